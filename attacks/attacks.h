@@ -1,0 +1,83 @@
+// Attack queries on the current position: attacked squares, attackers, pins.
+// Ray lookups read `occupied`; the attacking pieces come from the piece and
+// colour boards, so a piece lifted off `occupied` alone neither blocks nor is
+// seen by a ray.
+#pragma once
+
+#include "tables/leapers.h"
+#include "tables/lines.h"
+
+// 1 when a piece of colour side ^ 1 attacks sq. The piece on sq itself, if
+// any, does not block rays leaving sq.
+inline int isAttacked(Square sq, int side) {
+  Bitboard enemy = colourBoards[side ^ 1];
+  if (pawnAttacks[side][sq] & enemy & pieceBoards[PAWN]) return 1;
+  if (knightAttacks[sq] & enemy & pieceBoards[KNIGHT]) return 1;
+  if (kingAttacks[sq] & enemy & pieceBoards[KING]) return 1;
+  Bitboard orthogonal = enemy & (pieceBoards[ROOK] | pieceBoards[QUEEN]);
+  if (rankAttacks(sq, occupied) & orthogonal) return 1;
+  if (fileAttacks(sq, occupied) & orthogonal) return 1;
+  Bitboard diagonal = enemy & (pieceBoards[BISHOP] | pieceBoards[QUEEN]);
+  if (diagAttacks(sq, occupied) & diagonal) return 1;
+  if (antiDiagAttacks(sq, occupied) & diagonal) return 1;
+  return 0;
+}
+
+// Knights, bishops, rooks and queens of colour side ^ 1 attacking sq.
+inline Bitboard pieceAttackers(Square sq, int side) {
+  return ((bishopAttacks(sq, occupied) & (pieceBoards[BISHOP] | pieceBoards[QUEEN])) |
+          (rookAttacks(sq, occupied) & (pieceBoards[ROOK] | pieceBoards[QUEEN])) |
+          (knightAttacks[sq] & pieceBoards[KNIGHT])) &
+         colourBoards[side ^ 1];
+}
+
+// pieceAttackers plus the attacking pawns; never the king.
+inline Bitboard allAttackers(Square sq, int side) {
+  return pieceAttackers(sq, side) | (pawnAttacks[side][sq] & colourBoards[side ^ 1] & pieceBoards[PAWN]);
+}
+
+// Pieces of colour side ^ 1 standing alone between sq and a slider of colour
+// side that moves along that line. A candidate is the second piece seen from
+// sq; the two attack sets meet only on the single square between them.
+inline Bitboard pinnedPieces(Square sq, int side) {
+  Bitboard result = 0;
+  Bitboard victims = colourBoards[side ^ 1];
+  int rankI = rankIndex(occupied, sq), fileI = fileIndex(occupied, sq);
+  Bitboard candidates = (lineTable[4][sq][rankI] | lineTable[5][sq][fileI]) &
+                        (pieceBoards[ROOK] | pieceBoards[QUEEN]) & colourBoards[side];
+  if (candidates) {
+    Bitboard fromSq = lineTable[0][sq][rankI] | lineTable[1][sq][fileI];
+    while (candidates) {
+      Square p = popLowest(candidates);
+      result |= fromSq & rookAttacks(p, occupied) & victims;
+    }
+  }
+  int diagI = diagIndex(occupied, sq), antiI = antiDiagIndex(occupied, sq);
+  candidates = (lineTable[6][sq][diagI] | lineTable[7][sq][antiI]) &
+               (pieceBoards[BISHOP] | pieceBoards[QUEEN]) & colourBoards[side];
+  if (candidates) {
+    Bitboard fromSq = lineTable[2][sq][diagI] | lineTable[3][sq][antiI];
+    while (candidates) {
+      Square p = popLowest(candidates);
+      result |= fromSq & bishopAttacks(p, occupied) & victims;
+    }
+  }
+  return result;
+}
+
+// 8 same rank, 16 same file, 32 step-9 diagonal, 64 step-7 anti-diagonal; only
+// meaningful for two distinct squares known to share a line.
+inline int directionClass(Square a, Square b) {
+  int x = a ^ b;
+  if ((x & 0x38) == 0) return 8;
+  if ((x & 7) == 0) return 16;
+  if ((a - b) % 9 == 0) return 32;
+  return 64;
+}
+
+inline void countSafeSquares(Bitboard set, int *count, int side) {
+  while (set) {
+    Square sq = popLowest(set);
+    if (!isAttacked(sq, side)) ++*count;
+  }
+}

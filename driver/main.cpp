@@ -1,0 +1,47 @@
+// perft [depth] [fen]: prints the diagram, then the count for each depth up to
+// depth, or for a negative depth the count below each root move, then a summary.
+#include <cstdio>
+
+#include "driver/modes.h"
+#include "driver/report.h"
+#include "driver/startup.h"
+#include "position/fen.h"
+#include "position/position.h"
+
+int main(int argc, char **argv) {
+  int depth = 6;
+  const char *fen = "rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR w KQkq - 0 1";
+  bool divide = false;
+
+  long long value;
+  if (argc > 1 && readDepth(argv[1], &value)) {
+    if (value < -MAX_DEPTH || value > MAX_DEPTH) {
+      std::fprintf(stderr, "perft: depth %.40s is out of range: it must lie between %d and %d\n", argv[1],
+                   -MAX_DEPTH, MAX_DEPTH);
+      return 1;
+    }
+    depth = (int)value;
+  }
+  if (argc > 2) fen = argv[2];
+  if (depth < 0) {
+    depth = -depth;
+    divide = true;
+  }
+
+  buildTables();
+  if (const char *error = parseFen(fen)) {
+    std::fprintf(stderr, "invalid FEN: %s\n", error);
+    return 1;
+  }
+  char problems[256];
+  describeIllegalPosition(problems, sizeof problems);
+  if (problems[0]) std::fprintf(stderr, "warning: position outside the rules of chess: %s\n", problems);
+
+  printBoard(0);
+  uint64_t start = tickCount();
+  uint64_t total = 0;
+  bool ok = divide ? runDivide(depth, total) : runPerDepth(depth, start, total);
+  if (!ok) return 1;
+  printSummary(total, start);
+  return 0;
+}

@@ -1,0 +1,62 @@
+// Per-depth and divide reports over the perft count.
+#include "driver/modes.h"
+
+#include <cstdio>
+
+#include "driver/report.h"
+#include "driver/startup.h"
+#include "movegen/generate.h"
+#include "perft/perft.h"
+#include "position/makemove.h"
+
+namespace {
+
+bool addToTotal(uint64_t &total, uint64_t count) {
+  if (countOverflowed || __builtin_add_overflow(total, count, &total)) {
+    std::fprintf(stderr, "perft: the count exceeds 18446744073709551615 and cannot be printed\n");
+    return false;
+  }
+  return true;
+}
+
+}  // namespace
+
+bool runPerDepth(int depth, uint64_t start, uint64_t &total) {
+  for (int d = 1; d <= depth; d++) {
+    plyCount[d - 1] = 0;
+    perft(sideToMove, d, 0);
+    if (!addToTotal(total, plyCount[d - 1])) return false;
+    uint64_t now = tickCount();
+    std::printf("%2d %5d %6llu %11llu\n", d, 0, (unsigned long long)((now - start + 4) / 10),
+                (unsigned long long)plyCount[d - 1]);
+  }
+  return true;
+}
+
+bool runDivide(int depth, uint64_t &total) {
+  int savedFlags = stateFlags;
+  static MoveList rootList;
+  generateMoves(sideToMove, rootList);
+  for (int i = 1; i <= rootList[0]; i++) {
+    Move move = rootList[i];
+    makeMove(move, sideToMove);
+    plyCount[0] += 1;
+    // At depth 1 the count is the move itself; the reply count below it would
+    // go to a counter nobody reads, so it is not made.
+    if (depth > 1) perft(sideToMove ^ 1, depth - 1, 1);
+    if (countOverflowed) return addToTotal(total, 0);
+    printMove(move);
+    std::printf(": %llu\n", (unsigned long long)plyCount[depth - 1]);
+    makeMove(move, sideToMove);
+    stateFlags = savedFlags;
+    if (!addToTotal(total, plyCount[depth - 1])) return false;
+    plyCount[depth - 1] = 0;
+  }
+  return true;
+}
+
+void printSummary(uint64_t total, uint64_t start) {
+  uint64_t now = tickCount();
+  std::printf("\nNodes: %llu ms: %llu knps: %llu\n", (unsigned long long)total,
+              (unsigned long long)(now - start + 1), (unsigned long long)(total / (now - start + 2)));
+}

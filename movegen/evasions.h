@@ -1,0 +1,8 @@
+// Legal moves of a side whose king is in check.
+#pragma once
+
+#include "movegen/movelist.h"
+
+// Appends king moves, then in single check captures of the checker, en-passant
+// captures of a checking pawn and blocks. Returns the number of checkers.
+int generateEvasions(Bitboard checkers, Bitboard movable, int side, Square k, MoveList &list);

@@ -1,0 +1,46 @@
+// The legal move generator.
+#pragma once
+
+#include "movegen/movelist.h"
+
+// Fills the list with every legal move of the side, in the fixed order: king,
+// pawns, knights, rooks (castling after its rook), bishops, queens, pinned
+// sliders; by square within a kind, captures before quiet moves within a piece.
+// Returns 0, or in check the number of checkers.
+int generateMoves(int side, MoveList &list);
+
+// Ranks by colour.
+inline constexpr Bitboard START_RANK[2] = {0xff00ULL, 0xff000000000000ULL};
+inline constexpr Bitboard EVE_RANK[2] = {0xff000000000000ULL, 0xff00ULL};
+inline constexpr Bitboard EP_RANK[2] = {0xff0000000000ULL, 0xff0000ULL};
+
+// En passant onto ep by the unpinned pawn on q is refused when both pawns
+// leaving the rank would open it between the king and an enemy rook or queen:
+// "8/8/8/KPp4r/8/8/8/7k w - c6 0 1" has no b5xc6.
+inline bool enPassantExposesKing(Square q, int ep, Square k, Bitboard enemy) {
+  Bitboard r = rankAttacks(q, occupied ^ squareBit[ep ^ 8]);
+  return (r & squareBit[k]) && (r & (pieceBoards[ROOK] | pieceBoards[QUEEN]) & enemy);
+}
+
+// Castling through the unpinned rook on q: the right, the empty path (the
+// rook's rank attacks reach the king's square) and the two squares the king
+// crosses and lands on not attacked. b1 and b8 may be attacked.
+struct CastlingRow {
+  int right;
+  Square rook, king, cross, land;
+  Move move;
+};
+inline constexpr CastlingRow CASTLING_ROWS[2][2] = {
+    {{CASTLE_WQ, 0, 4, 3, 2, 0x30084}, {CASTLE_WK, 7, 4, 5, 6, 0x30184}},
+    {{CASTLE_BQ, 56, 60, 59, 58, 0x31ebc}, {CASTLE_BK, 63, 60, 61, 62, 0x31fbc}}};
+
+// The castling move tied to the rook on q, or 0.
+inline Move castlingThrough(Square q, int side) {
+  for (const CastlingRow &row : CASTLING_ROWS[side]) {
+    if (q != row.rook || !(stateFlags & row.right)) continue;
+    if (!(rankAttacks(q, occupied) & squareBit[row.king])) return 0;
+    if (isAttacked(row.cross, side) || isAttacked(row.land, side)) return 0;
+    return row.move;
+  }
+  return 0;
+}

@@ -1,0 +1,67 @@
+// The move list every generator fills, and the three appenders that write
+// encoded moves into it.
+#pragma once
+
+#include "attacks/attacks.h"
+
+// The most moves one generator call can write, for any contents of the boards,
+// including the inconsistent ones that a position outside the rules (a king
+// captured, a side without a king) can reach: the king writes at most 8, and
+// every other square is visited at most once per piece kind, where a pawn
+// writes at most 12 (three targets, four promotions each), a knight 8, a bishop
+// 13, a rook 14 and one castling, a queen 27. A pinned slider's square is not
+// visited by the unpinned loops and writes at most 7. The evasion generator
+// writes well under this (at most 8 king moves, then one or four moves per
+// capturing or blocking square). Legal chess positions stay under 219.
+inline constexpr int MAX_MOVES = 8 + 64 * (12 + 8 + 13 + 15 + 27);
+inline constexpr int MOVE_LIST_SIZE = MAX_MOVES + 1;
+
+// Word 0 is the count, words 1..count the moves in the order appended.
+using MoveList = int[MOVE_LIST_SIZE];
+
+inline void appendMoves(int base, Bitboard captures, Bitboard quiets, MoveList &list) {
+  int n = list[0];
+  while (captures) {
+    Square t = popLowest(captures);
+    list[++n] = base | t << 6 | pieceAt(t) << 19;
+  }
+  while (quiets) {
+    Square t = popLowest(quiets);
+    list[++n] = base | t << 6;
+  }
+  list[0] = n;
+}
+
+// King moves: a target attacked under the current `occupied` is dropped.
+inline void appendSafeMoves(int base, Bitboard captures, Bitboard quiets, MoveList &list, int side) {
+  while (captures) {
+    Square t = popLowest(captures);
+    if (!isAttacked(t, side)) list[++list[0]] = base | t << 6 | pieceAt(t) << 19;
+  }
+  while (quiets) {
+    Square t = popLowest(quiets);
+    if (!isAttacked(t, side)) list[++list[0]] = base | t << 6;
+  }
+}
+
+// Four moves per target, queen, knight, rook, bishop.
+inline void appendPromotions(Square from, int side, Bitboard captures, Bitboard quiets, MoveList &list) {
+  int n = list[0];
+  while (captures) {
+    Square t = popLowest(captures);
+    int w = from | t << 6 | side << 12 | PAWN << 16 | pieceAt(t) << 19;
+    list[++n] = w | QUEEN << 13;
+    list[++n] = w | KNIGHT << 13;
+    list[++n] = w | ROOK << 13;
+    list[++n] = w | BISHOP << 13;
+  }
+  while (quiets) {
+    Square t = popLowest(quiets);
+    int w = from | t << 6 | side << 12 | PAWN << 16;
+    list[++n] = w | QUEEN << 13;
+    list[++n] = w | KNIGHT << 13;
+    list[++n] = w | ROOK << 13;
+    list[++n] = w | BISHOP << 13;
+  }
+  list[0] = n;
+}

@@ -1,0 +1,19 @@
+// Zobrist keys: piece keys make hashKey, probe keys add side, flags and depth.
+#pragma once
+
+#include "position/position.h"
+
+// The classic table of 32,768 keys covers depths 0 to 15; the same generator
+// continues it so that every depth up to MAX_DEPTH has its own block.
+inline constexpr int ZOBRIST_KEYS = (MAX_DEPTH + 1) * 2 * 1024;
+static_assert(ZOBRIST_KEYS >= 32768, "the first 32,768 keys are part of the table's contract");
+
+extern uint64_t zobrist[ZOBRIST_KEYS];
+
+void initZobrist();
+
+inline uint64_t pieceKey(int c, int p, Square s) { return zobrist[(c * 8 + p) * 64 + s]; }
+
+inline uint64_t probeKey(int side, int depth) {
+  return zobrist[((depth * 2 + side) << 10) | stateFlags] ^ hashKey;
+}

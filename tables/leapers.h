@@ -1,0 +1,22 @@
+// Per-square targets of the pieces that do not slide, and the castling masks.
+#pragma once
+
+#include "position/position.h"
+
+extern const int knightOffsets[8];
+extern const int kingOffsets[8];
+
+extern Bitboard knightAttacks[64];
+extern Bitboard kingAttacks[64];
+extern Bitboard pawnPushes[2][64];
+// Rows: colour (both captures), colour | 2 (step-9 capture only), colour | 4
+// (step-7 capture only). Read backwards, row c at s gives the squares from
+// which a pawn of the other colour captures on s.
+extern Bitboard pawnAttacks[6][64];
+extern int castleMask[64];  // ANDed into stateFlags when a rook leaves or is taken on s
+
+void clearPawnTables();
+void fillCastleMasks();   // every square 0x3ff
+void stripCastleCorners();  // h1, h8, a1, a8 each lose their right
+void initLeaperTable(Bitboard *table, const int *offsets);
+void initPawnTables(Bitboard *pushes, Bitboard *attacks, int colour);

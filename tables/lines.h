@@ -1,0 +1,46 @@
+// Sliding attacks by table: for each square and each line through it, the
+// attacks (sub-tables 0-3) and the x-ray squares behind the first blocker
+// (4-7), indexed by the line's occupancy collapsed to 7 bits.
+#pragma once
+
+#include "position/position.h"
+
+extern Bitboard diagMask[64];      // step-9 diagonal through s, s included
+extern Bitboard antiDiagMask[64];  // step-7 anti-diagonal through s, s included
+extern Bitboard lineTable[8][64][128];
+
+using RayTracer = Bitboard (*)(int sq, Bitboard occ, int mode);
+using IndexFunction = int (*)(Bitboard occ, int sq);
+
+// Builders; mode <= 1 gives the empty run, 2 the first blockers, >= 3 the second.
+Bitboard rayRank(int sq, Bitboard occ, int mode);
+Bitboard rayFile(int sq, Bitboard occ, int mode);
+Bitboard rayDiag(int sq, Bitboard occ, int mode);
+Bitboard rayAntiDiag(int sq, Bitboard occ, int mode);
+Bitboard subsetOf(int count, int n, Bitboard mask);
+void initLineMasks();
+void buildLineTable(int k, RayTracer tracer, IndexFunction indexFn);
+void initLineTables();
+
+inline int rankIndex(Bitboard occ, int sq) { return (occ >> (sq & 56)) & 0x7e; }
+
+// The multiplier gathers ranks 2..7 of the file into bits 57..62 without carries.
+inline int fileIndex(Bitboard occ, int sq) {
+  return (((occ >> (sq & 7)) & 0x0101010101010101ULL) * 0x0080402010080400ULL) >> 57;
+}
+
+// A diagonal has at most one square per file; the multiplier stacks them by file.
+inline int collapseIndex(Bitboard x) { return (x * 0x0202020202020202ULL) >> 57; }
+inline int diagIndex(Bitboard occ, int sq) { return collapseIndex(occ & diagMask[sq]); }
+inline int antiDiagIndex(Bitboard occ, int sq) { return collapseIndex(occ & antiDiagMask[sq]); }
+
+inline Bitboard rankAttacks(int sq, Bitboard occ) { return lineTable[0][sq][rankIndex(occ, sq)]; }
+inline Bitboard fileAttacks(int sq, Bitboard occ) { return lineTable[1][sq][fileIndex(occ, sq)]; }
+inline Bitboard diagAttacks(int sq, Bitboard occ) { return lineTable[2][sq][diagIndex(occ, sq)]; }
+inline Bitboard antiDiagAttacks(int sq, Bitboard occ) {
+  return lineTable[3][sq][antiDiagIndex(occ, sq)];
+}
+inline Bitboard rookAttacks(int sq, Bitboard occ) { return rankAttacks(sq, occ) | fileAttacks(sq, occ); }
+inline Bitboard bishopAttacks(int sq, Bitboard occ) {
+  return diagAttacks(sq, occ) | antiDiagAttacks(sq, occ);
+}

@@ -1,0 +1,49 @@
+// Shared helpers of the unit tests: reading positions and naming moves.
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "movegen/movelist.h"
+#include "position/fen.h"
+
+inline constexpr const char *START_FEN = "rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR w KQkq - 0 1";
+inline constexpr const char *KIWIPETE = "r3k2r/p1ppqpb1/bn2pnp1/3PN3/1p2P3/2N2Q1p/PPPBBPPP/R3K2R w KQkq - 0 1";
+
+// Reads a FEN that must be valid.
+inline void setFen(const std::string &fen) {
+  const char *error = parseFen(fen.c_str());
+  ASSERT_EQ(error, nullptr) << fen << ": " << error;
+}
+
+inline Square sq(const char *name) { return (name[1] - '1') * 8 + (name[0] - 'a'); }
+
+// Coordinate text, "e2e4", "a7a8n", for comparing lists with hand-written ones.
+inline std::string coord(Move m) {
+  std::string s;
+  s += char('a' + (moveFrom(m) & 7));
+  s += char('1' + (moveFrom(m) >> 3));
+  s += char('a' + (moveTo(m) & 7));
+  s += char('1' + (moveTo(m) >> 3));
+  if (movePromotion(m)) s += pieceLetters[movePromotion(m)] + 32;
+  return s;
+}
+
+inline std::string coords(const MoveList &list) {
+  std::string s;
+  for (int i = 1; i <= list[0]; i++) {
+    if (i > 1) s += ' ';
+    s += coord(list[i]);
+  }
+  return s;
+}
+
+struct EpdEntry {
+  std::string fen;
+  std::vector<uint64_t> counts;  // counts[d - 1] is the published count at depth d
+};
+
+std::vector<EpdEntry> readEpd(const std::string &path);

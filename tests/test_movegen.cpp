@@ -1,0 +1,242 @@
+// Move lists: their exact order, the evasions, and invariants over whole trees.
+#include <gtest/gtest.h>
+
+#include "helpers.h"
+#include "movegen/count.h"
+#include "movegen/evasions.h"
+#include "movegen/generate.h"
+#include "position/makemove.h"
+
+#ifdef PERFT_SANITIZED
+constexpr uint64_t PLAIN_COUNT_LIMIT = 200000;
+#else
+constexpr uint64_t PLAIN_COUNT_LIMIT = 5000000;
+#endif
+
+static std::string listOf(const char *fen) {
+  setFen(fen);
+  MoveList list;
+  generateMoves(sideToMove, list);
+  return coords(list);
+}
+
+TEST(GenerateMoves, FixedOrder) {
+  struct Case {
+    const char *fen, *moves;
+  } cases[] = {
+      {START_FEN,
+       "a2a3 a2a4 b2b3 b2b4 c2c3 c2c4 d2d3 d2d4 e2e3 e2e4 f2f3 f2f4 g2g3 g2g4 h2h3 h2h4 b1a3 b1c3 g1f3 g1h3"},
+      {"rnbqkbnr/pppppppp/8/8/4P3/8/PPPP1PPP/RNBQKBNR b KQkq e3 0 1",
+       "a7a5 a7a6 b7b5 b7b6 c7c5 c7c6 d7d5 d7d6 e7e5 e7e6 f7f5 f7f6 g7g5 g7g6 h7h5 h7h6 b8a6 b8c6 g8f6 g8h6"},
+      // Castling follows the moves of its rook; queen side first, as a1 < h1.
+      {"r3k2r/8/8/8/8/8/8/R3K2R w KQkq - 0 1",
+       "e1d1 e1f1 e1d2 e1e2 e1f2 a1a8 a1b1 a1c1 a1d1 a1a2 a1a3 a1a4 a1a5 a1a6 a1a7 e1c1 "
+       "h1h8 h1f1 h1g1 h1h2 h1h3 h1h4 h1h5 h1h6 h1h7 e1g1"},
+      // Promotions: captures first, each as queen, knight, rook, bishop.
+      {"3r3k/4P3/8/8/8/8/8/4K3 w - - 0 1",
+       "e1f1 e1e2 e1f2 e7d8q e7d8n e7d8r e7d8b e7e8q e7e8n e7e8r e7e8b"},  // d1, d2 on the rook's file
+      // A knight takes before it moves, even onto a lower square.
+      {"4k3/8/8/8/8/7p/8/4K1N1 w - - 0 1", "e1d1 e1f1 e1d2 e1e2 e1f2 g1h3 g1e2 g1f3"},
+      // En passant is listed among the pawn's captures by square.
+      {"4k3/8/8/3pP3/8/8/8/4K3 w - d6 0 1", "e1d1 e1f1 e1d2 e1e2 e1f2 e5d6 e5e6"},
+      // Pinned sliders come last, moving only along the pin line.
+      {"4r1k1/8/8/8/8/4R3/8/B3K3 w - - 0 1",
+       "e1d1 e1f1 e1d2 e1e2 e1f2 a1b2 a1c3 a1d4 a1e5 a1f6 a1g7 a1h8 e3e8 e3e2 e3e4 e3e5 e3e6 e3e7"},
+  };
+  for (const Case &c : cases) EXPECT_EQ(listOf(c.fen), c.moves) << c.fen;
+}
+
+TEST(GenerateMoves, PawnRules) {
+  struct Case {
+    const char *fen, *moves;
+  } cases[] = {
+      // Blocked in front: no push at all; blocked two ahead: one.
+      {"4k3/8/8/8/8/4n3/4P3/K7 w - - 0 1", "a1b1 a1a2 a1b2"},
+      {"4k3/8/8/8/4n3/8/4P3/K7 w - - 0 1", "a1b1 a1a2 a1b2 e2e3"},
+      // Pinned on its file: pushes but no capture; on its rank: nothing.
+      {"4r1k1/8/8/8/8/3b4/4P3/4K3 w - - 0 1", "e1d1 e1f1 e1d2 e1f2 e2e3 e2e4"},
+      {"6k1/8/8/8/8/8/r2PK3/8 w - - 0 1", "e2d1 e2e1 e2f1 e2f2 e2d3 e2e3 e2f3"},
+      // Pinned on a diagonal: only the capture of the pinner, or en passant on the line.
+      {"6k1/8/8/8/7b/4n3/5P2/4K3 w - - 0 1", "e1d2 e1e2"},
+      {"6k1/8/8/8/8/6b1/5P2/4K3 w - - 0 1", "e1d1 e1f1 e1d2 e1e2 f2g3"},
+      {"7b/8/8/4Pp2/8/8/8/K6k w - f6 0 1", "a1b1 a1a2 a1b2 e5f6"},
+      {"7b/8/8/3pP3/8/8/8/K6k w - d6 0 1", "a1b1 a1a2 a1b2"},
+      // En passant that would open the rank between king and rook is refused.
+      {"8/8/8/KPp4r/8/8/8/7k w - c6 0 1", "a5a4 a5a6 a5b6 b5b6"},
+      {"8/8/8/KPpN3r/8/8/8/7k w - c6 0 1",
+       "a5a4 a5a6 a5b6 b5c6 b5b6 d5c3 d5e3 d5b4 d5f4 d5b6 d5f6 d5c7 d5e7"},
+  };
+  for (const Case &c : cases) EXPECT_EQ(listOf(c.fen), c.moves) << c.fen;
+}
+
+TEST(GenerateMoves, Castling) {
+  struct Case {
+    const char *fen;
+    bool kingSide, queenSide;
+  } cases[] = {
+      {"r3k2r/8/8/8/8/8/8/R3K2R w KQkq - 0 1", true, true},
+      {"r3k2r/8/8/8/8/8/8/RN2K1NR w KQkq - 0 1", false, false},  // path occupied
+      {"r3k2r/8/8/8/8/3n4/8/R3K2R w KQkq - 0 1", false, false},  // in check
+      {"r3k2r/8/8/8/8/8/8/R3K2R w - - 0 1", false, false},       // no rights
+      {"r3k2r/8/8/8/8/8/6p1/R3K2R w KQkq - 0 1", false, true},   // f1 attacked
+      {"r3k2r/8/8/8/8/8/7p/R3K2R w KQkq - 0 1", false, true},    // g1 attacked
+      {"r3k2r/8/8/8/8/8/2p5/R3K2R w KQkq - 0 1", true, false},   // d1 attacked
+      {"r3k2r/8/8/8/8/8/p7/R3K2R w KQkq - 0 1", true, true},     // only b1 attacked
+      {"r3k2r/8/8/8/8/8/8/R3K2R b KQkq - 0 1", true, true},
+      {"r3k2r/8/8/8/8/8/8/1R2K2R b KQkq - 0 1", true, true},  // white rook off a1 is white's matter
+      {"r3k2r/6P1/8/8/8/8/8/R3K2R b KQkq - 0 1", false, true},  // g7 pawn attacks f8
+  };
+  for (const Case &c : cases) {
+    std::string moves(" ");
+    moves += listOf(c.fen);
+    moves += ' ';
+    bool white = sideToMove == WHITE;
+    EXPECT_EQ(moves.find(white ? " e1g1 " : " e8g8 ") != std::string::npos, c.kingSide) << c.fen;
+    EXPECT_EQ(moves.find(white ? " e1c1 " : " e8c8 ") != std::string::npos, c.queenSide) << c.fen;
+  }
+}
+
+TEST(GenerateEvasions, OrderAndCheckerCount) {
+  struct Case {
+    const char *fen, *moves;
+    int checkers;
+  } cases[] = {
+      // Knight check: king moves, then captures by capturing square; no blocks.
+      {"4k3/8/8/8/8/3n4/2P5/R3KB1R w KQ - 0 1", "e1d1 e1d2 e1e2 f1d3 c2d3", 1},
+      // Distant bishop: blocks square by square, pieces, single step, double step.
+      {"4k3/8/8/b7/8/8/1PP5/1N2K3 w - - 0 1", "e1d1 e1f1 e1e2 e1f2 b1d2 b1c3 c2c3 b2b4", 1},
+      // The king may not step back along the checking rank.
+      {"4k3/8/8/8/8/8/8/r3K3 w - - 0 1", "e1d2 e1e2 e1f2", 1},
+      // Double check: king moves only.
+      {"4r1k1/8/8/8/8/Q2n4/8/4K3 w - - 0 1", "e1d1 e1f1 e1d2", 2},
+      // The checking pawn taken en passant, after the ordinary captures.
+      {"8/8/8/2k5/3Pp3/8/8/4K3 b - d3 0 1", "c5d4 c5b4 c5c4 c5b5 c5d5 c5b6 c5c6 c5d6 e4d3", 1},
+      // Taking the checker from the promotion-eve rank promotes.
+      {"2r1k3/1P6/8/8/8/8/8/2K5 w - - 0 1", "c1b1 c1d1 c1b2 c1d2 b7c8q b7c8n b7c8r b7c8b", 1},
+      // A pinned piece neither captures nor blocks.
+      {"4k3/8/8/8/1b6/8/3R4/r3K3 w - - 0 1", "e1e2 e1f2", 1},
+      // Checkmate: nothing, but the checker count stays.
+      {"4k3/8/8/8/8/8/5PPP/3r2K1 w - - 0 1", "", 1},
+  };
+  for (const Case &c : cases) {
+    setFen(c.fen);
+    MoveList list;
+    EXPECT_EQ(generateMoves(sideToMove, list), c.checkers) << c.fen;
+    EXPECT_EQ(coords(list), c.moves) << c.fen;
+    MoveList counted;
+    EXPECT_EQ(countMoves(sideToMove, counted), c.checkers) << c.fen;
+    EXPECT_EQ(counted[0], list[0]) << c.fen;
+  }
+}
+
+TEST(CountMoves, MaximalLegalPosition) {
+  setFen("R6R/3Q4/1Q4Q1/4Q3/2Q4Q/Q4Q2/pp1Q4/kBNN1KB1 w - - 0 1");
+  MoveList list;
+  generateMoves(WHITE, list);
+  EXPECT_EQ(list[0], 218);
+  countMoves(WHITE, list);
+  EXPECT_EQ(list[0], 218);
+}
+
+TEST(CountMoves, StalemateAndMate) {
+  MoveList list;
+  setFen("7k/5Q2/8/8/8/8/8/K7 b - - 0 1");
+  EXPECT_EQ(countMoves(BLACK, list), 0);
+  EXPECT_EQ(list[0], 0);
+  setFen("7k/6Q1/6K1/8/8/8/8/8 b - - 0 1");
+  EXPECT_EQ(countMoves(BLACK, list), 1);
+  EXPECT_EQ(list[0], 0);
+}
+
+namespace {
+
+struct Saved {
+  Bitboard pieces[8], colours[2], occ;
+  uint64_t hash;
+  int kings[2], flags;
+  bool operator==(const Saved &o) const {
+    for (int i = 0; i < 8; i++)
+      if (pieces[i] != o.pieces[i]) return false;
+    return colours[0] == o.colours[0] && colours[1] == o.colours[1] && occ == o.occ && hash == o.hash &&
+           kings[0] == o.kings[0] && kings[1] == o.kings[1];
+  }
+};
+
+Saved save() {
+  Saved s;
+  for (int i = 0; i < 8; i++) s.pieces[i] = pieceBoards[i];
+  s.colours[0] = colourBoards[0];
+  s.colours[1] = colourBoards[1];
+  s.occ = occupied;
+  s.hash = hashKey;
+  s.kings[0] = kingSquare[0];
+  s.kings[1] = kingSquare[1];
+  s.flags = stateFlags;
+  return s;
+}
+
+uint64_t placementHash() {
+  uint64_t h = 0;
+  for (int s = 0; s < 64; s++)
+    if (occupied & squareBit[s]) h ^= pieceKey(isBlackAt(s), pieceAt(s), s);
+  return h;
+}
+
+// Walks the whole tree, checking at every node that the counter agrees with the
+// generator and that each move applied twice restores the position.
+void walk(int side, int depth, int &failures) {
+  MoveList list, counted;
+  generateMoves(side, list);
+  countMoves(side, counted);
+  if (counted[0] != list[0] && failures++ < 5) ADD_FAILURE() << "countMoves " << counted[0] << " vs " << list[0];
+  if (depth == 0) return;
+  for (int i = 1; i <= list[0]; i++) {
+    Saved before = save();
+    makeMove(list[i], side);
+    bool consistent = hashKey == placementHash() && occupied == (colourBoards[0] | colourBoards[1]) &&
+                      kingSquare[side] == std::countr_zero(pieceBoards[KING] & colourBoards[side]) &&
+                      !(colourBoards[0] & colourBoards[1]);
+    if (!consistent && failures++ < 5) ADD_FAILURE() << "inconsistent after " << coord(list[i]);
+    walk(side ^ 1, depth - 1, failures);
+    makeMove(list[i], side);
+    if (!(save() == before) && failures++ < 5) ADD_FAILURE() << "applied twice: " << coord(list[i]);
+    stateFlags = before.flags;
+  }
+}
+
+uint64_t plainCount(int side, int depth) {
+  MoveList list;
+  generateMoves(side, list);
+  if (depth == 1) return list[0];
+  uint64_t n = 0;
+  int flags = stateFlags;
+  for (int i = 1; i <= list[0]; i++) {
+    makeMove(list[i], side);
+    n += plainCount(side ^ 1, depth - 1);
+    makeMove(list[i], side);
+    stateFlags = flags;
+  }
+  return n;
+}
+
+}  // namespace
+
+TEST(Trees, CounterEqualsGeneratorAndMovesUndo) {
+  for (const EpdEntry &e : readEpd(REFERENCE_EPD)) {
+    setFen(e.fen);
+    int failures = 0;
+    walk(sideToMove, 3, failures);
+    EXPECT_EQ(failures, 0) << e.fen;
+  }
+}
+
+TEST(Trees, PlainRecursiveCountMatchesPublishedCounts) {
+  auto entries = readEpd(REFERENCE_EPD);
+  ASSERT_EQ(entries.size(), 7u);
+  for (const EpdEntry &e : entries) {
+    for (size_t d = 1; d <= e.counts.size() && e.counts[d - 1] <= PLAIN_COUNT_LIMIT; d++) {
+      setFen(e.fen);
+      EXPECT_EQ(plainCount(sideToMove, (int)d), e.counts[d - 1]) << e.fen << " depth " << d;
+    }
+  }
+}

@@ -1,0 +1,243 @@
+// Core types, the FEN reader, the hash keys and makeMove.
+#include <gtest/gtest.h>
+
+#include "helpers.h"
+#include "movegen/generate.h"
+#include "position/makemove.h"
+
+TEST(CoreTypes, SquareBitsAndPopLowest) {
+  EXPECT_EQ(squareBit[0], 1u);
+  EXPECT_EQ(squareBit[63], 0x8000000000000000ULL);
+  struct Case {
+    Bitboard set;
+    Square lowest;
+    Bitboard left;
+  } cases[] = {{0, 64, 0}, {squareBit[63], 63, 0}, {squareBit[0] | squareBit[63], 0, squareBit[63]}};
+  for (const Case &c : cases) {
+    Bitboard set = c.set;
+    EXPECT_EQ(popLowest(set), c.lowest);
+    EXPECT_EQ(set, c.left);
+  }
+}
+
+TEST(CoreTypes, PieceAtIgnoresColourAndMarksEmptySquares) {
+  setFen(START_FEN);
+  EXPECT_EQ(pieceAt(sq("e4")), ENPASSANT);
+  EXPECT_EQ(pieceLetters[pieceAt(sq("e4"))], '.');
+  EXPECT_EQ(pieceAt(sq("e2")), PAWN);
+  EXPECT_EQ(pieceAt(sq("e7")), PAWN);
+  EXPECT_EQ(pieceAt(sq("d8")), QUEEN);
+  EXPECT_EQ(isBlackAt(sq("d8")), 1);
+  EXPECT_EQ(isBlackAt(sq("d1")), 0);
+}
+
+TEST(CoreTypes, MoveWordsDecode) {
+  struct Case {
+    Move m;
+    int from, to, side, promotion, piece, captured;
+  } cases[] = {
+      {0x1070c, 12, 28, 0, 0, PAWN, 0},                 // e2-e4
+      {0x30184, 4, 6, 0, 0, KING, 0},                   // e1-g1
+      {0x210ae4, 36, 43, 0, 0, PAWN, ENPASSANT},        // e5xd6 en passant
+      {0x31f009, 9, 0, 1, QUEEN, PAWN, ROOK},           // b2xa1=Q
+  };
+  for (const Case &c : cases) {
+    EXPECT_EQ(moveFrom(c.m), c.from);
+    EXPECT_EQ(moveTo(c.m), c.to);
+    EXPECT_EQ(moveSide(c.m), c.side);
+    EXPECT_EQ(movePromotion(c.m), c.promotion);
+    EXPECT_EQ(movePiece(c.m), c.piece);
+    EXPECT_EQ(moveCaptured(c.m), c.captured);
+  }
+}
+
+TEST(CoreTypes, SnapshotRestoresOneKingAndLeavesFlags) {
+  setFen(KIWIPETE);
+  PositionSnapshot snapshot;
+  saveSnapshot(snapshot, BLACK);
+  uint64_t hash = hashKey;
+  Bitboard white = colourBoards[WHITE], pawns = pieceBoards[PAWN];
+  pieceBoards[PAWN] = 0;
+  colourBoards[WHITE] = 0;
+  hashKey = 1;
+  kingSquare[BLACK] = 0;
+  kingSquare[WHITE] = 33;
+  stateFlags = 5;
+  restoreSnapshot(snapshot, BLACK);
+  EXPECT_EQ(hashKey, hash);
+  EXPECT_EQ(colourBoards[WHITE], white);
+  EXPECT_EQ(pieceBoards[PAWN], pawns);
+  EXPECT_EQ(occupied, colourBoards[WHITE] | colourBoards[BLACK]);
+  EXPECT_EQ(kingSquare[BLACK], sq("e8"));
+  EXPECT_EQ(kingSquare[WHITE], 33);
+  EXPECT_EQ(stateFlags, 5);
+}
+
+TEST(Fen, WorkedExamples) {
+  setFen(START_FEN);
+  Bitboard expected[8] = {0, 0xff00000000ff00, 0x4200000000000042, 0x1000000000000010, 0,
+                          0x2400000000000024, 0x8100000000000081, 0x800000000000008};
+  for (int i = 0; i < 8; i++) EXPECT_EQ(pieceBoards[i], expected[i]) << i;
+  EXPECT_EQ(colourBoards[WHITE], 0xffffu);
+  EXPECT_EQ(colourBoards[BLACK], 0xffff000000000000ULL);
+  EXPECT_EQ(kingSquare[WHITE], 4);
+  EXPECT_EQ(kingSquare[BLACK], 60);
+  EXPECT_EQ(sideToMove, WHITE);
+  EXPECT_EQ(stateFlags, 0x3c0);
+  EXPECT_EQ(occupied, 0xffff00000000ffffULL);
+
+  setFen("r3k2r/8/8/8/3pP3/8/8/R3K2R b Kq e3 0 1");
+  EXPECT_EQ(pieceBoards[PAWN], 0x18000000u);
+  EXPECT_EQ(pieceBoards[ROOK], 0x8100000000000081ULL);
+  EXPECT_EQ(pieceBoards[KING], 0x1000000000000010ULL);
+  EXPECT_EQ(colourBoards[WHITE], 0x10000091u);
+  EXPECT_EQ(colourBoards[BLACK], 0x9100000008000000ULL);
+  EXPECT_EQ(kingSquare[WHITE], 4);
+  EXPECT_EQ(kingSquare[BLACK], 60);
+  EXPECT_EQ(sideToMove, BLACK);
+  EXPECT_EQ(stateFlags, 0x254);
+}
+
+// Texts read leniently: each pair must give the same boards, side, flags and hash.
+TEST(Fen, LenientReadingsAgree) {
+  struct Case {
+    const char *text, *same;
+  } cases[] = {
+      {"4k3/8/8/8/8/8/8/4K3 w - - 0 1", "4k3/8/44/11111111/8/8/8/4K3 w - - 0 1"},
+      {"4k3/8/8/8/8/8/8/4K3 w - - 0 1", "4k3/8/8/8/8/8/8/4K3"},                  // missing fields
+      {"4k3/8/8/8/8/8/8/4K3 w - - 0 1", "4k3/8/8/8/8/8/8/4K3 B - - 0 1"},        // "B" is white
+      {"4k3/8/8/8/8/8/8/4K3 w - - 0 1", "4kx3/8/8/8/8/.8/8/0949K3 w - - 0 1"},   // skipped characters
+      {"r3k2r/8/8/8/8/8/8/R3K2R w KQkq - 0 1", "r3k2r/8/8/8/8/8/8/R3K2R w qkQKKq - 0 1"},
+      {"r3k2r/8/8/8/8/8/8/R3K2R w KQkq - 0 1", "r3k2r/8/8/8/8/8/8/R3K2R wKQkq -"},  // side glued to castling
+      {"8/8/8/8/8/8/8/8 w - - 0 1", "8 w - - 0 1"},                               // fewer ranks
+      {"4k3/8/8/8/8/8/8/4K3 w - - 0 1", "4k3/8/8/8/8/8/8/4K3 w KQkq - 0 1"},     // rights without rooks
+      {"4k3/8/8/3pP3/8/8/8/4K3 w - - 0 1", "4k3/8/8/3pP3/8/8/8/4K3 w - e6 0 1"},  // no pawn made e6
+      {"4k3/8/8/8/8/8/8/4K3 w - - 0 1", "4k3/8/8/8/8/8/8/4K3 w - - x y"},
+  };
+  for (const Case &c : cases) {
+    setFen(c.text);
+    Bitboard boards[8];
+    for (int i = 0; i < 8; i++) boards[i] = pieceBoards[i];
+    Bitboard colours[2] = {colourBoards[0], colourBoards[1]};
+    int side = sideToMove, flags = stateFlags;
+    uint64_t hash = hashKey;
+    setFen(c.same);
+    for (int i = 0; i < 8; i++) EXPECT_EQ(pieceBoards[i], boards[i]) << c.same;
+    EXPECT_EQ(colourBoards[0], colours[0]) << c.same;
+    EXPECT_EQ(colourBoards[1], colours[1]) << c.same;
+    EXPECT_EQ(sideToMove, side) << c.same;
+    EXPECT_EQ(stateFlags, flags) << c.same;
+    EXPECT_EQ(hashKey, hash) << c.same;
+  }
+}
+
+TEST(Fen, KeepsRealEnPassantSquaresAndPartialRights) {
+  setFen("4k3/8/8/3pP3/8/8/8/4K3 w - d6 0 1");
+  EXPECT_EQ(stateFlags, 43);
+  setFen("r3k3/8/8/8/8/8/8/4K2R w KQkq - 0 1");
+  EXPECT_EQ(stateFlags, CASTLE_WK | CASTLE_BQ);
+  setFen("8/8/8/8/8/8/8/8 b - - 0 1");
+  EXPECT_EQ(sideToMove, BLACK);
+}
+
+TEST(Fen, RefusesTextsThatLeaveTheBoardOrOverrunAField) {
+  struct Case {
+    std::string text, message;
+  } cases[] = {
+      {"8/8/8/8/8/8/8/8/8 w - - 0 1", "the board field has more than eight ranks"},
+      {"8/8/8/8/8/8/8/8/K w - - 0 1", "the board field has more than eight ranks"},
+      {"9/8/8/8/8/8/8/8 w - - 0 1", ""},  // "9" is skipped, not a digit
+      {"ppppppppp/8/8/8/8/8/8/8 w - - 0 1", "rank 8 of the board field has more than eight squares"},
+      {"8/8/8/8/8/8/8/44K w - - 0 1", "rank 1 of the board field has more than eight squares"},
+      {"8/8/8/8/8/8/8/62k w - - 0 1", "rank 1 of the board field has more than eight squares"},
+      {"8/8/8/8/8/8/8/8 w - z9 0 1", "the en-passant field \"z9\" is not a square a1..h8"},
+      {"8/8/8/8/8/8/8/8 w - e33 0 1", "the en-passant field \"e33\" is not a square a1..h8"},
+      {"8/8/8/8/8/8/8/8 w - e 0 1", "the en-passant field \"e\" is not a square a1..h8"},
+      {"8/8/8/8/8/8/8/8 w - e3e3 0 1", "the en-passant field is longer than 3 characters"},
+      {"8/8/8/8/8/8/8/8 w KQkqKQkqKQkqKQkq - 0 1", "the castling field is longer than 15 characters"},
+      {std::string(128, 'x') + " w - - 0 1", "the board field is longer than 127 characters"},
+      {std::string(100000, '1'), "the board field is longer than 127 characters"},
+  };
+  for (const Case &c : cases) {
+    const char *error = parseFen(c.text.c_str());
+    if (c.message.empty())
+      EXPECT_EQ(error, nullptr) << c.text;
+    else
+      EXPECT_STREQ(error ? error : "(accepted)", c.message.c_str()) << c.text;
+  }
+  EXPECT_EQ(parseFen((std::string(127, 'x') + " w - - 0 1").c_str()), nullptr);
+}
+
+TEST(Zobrist, KeyValues) {
+  EXPECT_EQ(zobrist[0], 0x5851f42d4c957f2eULL);
+  EXPECT_EQ(zobrist[1], 0xc0b18ccf4e252d17ULL);
+  EXPECT_EQ(zobrist[32767], 0x67cc65b5aa678001ULL);
+  EXPECT_EQ(pieceKey(WHITE, PAWN, sq("e2")), zobrist[76]);
+  EXPECT_EQ(zobrist[76], 0x72790d929f8b2f2ULL);
+  // The extension continues the same sequence.
+  EXPECT_EQ(zobrist[32768], zobrist[32767] * 0x5851f42d4c957f2dULL + 1);
+  setFen(START_FEN);
+  EXPECT_EQ(hashKey, 0x8f7d415893c7dd80ULL);
+  stateFlags = 0x3c0;
+  EXPECT_EQ(probeKey(WHITE, 1), zobrist[3008] ^ hashKey);
+}
+
+TEST(Zobrist, ProbeKeysSeparateSideFlagsAndDepth) {
+  setFen(START_FEN);
+  uint64_t base = probeKey(WHITE, 3);
+  EXPECT_NE(base, probeKey(BLACK, 3));
+  EXPECT_NE(base, probeKey(WHITE, 4));
+  stateFlags = 0x340;
+  EXPECT_NE(base, probeKey(WHITE, 3));
+  stateFlags = 0x3c0 | 20;
+  EXPECT_NE(base, probeKey(WHITE, 3));
+  // Deep depths index inside the extended table.
+  stateFlags = 0x3ff;
+  EXPECT_EQ(probeKey(BLACK, MAX_DEPTH), zobrist[ZOBRIST_KEYS - 1] ^ hashKey);
+}
+
+// Finds the listed move of the side to move whose coordinate text is `text`.
+static Move findMove(const char *text) {
+  MoveList list;
+  generateMoves(sideToMove, list);
+  for (int i = 1; i <= list[0]; i++)
+    if (coord(list[i]) == text) return list[i];
+  ADD_FAILURE() << "no move " << text;
+  return 0;
+}
+
+TEST(MakeMove, BoardsAndFlagsAfterOneMove) {
+  struct Case {
+    const char *fen, *move;
+    int flags;               // stateFlags after the move
+    const char *gone, *now;  // a square emptied, a square holding `piece`
+    int piece;
+  } cases[] = {
+      {START_FEN, "e2e4", 0x3c0 | 20, "e2", "e4", PAWN},
+      {"rnbqkbnr/pppppppp/8/8/4P3/8/PPPP1PPP/RNBQKBNR b KQkq - 0 1", "e7e5", 0x3c0 | 44, "e7", "e5", PAWN},
+      {START_FEN, "e2e3", 0x3c0, "e2", "e3", PAWN},
+      {"4k3/8/8/3pP3/8/8/8/4K3 w - d6 0 1", "e5d6", 0, "d5", "d6", PAWN},
+      {"r3k2r/8/8/8/8/8/8/R3K2R w KQkq - 0 1", "e1g1", 0x280, "h1", "f1", ROOK},
+      {"r3k2r/8/8/8/8/8/8/R3K2R b KQkq - 0 1", "e8c8", 0x140, "a8", "d8", ROOK},
+      {"r3k2r/8/8/8/8/8/8/R3K2R w KQkq - 0 1", "h1h5", 0x3c0 & ~CASTLE_WK, "h1", "h5", ROOK},
+      {"r3k2r/8/8/8/8/8/8/R3K2R w KQkq - 0 1", "h1h8", 0x3c0 & ~(CASTLE_WK | CASTLE_BK), "h1", "h8", ROOK},
+      {"r3k2r/8/8/8/8/8/8/RB2K2R w KQkq - 0 1", "e1d2", 0x280, "e1", "d2", KING},
+      {"r3k2r/1P6/8/8/8/8/8/R3K2R w KQkq - 0 1", "b7a8q", 0x3c0 & ~CASTLE_BQ, "b7", "a8", QUEEN},
+      {"r3k2r/1P6/8/8/8/8/8/R3K2R w KQkq - 0 1", "b7b8n", 0x3c0, "b7", "b8", KNIGHT},
+      {"n3k2r/1P6/8/8/8/8/8/R3K2R w KQk - 0 1", "b7a8r", 0x3c0 & ~CASTLE_BQ, "b7", "a8", ROOK},
+  };
+  for (const Case &c : cases) {
+    setFen(c.fen);
+    Move m = findMove(c.move);
+    makeMove(m, sideToMove);
+    EXPECT_EQ(stateFlags, c.flags) << c.fen << " " << c.move;
+    EXPECT_FALSE(occupied & squareBit[sq(c.gone)]) << c.move;
+    EXPECT_EQ(pieceAt(sq(c.now)), c.piece) << c.move;
+    EXPECT_EQ(occupied, colourBoards[0] | colourBoards[1]);
+    EXPECT_EQ(colourBoards[0] & colourBoards[1], 0u);
+    uint64_t hash = 0;
+    for (int s = 0; s < 64; s++)
+      if (occupied & squareBit[s]) hash ^= pieceKey(isBlackAt(s), pieceAt(s), s);
+    EXPECT_EQ(hashKey, hash) << c.move;
+  }
+}
