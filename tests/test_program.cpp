@@ -1,2 +1,214 @@
-// Whole-program tests: the built executable run as a user runs it.
+// Whole-program tests: the built executable run as a user runs it, its output
+// compared as text with the time columns masked.
 #include <gtest/gtest.h>
+
+#include <cstdio>
+#include <fstream>
+#include <regex>
+#include <sstream>
+
+#include "program.h"
+
+namespace {
+
+const char *START_DIAGRAM =
+    " r n b q k b n r\n"
+    " p p p p p p p p\n"
+    " . . . . . . . .\n"
+    " . . . . . . . .\n"
+    " . . . . . . . .\n"
+    " . . . . . . . .\n"
+    " P P P P P P P P\n"
+    " R N B Q K B N R\n"
+    "\n";
+
+ProgramRun perft(std::vector<std::string> args) { return runProgram(PERFT_BINARY, args); }
+
+// Splits the output into the diagram, the mode's lines and the summary, and
+// checks the summary's arithmetic. Returns the mode's lines.
+std::vector<std::string> modeLines(const ProgramRun &run, unsigned long long *total) {
+  std::vector<std::string> lines;
+  std::stringstream in(run.out);
+  std::string line;
+  for (int i = 0; i < 9 && std::getline(in, line); i++) {
+  }
+  while (std::getline(in, line)) lines.push_back(line);
+  EXPECT_GE(lines.size(), 2u);
+  if (lines.size() < 2) return {};
+  std::string summary = lines.back();
+  lines.pop_back();
+  EXPECT_EQ(lines.back(), "");
+  lines.pop_back();
+  unsigned long long nodes, ms, knps;
+  EXPECT_EQ(std::sscanf(summary.c_str(), "Nodes: %llu ms: %llu knps: %llu", &nodes, &ms, &knps), 3) << summary;
+  EXPECT_GE(ms, 1u);
+  EXPECT_EQ(knps, nodes / (ms + 1));
+  *total = nodes;
+  return lines;
+}
+
+// The count of a per-depth line, checking its fixed columns.
+unsigned long long depthLineCount(const std::string &line, int depth) {
+  std::smatch m;
+  EXPECT_TRUE(std::regex_match(line, m, std::regex(R"((..) (.....) (......) (...........))"))) << line;
+  if (m.empty()) return 0;
+  char expected[8];
+  std::snprintf(expected, sizeof expected, "%2d", depth);
+  EXPECT_EQ(m[1].str(), expected);
+  EXPECT_EQ(m[2].str(), "    0");
+  EXPECT_TRUE(std::regex_match(m[3].str(), std::regex(" *[0-9]+"))) << line;
+  return std::stoull(m[4].str());
+}
+
+}  // namespace
+
+TEST(Program, NoArgumentsCountsTheStartPositionToDepthSix) {
+  ProgramRun run = perft({});
+  EXPECT_EQ(run.status, 0);
+  EXPECT_EQ(run.err, "");
+  EXPECT_EQ(run.out.substr(0, std::string(START_DIAGRAM).size()), START_DIAGRAM);
+  unsigned long long total = 0;
+  auto lines = modeLines(run, &total);
+  unsigned long long published[] = {20, 400, 8902, 197281, 4865609, 119060324}, sum = 0;
+  ASSERT_EQ(lines.size(), 6u);
+  for (int d = 1; d <= 6; d++) {
+    EXPECT_EQ(depthLineCount(lines[d - 1], d), published[d - 1]);
+    sum += published[d - 1];
+  }
+  EXPECT_EQ(total, sum);
+}
+
+TEST(Program, DepthArgumentReadings) {
+  struct Case {
+    std::vector<std::string> args;
+    size_t lines;  // per-depth lines expected
+  } cases[] = {
+      {{"0"}, 0},
+      {{"-0"}, 0},
+      {{"3"}, 3},
+      {{"+2"}, 2},
+      {{"2abc"}, 2},
+      {{" 1"}, 1},
+      {{"abc"}, 6},
+      {{""}, 6},
+      {{"2", "rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR w KQkq - 0 1", "extra", "more"}, 2},
+  };
+  for (const Case &c : cases) {
+    ProgramRun run = perft(c.args);
+    EXPECT_EQ(run.status, 0) << c.args[0];
+    unsigned long long total = 0;
+    auto lines = modeLines(run, &total);
+    EXPECT_EQ(lines.size(), c.lines) << c.args[0];
+    unsigned long long sum = 0;
+    for (size_t d = 1; d <= lines.size(); d++) sum += depthLineCount(lines[d - 1], (int)d);
+    EXPECT_EQ(total, sum) << c.args[0];
+  }
+  ProgramRun zero = perft({"0"});
+  EXPECT_EQ(zero.out.substr(0, std::string(START_DIAGRAM).size() + 9), std::string(START_DIAGRAM) + "\nNodes: 0");
+}
+
+TEST(Program, DivideAtDepthOne) {
+  ProgramRun run = perft({"-1"});
+  EXPECT_EQ(run.status, 0);
+  unsigned long long total = 0;
+  auto lines = modeLines(run, &total);
+  const char *expected[] = {"Pa2-a3", "Pa2-a4", "Pb2-b3", "Pb2-b4", "Pc2-c3", "Pc2-c4", "Pd2-d3",
+                            "Pd2-d4", "Pe2-e3", "Pe2-e4", "Pf2-f3", "Pf2-f4", "Pg2-g3", "Pg2-g4",
+                            "Ph2-h3", "Ph2-h4", "Nb1-a3", "Nb1-c3", "Ng1-f3", "Ng1-h3"};
+  ASSERT_EQ(lines.size(), 20u);
+  for (int i = 0; i < 20; i++) EXPECT_EQ(lines[i], std::string(expected[i]) + ": 1");
+  EXPECT_EQ(total, 20u);
+}
+
+TEST(Program, DivideSumsToThePublishedCount) {
+  struct Case {
+    const char *depth, *fen;
+    unsigned long long count;
+    size_t moves;
+  } cases[] = {
+      {"-3", "r3k2r/p1ppqpb1/bn2pnp1/3PN3/1p2P3/2N2Q1p/PPPBBPPP/R3K2R w KQkq - 0 1", 97862, 48},
+      {"-5", "8/2p5/3p4/KP5r/1R3p1k/8/4P1P1/8 w - - 0 1", 674624, 14},
+      {"-4", "r3k2r/Pppp1ppp/1b3nbN/nP6/BBP1P3/q4N2/Pp1P2PP/R2Q1RK1 w kq - 0 1", 422333, 6},
+  };
+  for (const Case &c : cases) {
+    ProgramRun run = perft({c.depth, c.fen});
+    EXPECT_EQ(run.status, 0);
+    unsigned long long total = 0, sum = 0;
+    auto lines = modeLines(run, &total);
+    EXPECT_EQ(lines.size(), c.moves) << c.fen;
+    for (const std::string &line : lines) {
+      std::smatch m;
+      ASSERT_TRUE(std::regex_match(line, m, std::regex(R"([PNKBRQ][a-h][1-8][-x][a-h][1-8][qnrb]?: ([0-9]+))")))
+          << line;
+      sum += std::stoull(m[1].str());
+    }
+    EXPECT_EQ(sum, c.count) << c.fen;
+    EXPECT_EQ(total, c.count) << c.fen;
+  }
+}
+
+TEST(Program, MoveTexts) {
+  // Castling prints as the king's move, en passant with "x", promotions with
+  // the lower-case piece, black moves with upper-case piece letters.
+  ProgramRun run = perft({"-1", "r3k2r/8/8/8/8/8/8/R3K2R b KQkq - 0 1"});
+  EXPECT_NE(run.out.find("\nKe8-c8: 1\n"), std::string::npos);
+  EXPECT_NE(run.out.find("\nKe8-g8: 1\n"), std::string::npos);
+  EXPECT_NE(run.out.find("\nRa8xa1: 1\n"), std::string::npos);
+  run = perft({"-1", "4k3/8/8/3pP3/8/8/8/4K3 w - d6 0 1"});
+  EXPECT_NE(run.out.find("\nPe5xd6: 1\n"), std::string::npos);
+  run = perft({"-1", "4k3/8/8/8/8/8/1p6/R3K3 b - - 0 1"});
+  EXPECT_NE(run.out.find("\nPb2xa1q: 1\nPb2xa1n: 1\nPb2xa1r: 1\nPb2xa1b: 1\nPb2-b1q: 1\n"), std::string::npos);
+  run = perft({"-1", "4k3/P7/8/8/8/8/8/4K3 w - - 0 1"});
+  EXPECT_NE(run.out.find("\nPa7-a8n: 1\n"), std::string::npos);
+  run = perft({"-1", "rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR b KQkq - 0 1"});
+  EXPECT_NE(run.out.find("\nNg8-f6: 1\n"), std::string::npos);
+}
+
+TEST(Program, PositionWithoutMovesInDivideMode) {
+  ProgramRun run = perft({"-3", "7k/5Q2/8/8/8/8/8/K7 b - - 0 1"});
+  EXPECT_EQ(run.status, 0);
+  unsigned long long total = 1;
+  EXPECT_EQ(modeLines(run, &total).size(), 0u);
+  EXPECT_EQ(total, 0u);
+}
+
+TEST(Program, EmptyBoardDiagram) {
+  ProgramRun run = perft({"0", "8/8/8/8/8/8/8/8 w - - 0 1"});
+  std::string empty;
+  for (int i = 0; i < 8; i++) empty += " . . . . . . . .\n";
+  EXPECT_EQ(run.out.substr(0, empty.size() + 1), empty + "\n");
+}
+
+// Every reference position through the program, to the depths that keep the
+// suite within a few minutes (fewer under the sanitizers).
+TEST(Program, ReferencePositionsGiveThePublishedCounts) {
+#ifdef PERFT_SANITIZED
+  constexpr unsigned long long limit = 5000000;
+#else
+  constexpr unsigned long long limit = 2000000000;
+#endif
+  std::ifstream in(REFERENCE_EPD);
+  std::string line;
+  int positions = 0;
+  while (std::getline(in, line)) {
+    if (line.empty() || line[0] == '#') continue;
+    std::string fen = line.substr(0, line.find(';'));
+    while (fen.back() == ' ') fen.pop_back();
+    std::vector<unsigned long long> counts;
+    std::stringstream fields(line.substr(line.find(';')));
+    std::string field;
+    while (std::getline(fields, field, ';')) {
+      int d;
+      unsigned long long n;
+      if (std::sscanf(field.c_str(), " D%d %llu", &d, &n) == 2 && n <= limit) counts.push_back(n);
+    }
+    ProgramRun run = perft({std::to_string(counts.size()), fen});
+    ASSERT_EQ(run.status, 0) << fen;
+    unsigned long long total = 0;
+    auto lines = modeLines(run, &total);
+    ASSERT_EQ(lines.size(), counts.size()) << fen;
+    for (size_t d = 1; d <= counts.size(); d++) EXPECT_EQ(depthLineCount(lines[d - 1], (int)d), counts[d - 1]) << fen;
+    positions++;
+  }
+  EXPECT_EQ(positions, 7);
+}
