@@ -1,0 +1,143 @@
+// The FEN writer: exact texts for hand-written positions, and the round trip
+// through the reader at every node of the reference trees.
+#include <gtest/gtest.h>
+
+#include "helpers.h"
+#include "movegen/generate.h"
+#include "position/fenwriter.h"
+#include "position/makemove.h"
+
+namespace {
+
+#ifdef PERFT_SANITIZED
+constexpr int ROUND_TRIP_DEPTH = 2;
+#else
+constexpr int ROUND_TRIP_DEPTH = 3;
+#endif
+
+struct State {
+  Bitboard pieces[8], colours[2], occ;
+  int kings[2], side, flags;
+  uint64_t hash;
+};
+
+State capture() {
+  State s;
+  for (int i = 0; i < 8; i++) s.pieces[i] = pieceBoards[i];
+  s.colours[0] = colourBoards[0];
+  s.colours[1] = colourBoards[1];
+  s.occ = occupied;
+  s.kings[0] = kingSquare[0];
+  s.kings[1] = kingSquare[1];
+  s.side = sideToMove;
+  s.flags = stateFlags;
+  s.hash = hashKey;
+  return s;
+}
+
+void restore(const State &s) {
+  for (int i = 0; i < 8; i++) pieceBoards[i] = s.pieces[i];
+  colourBoards[0] = s.colours[0];
+  colourBoards[1] = s.colours[1];
+  occupied = s.occ;
+  kingSquare[0] = s.kings[0];
+  kingSquare[1] = s.kings[1];
+  sideToMove = s.side;
+  stateFlags = s.flags;
+  hashKey = s.hash;
+}
+
+bool same(const State &a, const State &b) {
+  for (int i = 0; i < 8; i++)
+    if (a.pieces[i] != b.pieces[i]) return false;
+  return a.colours[0] == b.colours[0] && a.colours[1] == b.colours[1] && a.occ == b.occ &&
+         a.kings[0] == b.kings[0] && a.kings[1] == b.kings[1] && a.side == b.side && a.flags == b.flags &&
+         a.hash == b.hash;
+}
+
+std::string written() {
+  char text[FEN_TEXT_SIZE];
+  EXPECT_TRUE(writeFen(text, sizeof text));
+  return text;
+}
+
+// Writes and reads back the position at every node below, the hash key that
+// makeMove kept up to date included.
+void roundTripTree(int side, int depth, int &nodes, int &failures) {
+  sideToMove = side;
+  State before = capture();
+  std::string fen = written();
+  const char *error = parseFen(fen.c_str());
+  nodes++;
+  if (error || !same(before, capture())) {
+    if (++failures <= 5) ADD_FAILURE() << "read back differently: " << fen << (error ? error : "");
+  }
+  restore(before);
+  if (depth == 0) return;
+  MoveList list;
+  generateMoves(side, list);
+  for (int i = 1; i <= list[0]; i++) {
+    makeMove(list[i], side);
+    roundTripTree(side ^ 1, depth - 1, nodes, failures);
+    restore(before);
+  }
+}
+
+}  // namespace
+
+TEST(FenWriter, WritesTheCanonicalText) {
+  struct Case {
+    const char *read, *written;
+  } cases[] = {
+      {START_FEN, START_FEN},
+      {KIWIPETE, KIWIPETE},
+      // The counters are not kept; runs of empty squares are joined.
+      {"rnbqkbnr/pppppppp/44/8/11111111/8/PPPPPPPP/RNBQKBNR b qkQK - 7 30",
+       "rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR b KQkq - 0 1"},
+      {"r3k2r/8/8/8/3pP3/8/8/R3K2R b Kq e3 0 1", "r3k2r/8/8/8/3pP3/8/8/R3K2R b Kq e3 0 1"},
+      {"4k3/8/8/3pP3/8/8/8/4K3 w - d6 0 1", "4k3/8/8/3pP3/8/8/8/4K3 w - d6 0 1"},
+      // Rights without their rook and a square no double step made are dropped.
+      {"4k3/8/8/8/8/8/8/4K2R w KQ - 0 1", "4k3/8/8/8/8/8/8/4K2R w K - 0 1"},
+      {"4k3/8/8/8/8/8/8/4K3 w - e6 0 1", "4k3/8/8/8/8/8/8/4K3 w - - 0 1"},
+      {"8/8/8/8/8/8/8/8 w - - 0 1", "8/8/8/8/8/8/8/8 w - - 0 1"},
+      {"QqQqQqQq/qQqQqQqQ/QqQqQqQq/qQqQqQqQ/QqQqQqQq/qQqQqQqQ/QqQqQqQq/qQqQqQqQ w - - 0 1",
+       "QqQqQqQq/qQqQqQqQ/QqQqQqQq/qQqQqQqQ/QqQqQqQq/qQqQqQqQ/QqQqQqQq/qQqQqQqQ w - - 0 1"},
+      {"7k/1P6/8/8/8/8/6p1/K7 w - - 0 1", "7k/1P6/8/8/8/8/6p1/K7 w - - 0 1"},
+  };
+  for (const Case &c : cases) {
+    setFen(c.read);
+    EXPECT_EQ(written(), c.written) << c.read;
+  }
+}
+
+TEST(FenWriter, RefusesABufferTooSmall) {
+  setFen(START_FEN);
+  size_t length = std::string(START_FEN).size();
+  char text[FEN_TEXT_SIZE];
+  EXPECT_TRUE(writeFen(text, (int)length + 1));
+  EXPECT_STREQ(text, START_FEN);
+  text[0] = 'x';
+  EXPECT_FALSE(writeFen(text, (int)length));
+  EXPECT_STREQ(text, "");
+  EXPECT_FALSE(writeFen(text, 0));
+  // A full board: 64 letters, 7 slashes and " w - - 0 1".
+  setFen("QqQqQqQq/qQqQqQqQ/QqQqQqQq/qQqQqQqQ/QqQqQqQq/qQqQqQqQ/QqQqQqQq/qQqQqQqQ w - - 0 1");
+  EXPECT_TRUE(writeFen(text, sizeof text));
+  EXPECT_EQ(std::string(text).size(), 71u + 10);
+}
+
+TEST(FenWriter, ReadsBackToTheSamePositionAtEveryNodeOfTheReferenceTrees) {
+  int positions = 0;
+  for (const EpdEntry &e : readEpd(REFERENCE_EPD)) {
+    setFen(e.fen);
+    int nodes = 0, failures = 0;
+    roundTripTree(sideToMove, ROUND_TRIP_DEPTH, nodes, failures);
+    EXPECT_EQ(failures, 0) << e.fen;
+    // Every node was visited: 1 + D1 + D2 (+ D3) of the published counts.
+    uint64_t expected = 1;
+    for (int d = 1; d <= ROUND_TRIP_DEPTH; d++) expected += e.counts[d - 1];
+    EXPECT_EQ((uint64_t)nodes, expected) << e.fen;
+    positions++;
+  }
+  EXPECT_EQ(positions, 7);
+}
