@@ -203,6 +203,9 @@ void countEntry(const Entry &e) {
   // A fresh table per position: its counts then do not depend on which
   // positions this worker counted before, so a failure reproduces with perft.
   clearHashTable();
+  // The reader sets no king square for a side without a king; zeroing them
+  // counts such a position as a fresh perft process would.
+  kingSquare[WHITE] = kingSquare[BLACK] = 0;
   parseFen(e.fen.c_str());
   int side = sideToMove;
   int firstBad = 0;

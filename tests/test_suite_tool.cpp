@@ -1,0 +1,288 @@
+// perft-suite run as a user runs it: the reference file passes, a count off
+// by one fails with its divide, unusable input is refused with its line.
+#include <gtest/gtest.h>
+
+#include <cctype>
+#include <cstring>
+#include <regex>
+
+#include "helpers.h"
+#include "tools.h"
+
+namespace {
+
+#ifdef PERFT_SANITIZED
+constexpr int SUITE_DEPTH = 3;
+#else
+constexpr int SUITE_DEPTH = 5;
+#endif
+
+ProgramRun suite(const std::vector<std::string> &args) { return runProgram(SUITE_BINARY, args); }
+
+// The reference file with the count of one depth of one line changed.
+std::string withCount(int line, int depth, long long delta) {
+  std::vector<std::string> text = lines(readFile(REFERENCE_EPD));
+  std::string &target = text[line - 1];
+  std::string field = ";D" + std::to_string(depth) + " ";
+  size_t at = target.find(field) + field.size();
+  size_t end = target.find(' ', at);
+  unsigned long long value = std::stoull(target.substr(at, end - at));
+  target.replace(at, end - at, std::to_string(value + delta));
+  std::string out;
+  for (const std::string &l : text) out += l + "\n";
+  return out;
+}
+
+// Whether the text is one JSON value: a recursive check of the grammar.
+struct JsonChecker {
+  const std::string &s;
+  size_t i = 0;
+  void blank() {
+    while (i < s.size() && std::strchr(" \t\r\n", s[i])) i++;
+  }
+  bool literal(const char *word) {
+    size_t n = std::strlen(word);
+    if (s.compare(i, n, word) != 0) return false;
+    i += n;
+    return true;
+  }
+  bool string() {
+    if (s[i] != '"') return false;
+    for (i++; i < s.size() && s[i] != '"'; i++) {
+      if ((unsigned char)s[i] < 0x20) return false;
+      if (s[i] == '\\') i++;
+    }
+    return i++ < s.size();
+  }
+  bool number() {
+    size_t start = i;
+    if (s[i] == '-') i++;
+    while (i < s.size() && (std::isdigit((unsigned char)s[i]) || s[i] == '.')) i++;
+    return i > start;
+  }
+  bool value() {
+    blank();
+    if (i >= s.size()) return false;
+    bool ok;
+    if (s[i] == '{' || s[i] == '[') {
+      char close = s[i] == '{' ? '}' : ']';
+      bool object = close == '}';
+      i++;
+      blank();
+      if (s[i] == close) {
+        i++;
+        return true;
+      }
+      do {
+        blank();
+        if (object && !(string() && (blank(), s[i++] == ':'))) return false;
+        if (!value()) return false;
+        blank();
+      } while (s[i] == ',' && ++i);
+      ok = s[i++] == close;
+    } else if (s[i] == '"') {
+      ok = string();
+    } else {
+      ok = literal("true") || literal("false") || literal("null") || number();
+    }
+    blank();
+    return ok;
+  }
+  bool whole() { return value() && i == s.size(); }
+};
+
+bool isJson(const std::string &text) { return JsonChecker{text}.whole(); }
+
+}  // namespace
+
+TEST(Suite, ReferenceFilePassesAtEveryJobCount) {
+  std::vector<EpdEntry> published = readEpd(REFERENCE_EPD);
+  ASSERT_EQ(published.size(), 7u);
+  unsigned long long nodes = 0;
+  for (const EpdEntry &e : published)
+    for (int d = 1; d <= SUITE_DEPTH; d++) nodes += e.counts[d - 1];
+  std::string depth = std::to_string(SUITE_DEPTH);
+  for (std::vector<std::string> extra : {std::vector<std::string>{}, {"--jobs", "1"}, {"--jobs=3"}}) {
+    std::vector<std::string> args = {REFERENCE_EPD, "--depth", depth};
+    args.insert(args.end(), extra.begin(), extra.end());
+    ProgramRun run = suite(args);
+    EXPECT_EQ(run.status, 0) << run.out << run.err;
+    std::vector<std::string> out = lines(run.out);
+    ASSERT_EQ(out.size(), 7u + 3) << run.out;
+    std::vector<bool> seen(8);
+    for (int i = 0; i < 7; i++) {
+      std::smatch m;
+      ASSERT_TRUE(std::regex_match(out[i], m, std::regex("ok +line ([1-7]) +D1-" + depth + " +[0-9.]+ s  (.*)")))
+          << out[i];
+      int line = std::stoi(m[1]);
+      EXPECT_FALSE(seen[line]);
+      seen[line] = true;
+      EXPECT_EQ(m[2].str(), published[line - 1].fen);
+    }
+    EXPECT_EQ(out[7], "");
+    EXPECT_EQ(out[8], "7 positions, " + std::to_string(7 * SUITE_DEPTH) + " counts checked, 0 mismatches");
+    EXPECT_TRUE(std::regex_match(out[9], std::regex("time [0-9.]+ s, " + std::to_string(nodes) +
+                                                    " nodes, [0-9]+ nodes per second")))
+        << out[9];
+  }
+}
+
+TEST(Suite, ACountOffByOneFailsWithTheDepthAndTheDivide) {
+  struct Case {
+    int line, depth;
+    long long delta;
+  } cases[] = {{2, SUITE_DEPTH - 1, +1}, {3, 2, -1}, {1, SUITE_DEPTH, +1}};
+  std::vector<EpdEntry> published = readEpd(REFERENCE_EPD);
+  for (const Case &c : cases) {
+    TempFile file(withCount(c.line, c.depth, c.delta));
+    ProgramRun run = suite({file.path, "--depth", std::to_string(SUITE_DEPTH)});
+    EXPECT_EQ(run.status, 1) << run.out << run.err;
+    const EpdEntry &e = published[c.line - 1];
+    uint64_t truth = e.counts[c.depth - 1];
+    std::vector<std::string> out = lines(run.out);
+    size_t fail = out.size();
+    int okLines = 0;
+    for (size_t i = 0; i < out.size(); i++) {
+      if (startsWith(out[i], "FAIL  line " + std::to_string(c.line) + " ")) fail = i;
+      okLines += startsWith(out[i], "ok ");
+    }
+    EXPECT_EQ(okLines, 6) << run.out;
+    ASSERT_LT(fail + 2, out.size()) << run.out;
+    EXPECT_EQ(out[fail + 1], "      D" + std::to_string(c.depth) + ": expected " + std::to_string(truth + c.delta) +
+                                 ", counted " + std::to_string(truth));
+    // The divide of that depth: one line per root move, adding up to the count.
+    EXPECT_EQ(out[fail + 2], "      divide at depth " + std::to_string(c.depth) + " (" +
+                                 std::to_string(e.counts[0]) + " root moves):");
+    uint64_t sum = 0;
+    std::vector<std::string> divide;
+    for (size_t i = fail + 3; i < out.size() && startsWith(out[i], "        "); i++) {
+      divide.push_back(out[i].substr(8));
+      sum += std::stoull(out[i].substr(out[i].find(": ") + 2));
+    }
+    EXPECT_EQ(divide.size(), e.counts[0]);
+    EXPECT_EQ(sum, truth);
+    // The same lines as perft's own divide of the position.
+    ProgramRun reference = runProgram(PERFT_BINARY, {"-" + std::to_string(c.depth), e.fen});
+    std::vector<std::string> referenceLines = lines(reference.out);
+    ASSERT_GE(referenceLines.size(), 9 + divide.size());
+    EXPECT_EQ(divide, std::vector<std::string>(referenceLines.begin() + 9, referenceLines.begin() + 9 + divide.size()));
+    EXPECT_NE(run.out.find(", 1 mismatch, 1 position failed\n"), std::string::npos) << run.out;
+  }
+}
+
+TEST(Suite, MaxNodesStopsAtTheDeepestCountWithinIt) {
+  // From the reference file: at most 100000 leaves reaches D4 only in line 3
+  // (43238; its D5 is 674624), D3 everywhere else (Kiwipete's D3 is 97862).
+  ProgramRun run = suite({REFERENCE_EPD, "--max-nodes", "100000"});
+  EXPECT_EQ(run.status, 0) << run.err;
+  for (const std::string &l : lines(run.out)) {
+    std::smatch m;
+    if (!std::regex_search(l, m, std::regex("^ok +line ([0-9]) +(D[-0-9,]+) "))) continue;
+    EXPECT_EQ(m[2].str(), m[1].str() == "3" ? "D1-4" : "D1-3") << l;
+  }
+  EXPECT_NE(run.out.find("7 positions, 22 counts checked, 0 mismatches"), std::string::npos) << run.out;
+  // Below every D1 nothing is left to check, which is an unusable run.
+  run = suite({REFERENCE_EPD, "--max-nodes", "5"});
+  EXPECT_EQ(run.status, 2);
+  EXPECT_NE(run.err.find("nothing to check"), std::string::npos) << run.err;
+}
+
+TEST(Suite, JsonReportIsOneValidDocument) {
+  TempFile file(withCount(2, 2, +1));
+  ProgramRun run = suite({file.path, "--depth", "3", "--json"});
+  EXPECT_EQ(run.status, 1);
+  EXPECT_TRUE(isJson(run.out)) << run.out;
+  EXPECT_NE(run.out.find("\"result\": \"fail\""), std::string::npos);
+  EXPECT_NE(run.out.find("{\"depth\": 2, \"expected\": 2040, \"counted\": 2039, \"ok\": false}"), std::string::npos);
+  EXPECT_NE(run.out.find("\"divide\": {\"depth\": 2, \"moves\": [{\"move\": \"Ke1-d1\", \"count\": "),
+            std::string::npos);
+  EXPECT_NE(run.out.find("\"positions\": 7, \"counts_checked\": 21, \"mismatches\": 1, \"failed_positions\": 1"),
+            std::string::npos)
+      << run.out;
+  run = suite({REFERENCE_EPD, "--depth", "2", "--json"});
+  EXPECT_EQ(run.status, 0);
+  EXPECT_TRUE(isJson(run.out)) << run.out;
+  EXPECT_NE(run.out.find("\"result\": \"ok\""), std::string::npos);
+  EXPECT_EQ(run.out.find("\"divide\""), std::string::npos);
+  EXPECT_FALSE(isJson("{\"a\": 1,}"));
+  EXPECT_FALSE(isJson("{\"a\": [1, 2}"));
+}
+
+TEST(Suite, MalformedLinesAreRefusedWithTheirNumbers) {
+  const std::string good = "4k3/8/8/8/8/8/8/4K3 w - - 0 1 ;D1 5 ;D2 25\n";
+  // Each bad line comes after a comment, a blank line and a good line, so it
+  // is line 4.
+  struct Case {
+    std::string line, message;
+  } cases[] = {
+      {"4k3/8/8/8/8/8/8/4K3 w - - 0 1", "no \";Dn count\" field"},
+      {"4k3/8/8/8/8/8/8/4K3 w - - 0 1 D1 5", "has 8 fields, not 4 to 6"},
+      {"4k3/8/8/8/8/8/8/4K3 w ;D1 5", "has 2 fields, not 4 to 6"},
+      {" ;D1 5", "no FEN before the first \";\""},
+      {"4k3/8/8/8/8/8/8/4K3 w - - 0 1 ;D1 5 ;D2 x", "the field \"D2 x\" is not \"Dn count\""},
+      {"4k3/8/8/8/8/8/8/4K3 w - - 0 1 ;D0 1", "the field \"D0 1\" is not"},
+      {"4k3/8/8/8/8/8/8/4K3 w - - 0 1 ;D33 1", "the field \"D33 1\" is not"},
+      {"4k3/8/8/8/8/8/8/4K3 w - - 0 1 ;D1 -5", "the field \"D1 -5\" is not"},
+      {"4k3/8/8/8/8/8/8/4K3 w - - 0 1 ;D1 18446744073709551616", "is not \"Dn count\""},
+      {"4k3/8/8/8/8/8/8/4K3 w - - 0 1 ;D1 5 ;", "the field \"\" is not"},
+      {"4k3/8/8/8/8/8/8/4K3 w - - 0 1 ;D1 5 ;D1 5", "depth 1 is listed twice"},
+      {"4k3/8/8/8/8/8/8/4K3 w - z9 0 1 ;D1 5", "invalid FEN: the en-passant field \"z9\" is not a square"},
+      {"4k3/8/8/8/8/8/8/4K3K w - - 0 1 ;D1 5", "invalid FEN: rank 1 of the board field has more than eight"},
+  };
+  for (const Case &c : cases) {
+    TempFile file("# a comment\n\n" + good + c.line + "\n" + good);
+    ProgramRun run = suite({file.path});
+    EXPECT_EQ(run.status, 2) << c.line;
+    EXPECT_EQ(run.out, "") << c.line;
+    EXPECT_NE(run.err.find(file.path + ":4: malformed line: "), std::string::npos) << c.line << "\n" << run.err;
+    EXPECT_NE(run.err.find(c.message), std::string::npos) << c.line << "\n" << run.err;
+    EXPECT_NE(run.err.find("1 malformed line, nothing counted"), std::string::npos) << run.err;
+  }
+  // Every malformed line is named, not only the first.
+  TempFile two("x ;D1 1\n" + good + "y ;D1 1\n");
+  ProgramRun run = suite({two.path});
+  EXPECT_EQ(run.status, 2);
+  EXPECT_NE(run.err.find(two.path + ":1: malformed"), std::string::npos) << run.err;
+  EXPECT_NE(run.err.find(two.path + ":3: malformed"), std::string::npos) << run.err;
+  EXPECT_NE(run.err.find("2 malformed lines, nothing counted"), std::string::npos) << run.err;
+}
+
+TEST(Suite, UnusableFilesAndArgumentsExitWithTwo) {
+  TempFile empty("# nothing here\n\n");
+  struct Case {
+    std::vector<std::string> args;
+    std::string message;
+  } cases[] = {
+      {{"/nonexistent/suite.epd"}, "cannot read /nonexistent/suite.epd: No such file or directory"},
+      {{"/tmp"}, "cannot read /tmp: Is a directory"},
+      {{empty.path}, "no positions in " + empty.path},
+      {{}, "no FILE given"},
+      {{REFERENCE_EPD, REFERENCE_EPD}, "only one FILE is read"},
+      {{REFERENCE_EPD, "--depth", "0"}, "--depth \"0\" is not a depth from 1 to 32"},
+      {{REFERENCE_EPD, "--depth", "3x"}, "--depth \"3x\" is not"},
+      {{REFERENCE_EPD, "--jobs", "0"}, "--jobs \"0\" is not"},
+      {{REFERENCE_EPD, "--max-nodes", "-1"}, "--max-nodes \"-1\" is not"},
+      {{REFERENCE_EPD, "--depth"}, "--depth needs a value"},
+      {{REFERENCE_EPD, "--fast"}, "unknown option \"--fast\""},
+  };
+  for (const Case &c : cases) {
+    ProgramRun run = suite(c.args);
+    EXPECT_EQ(run.status, 2) << c.message;
+    EXPECT_NE(run.err.find(c.message), std::string::npos) << run.err;
+  }
+  ProgramRun help = suite({"--help"});
+  EXPECT_EQ(help.status, 0);
+  EXPECT_TRUE(startsWith(help.out, "usage: perft-suite FILE")) << help.out;
+}
+
+TEST(Suite, PositionOutsideTheRulesIsCountedWithAWarning) {
+  // A lone white king on a8 has a7, b7 and b8; two kings alone on a8 and h1
+  // have 3 moves each.
+  TempFile file("K7/8/8/8/8/8/8/7k w - - 0 1 ;D1 3 ;D2 9\nK7/8/8/8/8/8/8/8 w - - 0 1 ;D1 3\n");
+  ProgramRun run = suite({file.path});
+  EXPECT_EQ(run.status, 0) << run.out << run.err;
+  EXPECT_NE(run.err.find(file.path + ":2: warning: position outside the rules of chess: black has no king"),
+            std::string::npos)
+      << run.err;
+  EXPECT_NE(run.out.find("2 positions, 3 counts checked, 0 mismatches"), std::string::npos) << run.out;
+}
