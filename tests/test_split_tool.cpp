@@ -20,19 +20,26 @@ struct JobLine {
   int depth;
 };
 
-// Reads the job lines, checking the fields and the ids 1..N of N.
+// Reads the job lines, checking the four tab-separated fields and the ids
+// 1..N of N.
 std::vector<JobLine> jobLines(const std::string &out) {
   std::vector<JobLine> jobs;
-  static const std::regex format("([0-9]+)/([0-9]+)\t([0-9]+)\t([0-9]+)\t([^\t]+)");
   std::vector<std::string> text = lines(out);
   for (size_t i = 0; i < text.size(); i++) {
-    std::smatch m;
-    EXPECT_TRUE(std::regex_match(text[i], m, format))
-        << text[i];
-    if (m.empty()) return {};
-    EXPECT_EQ(std::stoull(m[1]), i + 1);
-    EXPECT_EQ(std::stoull(m[2]), text.size());
-    jobs.push_back({m[1].str() + "/" + m[2].str(), m[5], std::stoull(m[3]), std::stoi(m[4])});
+    std::vector<std::string> f;
+    std::stringstream fields(text[i]);
+    for (std::string field; std::getline(fields, field, '\t');) f.push_back(field);
+    unsigned long long id = 0, of = 0, multiplicity = 0;
+    int depth = 0;
+    char end;
+    bool ok = f.size() == 4 && std::sscanf(f[0].c_str(), "%llu/%llu%c", &id, &of, &end) == 2 &&
+              std::sscanf(f[1].c_str(), "%llu%c", &multiplicity, &end) == 1 &&
+              std::sscanf(f[2].c_str(), "%d%c", &depth, &end) == 1 && !f[3].empty();
+    EXPECT_TRUE(ok) << text[i];
+    if (!ok) return {};
+    EXPECT_EQ(id, i + 1);
+    EXPECT_EQ(of, text.size());
+    jobs.push_back({f[0], f[3], multiplicity, depth});
   }
   return jobs;
 }
