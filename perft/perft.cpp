@@ -3,17 +3,24 @@
 // once.
 #include "perft/perft.h"
 
+#include <sys/mman.h>
+
 #include <cstring>
 
 #include "movegen/count.h"
 #include "movegen/generate.h"
 #include "position/makemove.h"
 
-alignas(64) uint64_t hashTable[HASH_ENTRIES];
+// Aligned to 2 MiB so that the kernel can back it with huge pages: every probe
+// is a random access, and with 4 KiB pages most of them also miss the TLB.
+alignas(1 << 21) uint64_t hashTable[HASH_ENTRIES];
 uint64_t plyCount[MAX_DEPTH + 2];
 bool countOverflowed;
 
-void clearHashTable() { std::memset(hashTable, 0, sizeof hashTable); }
+void clearHashTable() {
+  madvise(hashTable, sizeof hashTable, MADV_HUGEPAGE);
+  std::memset(hashTable, 0, sizeof hashTable);
+}
 
 namespace {
 
@@ -46,6 +53,13 @@ void perft(int side, int depth, int ply) {
   uint64_t before = leaves;
   generateMoves(side, list);
   int flags = stateFlags;
+  // Every child probes its slot first thing: start those reads now, so that
+  // they overlap the work on the earlier children.
+  const uint64_t *childKeys = &zobrist[((depth - 1) * 2 + (side ^ 1)) << 10];
+  for (int i = 1; i <= list[0]; i++) {
+    uint64_t childKey = childKeys[flagsAfterMove(list[i], side, flags)] ^ hashKey ^ moveKeyDelta(list[i], side);
+    __builtin_prefetch(&hashTable[childKey & HASH_MASK]);
+  }
   PositionSnapshot snapshot;
   if (list[0]) saveSnapshot(snapshot, side);
   for (int i = 1; i <= list[0]; i++) {
