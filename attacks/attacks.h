@@ -65,6 +65,26 @@ inline Bitboard pinnedPieces(Square sq, int side) {
   return result;
 }
 
+// The checkers of the king of `side` on k (allAttackers(k, side)) and the
+// pieces of `side` pinned against it (pinnedPieces(k, side ^ 1)), sharing the
+// four line lookups at k between the two.
+inline void checkersAndPins(Square k, int side, Bitboard &checkers, Bitboard &pinned) {
+  Bitboard own = colourBoards[side], enemy = colourBoards[side ^ 1];
+  Bitboard orthogonal = enemy & (pieceBoards[ROOK] | pieceBoards[QUEEN]);
+  Bitboard diagonal = enemy & (pieceBoards[BISHOP] | pieceBoards[QUEEN]);
+  int rankI = rankIndex(occupied, k), fileI = fileIndex(occupied, k);
+  int diagI = diagIndex(occupied, k), antiI = antiDiagIndex(occupied, k);
+  Bitboard rookFromK = lineTable[0][k][rankI] | lineTable[1][k][fileI];
+  Bitboard bishopFromK = lineTable[2][k][diagI] | lineTable[3][k][antiI];
+  checkers = (rookFromK & orthogonal) | (bishopFromK & diagonal) |
+             (knightAttacks[k] & enemy & pieceBoards[KNIGHT]) | (pawnAttacks[side][k] & enemy & pieceBoards[PAWN]);
+  pinned = 0;
+  Bitboard candidates = (lineTable[4][k][rankI] | lineTable[5][k][fileI]) & orthogonal;
+  while (candidates) pinned |= rookFromK & rookAttacks(popLowest(candidates), occupied) & own;
+  candidates = (lineTable[6][k][diagI] | lineTable[7][k][antiI]) & diagonal;
+  while (candidates) pinned |= bishopFromK & bishopAttacks(popLowest(candidates), occupied) & own;
+}
+
 // 8 same rank, 16 same file, 32 step-9 diagonal, 64 step-7 anti-diagonal; only
 // meaningful for two distinct squares known to share a line.
 inline int directionClass(Square a, Square b) {

@@ -42,8 +42,8 @@ void generatePawn(Square q, int s, Square k, Bitboard pinned, MoveList &list) {
 
 int generateMoves(int s, MoveList &list) {
   Square k = kingSquare[s];
-  Bitboard checkers = allAttackers(k, s);
-  Bitboard pinned = pinnedPieces(k, s ^ 1);
+  Bitboard checkers, pinned;
+  checkersAndPins(k, s, checkers, pinned);
   list[0] = 0;
   if (checkers) return generateEvasions(checkers, ~pinned, s, k, list);
 
