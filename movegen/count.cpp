@@ -74,8 +74,9 @@ int countFor(MoveList &list) {
   set = pieceBoards[ROOK] & free;
   while (set) {
     Square sq = popLowest(set);
-    count += popCount(rookAttacks(sq, occupied) & ~own);
-    if (stateFlags & CASTLE_ALL) count += castlingThrough(sq, S) != 0;
+    Bitboard rank = rankAttacks(sq, occupied);
+    count += popCount((rank | fileAttacks(sq, occupied)) & ~own);
+    if (stateFlags & CASTLE_RIGHTS_OF[S]) count += castlingThrough(sq, S, rank) != 0;
   }
   set = pieceBoards[QUEEN] & free;
   while (set) {

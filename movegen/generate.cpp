@@ -62,10 +62,11 @@ int generateMoves(int s, MoveList &list) {
   set = pieceBoards[ROOK] & free;
   while (set) {
     Square q = popLowest(set);
-    Bitboard a = rookAttacks(q, occupied);
+    Bitboard rank = rankAttacks(q, occupied);
+    Bitboard a = rank | fileAttacks(q, occupied);
     appendMoves(q | s << 12 | ROOK << 16, a & enemy, a & empty, list);
-    if (stateFlags & CASTLE_ALL) {
-      Move castle = castlingThrough(q, s);
+    if (stateFlags & CASTLE_RIGHTS_OF[s]) {
+      Move castle = castlingThrough(q, s, rank);
       if (castle) list[++list[0]] = castle;
     }
   }
