@@ -7,6 +7,11 @@
 #include "tables/leapers.h"
 #include "tables/lines.h"
 
+// The four whole lines through sq, for telling cheaply that no slider can be on
+// one: a line lookup is made only when an enemy slider stands on its line.
+inline Bitboard rankLine(Square sq) { return 0xffULL << (sq & 56); }
+inline Bitboard fileLine(Square sq) { return 0x0101010101010101ULL << (sq & 7); }
+
 // 1 when a piece of colour side ^ 1 attacks sq. The piece on sq itself, if
 // any, does not block rays leaving sq.
 inline int isAttacked(Square sq, int side) {
@@ -15,11 +20,11 @@ inline int isAttacked(Square sq, int side) {
   if (knightAttacks[sq] & enemy & pieceBoards[KNIGHT]) return 1;
   if (kingAttacks[sq] & enemy & pieceBoards[KING]) return 1;
   Bitboard orthogonal = enemy & (pieceBoards[ROOK] | pieceBoards[QUEEN]);
-  if (rankAttacks(sq, occupied) & orthogonal) return 1;
-  if (fileAttacks(sq, occupied) & orthogonal) return 1;
+  if ((rankLine(sq) & orthogonal) && (rankAttacks(sq, occupied) & orthogonal)) return 1;
+  if ((fileLine(sq) & orthogonal) && (fileAttacks(sq, occupied) & orthogonal)) return 1;
   Bitboard diagonal = enemy & (pieceBoards[BISHOP] | pieceBoards[QUEEN]);
-  if (diagAttacks(sq, occupied) & diagonal) return 1;
-  if (antiDiagAttacks(sq, occupied) & diagonal) return 1;
+  if ((diagMask[sq] & diagonal) && (diagAttacks(sq, occupied) & diagonal)) return 1;
+  if ((antiDiagMask[sq] & diagonal) && (antiDiagAttacks(sq, occupied) & diagonal)) return 1;
   return 0;
 }
 
@@ -63,6 +68,32 @@ inline Bitboard pinnedPieces(Square sq, int side) {
     }
   }
   return result;
+}
+
+// The checkers of the king of `side` on k (allAttackers(k, side)) and the
+// pieces of `side` pinned against it (pinnedPieces(k, side ^ 1)), sharing the
+// four line lookups at k between the two.
+inline void checkersAndPins(Square k, int side, Bitboard &checkers, Bitboard &pinned) {
+  Bitboard own = colourBoards[side], enemy = colourBoards[side ^ 1];
+  Bitboard orthogonal = enemy & (pieceBoards[ROOK] | pieceBoards[QUEEN]);
+  Bitboard diagonal = enemy & (pieceBoards[BISHOP] | pieceBoards[QUEEN]);
+  checkers = (knightAttacks[k] & enemy & pieceBoards[KNIGHT]) | (pawnAttacks[side][k] & enemy & pieceBoards[PAWN]);
+  pinned = 0;
+  // A line without an enemy slider on it holds neither a checker nor a pin.
+  if ((rankLine(k) | fileLine(k)) & orthogonal) {
+    int rankI = rankIndex(occupied, k), fileI = fileIndex(occupied, k);
+    Bitboard rookFromK = lineTable[0][k][rankI] | lineTable[1][k][fileI];
+    checkers |= rookFromK & orthogonal;
+    Bitboard candidates = (lineTable[4][k][rankI] | lineTable[5][k][fileI]) & orthogonal;
+    while (candidates) pinned |= rookFromK & rookAttacks(popLowest(candidates), occupied) & own;
+  }
+  if ((diagMask[k] | antiDiagMask[k]) & diagonal) {
+    int diagI = diagIndex(occupied, k), antiI = antiDiagIndex(occupied, k);
+    Bitboard bishopFromK = lineTable[2][k][diagI] | lineTable[3][k][antiI];
+    checkers |= bishopFromK & diagonal;
+    Bitboard candidates = (lineTable[6][k][diagI] | lineTable[7][k][antiI]) & diagonal;
+    while (candidates) pinned |= bishopFromK & bishopAttacks(popLowest(candidates), occupied) & own;
+  }
 }
 
 // 8 same rank, 16 same file, 32 step-9 diagonal, 64 step-7 anti-diagonal; only

@@ -1,54 +1,70 @@
 // Counts legal moves by adding up target-set sizes, following the generator's
-// rules exactly; in check it takes the evasion list's length.
+// rules exactly; in check it takes the evasion list's length. The unpinned
+// pawns are counted together by shifting their set: each target belongs to one
+// pawn and one direction, so the sum equals the per-pawn counts.
 #include "movegen/count.h"
 
 #include "movegen/evasions.h"
 #include "movegen/generate.h"
 
-int countMoves(int side, MoveList &list) {
-  Square k = kingSquare[side];
-  Bitboard checkers = allAttackers(k, side);
-  Bitboard pinned = pinnedPieces(k, side ^ 1);
+namespace {
+
+constexpr Bitboard FILE_A = 0x0101010101010101ULL;
+constexpr Bitboard FILE_H = 0x8080808080808080ULL;
+
+template <int S>
+constexpr Bitboard forward(Bitboard b, int steps) {
+  return S == WHITE ? b << steps : b >> steps;
+}
+
+template <int S>
+int countFor(MoveList &list) {
+  constexpr Bitboard LAST_RANK = S == WHITE ? 0xff00000000000000ULL : 0xffULL;
+  constexpr Bitboard THIRD_RANK = S == WHITE ? 0xff0000ULL : 0xff0000000000ULL;
+  Square k = kingSquare[S];
+  Bitboard checkers, pinned;
+  checkersAndPins(k, S, checkers, pinned);
   list[0] = 0;
-  if (checkers) return generateEvasions(checkers, ~pinned, side, k, list);
+  if (checkers) return generateEvasions(checkers, ~pinned, S, k, list);
 
-  Bitboard own = colourBoards[side], enemy = colourBoards[side ^ 1], empty = ~occupied;
+  Bitboard own = colourBoards[S], enemy = colourBoards[S ^ 1], empty = ~occupied;
   int count = 0;
-  countSafeSquares(kingAttacks[k] & ~own, &count, side);
-
+  countSafeSquares(kingAttacks[k] & ~own, &count, S);
   Bitboard free = own & ~pinned;
-  int e = stateFlags & EP_MASK;
-  int ahead = side == WHITE ? 8 : -8;
 
-  Bitboard set = pieceBoards[PAWN] & free;
-  while (set) {
-    Square sq = popLowest(set);
-    Bitboard captures = pawnAttacks[side][sq] & enemy;
-    Bitboard pushes = pawnPushes[side][sq] & empty;
-    if (pushes && (squareBit[sq] & START_RANK[side])) pushes |= pawnPushes[side][sq + ahead] & empty;
-    if (squareBit[sq] & EVE_RANK[side]) {
-      count += 4 * popCount(captures | pushes);
-      continue;
-    }
-    if (e && (pawnAttacks[side][sq] & squareBit[e]) && !enPassantExposesKing(sq, e, k, enemy))
-      captures |= squareBit[e];
-    count += popCount(captures | pushes);
+  Bitboard pawns = pieceBoards[PAWN] & free;
+  Bitboard push1 = forward<S>(pawns, 8) & empty;
+  Bitboard push2 = forward<S>(push1 & THIRD_RANK, 8) & empty;
+  // Captures toward the a-file and toward the h-file.
+  Bitboard westward = forward<S>(pawns & ~FILE_A, S == WHITE ? 7 : 9) & enemy;
+  Bitboard eastward = forward<S>(pawns & ~FILE_H, S == WHITE ? 9 : 7) & enemy;
+  count += popCount(push1 & ~LAST_RANK) + popCount(push2) + popCount(westward & ~LAST_RANK) +
+           popCount(eastward & ~LAST_RANK);
+  Bitboard promoting = (push1 | westward | eastward) & LAST_RANK;
+  if (promoting)
+    count += 4 * (popCount(push1 & LAST_RANK) + popCount(westward & LAST_RANK) + popCount(eastward & LAST_RANK));
+
+  int e = stateFlags & EP_MASK;
+  if (e) {
+    Bitboard takers = pawnAttacks[S ^ 1][e] & pawns;
+    while (takers)
+      if (!enPassantExposesKing(popLowest(takers), e, k, enemy)) count++;
   }
 
-  set = pieceBoards[PAWN] & pinned;
+  Bitboard set = pieceBoards[PAWN] & pinned;
   while (set) {
     Square sq = popLowest(set);
     Bitboard targets;
     if (((sq ^ k) & 0x38) == 0) {
       continue;
     } else if (((sq ^ k) & 7) == 0) {
-      targets = pawnPushes[side][sq] & empty;
-      if (targets && (squareBit[sq] & START_RANK[side])) targets |= pawnPushes[side][sq + ahead] & empty;
+      targets = pawnPushes[S][sq] & empty;
+      if (targets && (squareBit[sq] & START_RANK[S])) targets |= pawnPushes[S][sq + (S == WHITE ? 8 : -8)] & empty;
     } else {
-      int t = side | ((sq - k) % 9 == 0 ? 2 : 4);
-      targets = pawnAttacks[t][sq] & (enemy | (squareBit[e] & EP_RANK[side]));
+      int t = S | ((sq - k) % 9 == 0 ? 2 : 4);
+      targets = pawnAttacks[t][sq] & (enemy | (squareBit[e] & EP_RANK[S]));
     }
-    count += popCount(targets) * ((squareBit[sq] & EVE_RANK[side]) ? 4 : 1);
+    count += popCount(targets) * ((squareBit[sq] & EVE_RANK[S]) ? 4 : 1);
   }
 
   set = pieceBoards[KNIGHT] & free;
@@ -58,8 +74,9 @@ int countMoves(int side, MoveList &list) {
   set = pieceBoards[ROOK] & free;
   while (set) {
     Square sq = popLowest(set);
-    count += popCount(rookAttacks(sq, occupied) & ~own);
-    if (stateFlags & CASTLE_ALL) count += castlingThrough(sq, side) != 0;
+    Bitboard rank = rankAttacks(sq, occupied);
+    count += popCount((rank | fileAttacks(sq, occupied)) & ~own);
+    if (stateFlags & CASTLE_RIGHTS_OF[S]) count += castlingThrough(sq, S, rank) != 0;
   }
   set = pieceBoards[QUEEN] & free;
   while (set) {
@@ -79,3 +96,7 @@ int countMoves(int side, MoveList &list) {
   list[0] = count;
   return 0;
 }
+
+}  // namespace
+
+int countMoves(int side, MoveList &list) { return side == WHITE ? countFor<WHITE>(list) : countFor<BLACK>(list); }

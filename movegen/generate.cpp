@@ -6,7 +6,8 @@
 
 namespace {
 
-void generatePawn(Square q, int s, Square k, Bitboard pinned, MoveList &list) {
+template <int s>
+void generatePawn(Square q, Square k, Bitboard pinned, MoveList &list) {
   Bitboard enemy = colourBoards[s ^ 1], empty = ~occupied;
   int ep = stateFlags & EP_MASK;
   bool isPinned = pinned & squareBit[q];
@@ -38,12 +39,13 @@ void generatePawn(Square q, int s, Square k, Bitboard pinned, MoveList &list) {
   appendMoves(q | s << 12 | PAWN << 16, captures, quiets, list);
 }
 
-}  // namespace
-
-int generateMoves(int s, MoveList &list) {
+// The side is a template parameter so that every colour test and table row
+// is fixed at compile time.
+template <int s>
+int generateFor(MoveList &list) {
   Square k = kingSquare[s];
-  Bitboard checkers = allAttackers(k, s);
-  Bitboard pinned = pinnedPieces(k, s ^ 1);
+  Bitboard checkers, pinned;
+  checkersAndPins(k, s, checkers, pinned);
   list[0] = 0;
   if (checkers) return generateEvasions(checkers, ~pinned, s, k, list);
 
@@ -51,7 +53,7 @@ int generateMoves(int s, MoveList &list) {
   appendSafeMoves(k | s << 12 | KING << 16, kingAttacks[k] & enemy, kingAttacks[k] & empty, list, s);
 
   Bitboard set = pieceBoards[PAWN] & own;
-  while (set) generatePawn(popLowest(set), s, k, pinned, list);
+  while (set) generatePawn<s>(popLowest(set), k, pinned, list);
 
   Bitboard free = own & ~pinned;
   set = pieceBoards[KNIGHT] & free;
@@ -62,10 +64,11 @@ int generateMoves(int s, MoveList &list) {
   set = pieceBoards[ROOK] & free;
   while (set) {
     Square q = popLowest(set);
-    Bitboard a = rookAttacks(q, occupied);
+    Bitboard rank = rankAttacks(q, occupied);
+    Bitboard a = rank | fileAttacks(q, occupied);
     appendMoves(q | s << 12 | ROOK << 16, a & enemy, a & empty, list);
-    if (stateFlags & CASTLE_ALL) {
-      Move castle = castlingThrough(q, s);
+    if (stateFlags & CASTLE_RIGHTS_OF[s]) {
+      Move castle = castlingThrough(q, s, rank);
       if (castle) list[++list[0]] = castle;
     }
   }
@@ -102,3 +105,7 @@ int generateMoves(int s, MoveList &list) {
   }
   return 0;
 }
+
+}  // namespace
+
+int generateMoves(int side, MoveList &list) { return side == WHITE ? generateFor<WHITE>(list) : generateFor<BLACK>(list); }

@@ -30,15 +30,16 @@ struct CastlingRow {
   Square rook, king, cross, land;
   Move move;
 };
+inline constexpr int CASTLE_RIGHTS_OF[2] = {CASTLE_WK | CASTLE_WQ, CASTLE_BK | CASTLE_BQ};
 inline constexpr CastlingRow CASTLING_ROWS[2][2] = {
     {{CASTLE_WQ, 0, 4, 3, 2, 0x30084}, {CASTLE_WK, 7, 4, 5, 6, 0x30184}},
     {{CASTLE_BQ, 56, 60, 59, 58, 0x31ebc}, {CASTLE_BK, 63, 60, 61, 62, 0x31fbc}}};
 
-// The castling move tied to the rook on q, or 0.
-inline Move castlingThrough(Square q, int side) {
+// The castling move tied to the rook on q, whose rank attacks are given, or 0.
+inline Move castlingThrough(Square q, int side, Bitboard rookRankAttacks) {
   for (const CastlingRow &row : CASTLING_ROWS[side]) {
     if (q != row.rook || !(stateFlags & row.right)) continue;
-    if (!(rankAttacks(q, occupied) & squareBit[row.king])) return 0;
+    if (!(rookRankAttacks & squareBit[row.king])) return 0;
     if (isAttacked(row.cross, side) || isAttacked(row.land, side)) return 0;
     return row.move;
   }

@@ -3,22 +3,85 @@
 // once.
 #include "perft/perft.h"
 
+#include <sys/mman.h>
+
 #include <cstring>
 
 #include "movegen/count.h"
 #include "movegen/generate.h"
 #include "position/makemove.h"
 
-alignas(64) uint64_t hashTable[HASH_ENTRIES];
+// Aligned to 2 MiB so that the kernel can back it with huge pages: every probe
+// is a random access, and with 4 KiB pages most of them also miss the TLB.
+alignas(1 << 21) uint64_t hashTable[HASH_ENTRIES];
 uint64_t plyCount[MAX_DEPTH + 2];
 bool countOverflowed;
 
-void clearHashTable() { std::memset(hashTable, 0, sizeof hashTable); }
+void clearHashTable() {
+  madvise(hashTable, sizeof hashTable, MADV_HUGEPAGE);
+  std::memset(hashTable, 0, sizeof hashTable);
+}
 
 namespace {
 
+// One move list and one list of child probe keys per ply, so that a level of
+// the recursion costs a few words of stack rather than a list.
+MoveList moveStack[MAX_DEPTH + 2];
+uint64_t childKeys[MAX_DEPTH + 2][MAX_MOVES + 1];
+
 inline void addLeaves(uint64_t &counter, uint64_t n) {
   if (__builtin_add_overflow(counter, n, &counter)) countOverflowed = true;
+}
+
+inline bool isHit(uint64_t entry, uint64_t key) { return ((entry ^ key) & ~HASH_MASK) == 0; }
+
+// A depth-1 node that missed: its legal moves, stored when the count is larger
+// than the one its slot held.
+inline void countLeafParent(int side, int ply, uint64_t key, uint64_t *slot, uint64_t stored, uint64_t &leaves) {
+  countMoves(side, moveStack[ply]);
+  uint64_t n = (uint64_t)moveStack[ply][0];
+  if (n > stored) *slot = (key & ~HASH_MASK) | n;
+  addLeaves(leaves, n);
+}
+
+// A node of depth 2 or more whose probe missed. The children's keys are known
+// before their moves are made, so all their slots are fetched at once, and a
+// child found in the table is counted without making its move.
+void expand(int side, int depth, int ply, uint64_t key, uint64_t *slot, uint64_t stored) {
+  uint64_t &leaves = plyCount[ply + depth - 1];
+  uint64_t before = leaves;
+  MoveList &list = moveStack[ply];
+  generateMoves(side, list);
+  int n = list[0];
+  int flags = stateFlags;
+  uint64_t *keys = childKeys[ply];
+  const uint64_t *childBase = &zobrist[((depth - 1) * 2 + (side ^ 1)) << 10];
+  for (int i = 1; i <= n; i++) {
+    keys[i] = childBase[flagsAfterMove(list[i], side, flags)] ^ hashKey ^ moveKeyDelta(list[i], side);
+    __builtin_prefetch(&hashTable[keys[i] & HASH_MASK]);
+  }
+  PositionSnapshot snapshot;
+  if (n) saveSnapshot(snapshot, side);
+  for (int i = 1; i <= n; i++) {
+    plyCount[ply]++;
+    uint64_t childKey = keys[i];
+    uint64_t *childSlot = &hashTable[childKey & HASH_MASK];
+    uint64_t entry = *childSlot;
+    if (isHit(entry, childKey)) {
+      addLeaves(leaves, entry & HASH_MASK);
+      continue;
+    }
+    makeMove(list[i], side);
+    if (depth == 2)
+      countLeafParent(side ^ 1, ply + 1, childKey, childSlot, entry & HASH_MASK, leaves);
+    else
+      expand(side ^ 1, depth - 1, ply + 1, childKey, childSlot, entry & HASH_MASK);
+    restoreSnapshot(snapshot, side);
+    stateFlags = flags;
+  }
+  // Counts that do not fit the 22 bits, and empty subtrees, are not stored.
+  uint64_t diff = leaves - before;
+  if (diff <= HASH_MASK && diff > stored) *slot = (key & ~HASH_MASK) | diff;
 }
 
 }  // namespace
@@ -27,35 +90,11 @@ void perft(int side, int depth, int ply) {
   uint64_t key = probeKey(side, depth);
   uint64_t *slot = &hashTable[key & HASH_MASK];
   uint64_t entry = *slot;
-  uint64_t stored = entry & HASH_MASK;
   uint64_t &leaves = plyCount[ply + depth - 1];
-  if (((entry ^ key) & ~HASH_MASK) == 0) {
-    addLeaves(leaves, stored);
-    return;
-  }
-
-  MoveList list;
-  if (depth <= 1) {
-    countMoves(side, list);
-    uint64_t n = (uint64_t)list[0];
-    if (n > stored) *slot = (key & ~HASH_MASK) | n;
-    addLeaves(leaves, n);
-    return;
-  }
-
-  uint64_t before = leaves;
-  generateMoves(side, list);
-  int flags = stateFlags;
-  PositionSnapshot snapshot;
-  if (list[0]) saveSnapshot(snapshot, side);
-  for (int i = 1; i <= list[0]; i++) {
-    plyCount[ply]++;
-    makeMove(list[i], side);
-    perft(side ^ 1, depth - 1, ply + 1);
-    restoreSnapshot(snapshot, side);
-    stateFlags = flags;
-  }
-  // Counts that do not fit the 22 bits, and empty subtrees, are not stored.
-  uint64_t diff = leaves - before;
-  if (diff <= HASH_MASK && diff > stored) *slot = (key & ~HASH_MASK) | diff;
+  if (isHit(entry, key))
+    addLeaves(leaves, entry & HASH_MASK);
+  else if (depth <= 1)
+    countLeafParent(side, ply, key, slot, entry & HASH_MASK, leaves);
+  else
+    expand(side, depth, ply, key, slot, entry & HASH_MASK);
 }

@@ -6,67 +6,92 @@
 #include "position/zobrist.h"
 #include "tables/leapers.h"
 
-inline void makeMove(Move move, int side) {
+// The rook's squares of a castling move, by the king's destination.
+inline void castlingRook(int kingTo, int &rookFrom, int &rookTo) {
+  switch (kingTo) {
+    case 6: rookFrom = 7, rookTo = 5; break;
+    case 2: rookFrom = 0, rookTo = 3; break;
+    case 62: rookFrom = 63, rookTo = 61; break;
+    default: rookFrom = 56, rookTo = 59; break;
+  }
+}
+
+inline bool isPromotion(int piece, int from, int to) {
+  return piece == PAWN && ((from ^ to) & 8) && ((to & 0x38) == 0 || (to & 0x38) == 0x38);
+}
+
+// What the move XORs into hashKey. The search reads it to find the child's
+// table slot before the move is made.
+inline uint64_t moveKeyDelta(Move move, int side) {
   int from = moveFrom(move), to = moveTo(move);
   int piece = movePiece(move), captured = moveCaptured(move);
-  int flags = stateFlags & CASTLE_ALL;
-  stateFlags = flags;
-
-  Bitboard m = squareBit[from] ^ squareBit[to];
-  colourBoards[side] ^= m;
-  pieceBoards[piece] ^= m;
-  hashKey ^= pieceKey(side, piece, from) ^ pieceKey(side, piece, to);
-
+  uint64_t delta = pieceKey(side, piece, from) ^ pieceKey(side, piece, to);
   if (captured) {
-    int square = to, code = captured;
-    if (captured == ENPASSANT) {
-      square = (to & 7) | (from & 0x38);
-      code = PAWN;
-    }
-    if (code == ROOK && flags) {
-      flags &= castleMask[to];
-      stateFlags = flags;
-    }
-    pieceBoards[code] ^= squareBit[square];
-    colourBoards[side ^ 1] ^= squareBit[square];
-    hashKey ^= pieceKey(side ^ 1, code, square);
+    if (captured == ENPASSANT)
+      delta ^= pieceKey(side ^ 1, PAWN, (to & 7) | (from & 0x38));
+    else
+      delta ^= pieceKey(side ^ 1, captured, to);
   }
+  if (isPromotion(piece, from, to)) delta ^= pieceKey(side, PAWN, to) ^ pieceKey(side, movePromotion(move), to);
+  if (piece == KING && ((from ^ to) & 3) == 2) {
+    int rookFrom, rookTo;
+    castlingRook(to, rookFrom, rookTo);
+    delta ^= pieceKey(side, ROOK, rookFrom) ^ pieceKey(side, ROOK, rookTo);
+  }
+  return delta;
+}
 
+// stateFlags after the move: the en-passant square is cleared, or set by a
+// double step; a king move clears its side's rights, and a rook leaving or
+// taken on a corner clears that corner's right.
+inline int flagsAfterMove(Move move, int side, int flags) {
+  int from = moveFrom(move), to = moveTo(move);
+  int piece = movePiece(move);
+  flags &= CASTLE_ALL;
+  if (moveCaptured(move) == ROOK && flags) flags &= castleMask[to];
   switch (piece) {
     case PAWN:
-      if (((from ^ to) & 8) == 0) {
-        stateFlags = flags | (from ^ 0x18);
-      } else if ((to & 0x38) == 0 || (to & 0x38) == 0x38) {
-        int promotion = movePromotion(move);
-        pieceBoards[PAWN] ^= squareBit[to];
-        pieceBoards[promotion] ^= squareBit[to];
-        hashKey ^= pieceKey(side, PAWN, to) ^ pieceKey(side, promotion, to);
-      }
+      if (((from ^ to) & 8) == 0) flags |= from ^ 0x18;
       break;
-    case KING: {
-      kingSquare[side] = kingSquare[side] == from ? to : from;
+    case KING:
       flags &= ~(0x140 << side);
-      stateFlags = flags;
-      if (((from ^ to) & 3) == 2) {
-        int rookFrom, rookTo;
-        switch (to) {
-          case 6: rookFrom = 7, rookTo = 5; break;
-          case 2: rookFrom = 0, rookTo = 3; break;
-          case 62: rookFrom = 63, rookTo = 61; break;
-          default: rookFrom = 56, rookTo = 59; break;
-        }
-        Bitboard r = squareBit[rookFrom] ^ squareBit[rookTo];
-        colourBoards[side] ^= r;
-        pieceBoards[ROOK] ^= r;
-        hashKey ^= pieceKey(side, ROOK, rookFrom) ^ pieceKey(side, ROOK, rookTo);
-      }
       break;
-    }
     case ROOK:
-      if (flags) stateFlags = flags & castleMask[from];
+      if (flags) flags &= castleMask[from];
       break;
     default:
       break;
   }
+  return flags;
+}
+
+inline void makeMove(Move move, int side) {
+  int from = moveFrom(move), to = moveTo(move);
+  int piece = movePiece(move), captured = moveCaptured(move);
+
+  Bitboard m = squareBit[from] ^ squareBit[to];
+  colourBoards[side] ^= m;
+  pieceBoards[piece] ^= m;
+  if (captured) {
+    Square square = captured == ENPASSANT ? (to & 7) | (from & 0x38) : to;
+    pieceBoards[captured == ENPASSANT ? PAWN : captured] ^= squareBit[square];
+    colourBoards[side ^ 1] ^= squareBit[square];
+  }
+  if (isPromotion(piece, from, to)) {
+    pieceBoards[PAWN] ^= squareBit[to];
+    pieceBoards[movePromotion(move)] ^= squareBit[to];
+  }
+  if (piece == KING) {
+    kingSquare[side] = kingSquare[side] == from ? to : from;
+    if (((from ^ to) & 3) == 2) {
+      int rookFrom, rookTo;
+      castlingRook(to, rookFrom, rookTo);
+      Bitboard r = squareBit[rookFrom] ^ squareBit[rookTo];
+      colourBoards[side] ^= r;
+      pieceBoards[ROOK] ^= r;
+    }
+  }
+  hashKey ^= moveKeyDelta(move, side);
+  stateFlags = flagsAfterMove(move, side, stateFlags);
   occupied = colourBoards[WHITE] | colourBoards[BLACK];
 }

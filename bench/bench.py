@@ -1,0 +1,101 @@
+#!/usr/bin/env python3
+"""Times the built perft as a whole process on fixed positions and checks every
+count against its published value. When stockfish is installed, times its
+`go perft` on the same counts in the same run and prints the ratio."""
+import argparse, os, shutil, statistics, subprocess, sys, time
+
+POSITIONS = [
+    ("start", "rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR w KQkq - 0 1", 7, 3195901860),
+    ("kiwipete", "r3k2r/p1ppqpb1/bn2pnp1/3PN3/1p2P3/2N2Q1p/PPPBBPPP/R3K2R w KQkq - 0 1", 6, 8031647685),
+    ("position3", "8/2p5/3p4/KP5r/1R3p1k/8/4P1P1/8 w - - 0 1", 8, 3009794393),
+    ("position4", "r3k2r/Pppp1ppp/1b3nbN/nP6/BBP1P3/q4N2/Pp1P2PP/R2Q1RK1 w kq - 0 1", 6, 706045033),
+    ("position5", "rnbq1k1r/pp1Pbppp/2p5/8/2B5/8/PPP1NnPP/RNBQK2R w KQ - 1 8", 5, 89941194),
+]
+
+
+def run_perft(binary, fen, depth):
+    """One run in divide mode, whose summary total is exactly the depth's count."""
+    start = time.perf_counter()
+    proc = subprocess.Popen([binary, str(-depth), fen], stdout=subprocess.PIPE, stderr=subprocess.PIPE)
+    out, err = proc.communicate()
+    _, status, usage = os.wait4(proc.pid, 0) if proc.returncode is None else (0, 0, None)
+    elapsed = time.perf_counter() - start
+    if proc.returncode != 0:
+        sys.exit(f"FAILED: perft exited with {proc.returncode}: {err.decode().strip()}")
+    summary = out.decode().strip().splitlines()[-1].split()
+    return int(summary[1]), elapsed
+
+
+def peak_memory_kib(binary, fen):
+    pid = os.fork()
+    if pid == 0:
+        fd = os.open(os.devnull, os.O_WRONLY)
+        os.dup2(fd, 1)
+        os.execv(binary, [binary, "-4", fen])
+    _, _, usage = os.wait4(pid, 0)
+    return usage.ru_maxrss
+
+
+def find_stockfish():
+    return shutil.which("stockfish") or ("/usr/games/stockfish" if os.path.exists("/usr/games/stockfish") else None)
+
+
+def run_stockfish(engine, fen, depth):
+    proc = subprocess.Popen([engine], stdin=subprocess.PIPE, stdout=subprocess.PIPE, text=True, bufsize=1)
+    proc.stdin.write("setoption name Threads value 1\nisready\n")
+    proc.stdin.flush()
+    while "readyok" not in proc.stdout.readline():
+        pass
+    start = time.perf_counter()
+    proc.stdin.write(f"position fen {fen}\ngo perft {depth}\n")
+    proc.stdin.flush()
+    while True:
+        line = proc.stdout.readline()
+        if line.startswith("Nodes searched"):
+            break
+    elapsed = time.perf_counter() - start
+    proc.stdin.write("quit\n")
+    proc.stdin.flush()
+    proc.wait()
+    return int(line.split()[-1]), elapsed
+
+
+def main():
+    parser = argparse.ArgumentParser(description=__doc__)
+    parser.add_argument("--binary", default="build/release/perft")
+    parser.add_argument("--runs", type=int, default=3)
+    parser.add_argument("--no-stockfish", action="store_true")
+    parser.add_argument("--only", help="comma-separated position names")
+    args = parser.parse_args()
+    engine = None if args.no_stockfish else find_stockfish()
+    chosen = [p for p in POSITIONS if not args.only or p[0] in args.only.split(",")]
+    print(f"{'position':<10} {'depth':>5} {'nodes':>12} {'median s':>9} {'Mnps':>7}"
+          + (f" {'stockfish s':>12} {'ratio':>7}" if engine else ""))
+    failed = False
+    for name, fen, depth, expected in chosen:
+        times = []
+        for _ in range(args.runs):
+            nodes, elapsed = run_perft(args.binary, fen, depth)
+            if nodes != expected:
+                print(f"FAILED: {name} depth {depth}: counted {nodes}, published {expected}")
+                failed = True
+                break
+            times.append(elapsed)
+        if not times:
+            continue
+        median = statistics.median(times)
+        line = f"{name:<10} {depth:>5} {expected:>12} {median:>9.3f} {expected / median / 1e6:>7.0f}"
+        if engine:
+            sf_nodes, sf_time = run_stockfish(engine, fen, depth)
+            if sf_nodes != expected:
+                print(f"FAILED: stockfish counted {sf_nodes} for {name}")
+                failed = True
+            line += f" {sf_time:>12.3f} {sf_time / median:>6.1f}x"
+        print(line, flush=True)
+    print(f"peak memory of a run: {peak_memory_kib(args.binary, POSITIONS[0][1]) / 1024:.1f} MiB")
+    if failed:
+        sys.exit("FAILED: a count differs from its published value")
+
+
+if __name__ == "__main__":
+    main()

@@ -1,0 +1,94 @@
+// Micro-benchmarks of the count's hot operations on fixed positions, so that a
+// change to one of them can be judged on its own.
+#include <benchmark/benchmark.h>
+
+#include "driver/startup.h"
+#include "movegen/count.h"
+#include "movegen/generate.h"
+#include "perft/perft.h"
+#include "position/fen.h"
+#include "position/makemove.h"
+
+namespace {
+
+const char *POSITIONS[] = {
+    "rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR w KQkq - 0 1",
+    "r3k2r/p1ppqpb1/bn2pnp1/3PN3/1p2P3/2N2Q1p/PPPBBPPP/R3K2R w KQkq - 0 1",
+    "8/2p5/3p4/KP5r/1R3p1k/8/4P1P1/8 w - - 0 1",
+    "r3k2r/Pppp1ppp/1b3nbN/nP6/BBP1P3/q4N2/Pp1P2PP/R2Q1RK1 w kq - 0 1",
+};
+
+void setUp(const benchmark::State &state) {
+  static bool built = false;
+  if (!built) buildTables();
+  built = true;
+  parseFen(POSITIONS[state.range(0)]);
+}
+
+void BM_countMoves(benchmark::State &state) {
+  setUp(state);
+  static MoveList list;
+  for (auto _ : state) {
+    countMoves(sideToMove, list);
+    benchmark::DoNotOptimize(list[0]);
+  }
+}
+
+void BM_generateMoves(benchmark::State &state) {
+  setUp(state);
+  static MoveList list;
+  for (auto _ : state) {
+    generateMoves(sideToMove, list);
+    benchmark::DoNotOptimize(list[0]);
+  }
+}
+
+// Every move of the position made and taken back as the search does it.
+void BM_makeMoveRestore(benchmark::State &state) {
+  setUp(state);
+  static MoveList list;
+  generateMoves(sideToMove, list);
+  PositionSnapshot snapshot;
+  saveSnapshot(snapshot, sideToMove);
+  int flags = stateFlags;
+  for (auto _ : state) {
+    for (int i = 1; i <= list[0]; i++) {
+      makeMove(list[i], sideToMove);
+      benchmark::DoNotOptimize(hashKey);
+      restoreSnapshot(snapshot, sideToMove);
+      stateFlags = flags;
+    }
+  }
+  state.SetItemsProcessed(state.iterations() * list[0]);
+}
+
+// A depth-1 count through the table: after the first call every probe hits.
+void BM_hashProbeHit(benchmark::State &state) {
+  setUp(state);
+  for (auto _ : state) {
+    plyCount[0] = 0;
+    perft(sideToMove, 1, 0);
+    benchmark::DoNotOptimize(plyCount[0]);
+  }
+}
+
+// Random slots of the 32 MiB table: the cost of a probe that misses the cache.
+void BM_hashProbeRandom(benchmark::State &state) {
+  setUp(state);
+  uint64_t key = 0x9e3779b97f4a7c15ULL, sum = 0;
+  for (auto _ : state) {
+    key = key * 6364136223846793005ULL + 1442695040888963407ULL;
+    sum += hashTable[(key >> 20) & HASH_MASK];
+  }
+  benchmark::DoNotOptimize(sum);
+}
+
+}  // namespace
+
+BENCHMARK(BM_countMoves)->DenseRange(0, 3);
+BENCHMARK(BM_generateMoves)->DenseRange(0, 3);
+BENCHMARK(BM_makeMoveRestore)->DenseRange(0, 3);
+BENCHMARK(BM_hashProbeHit)->DenseRange(0, 3);
+BENCHMARK(BM_hashProbeRandom)->Arg(0);
+
+BENCHMARK_MAIN();
