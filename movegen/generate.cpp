@@ -6,8 +6,7 @@
 
 namespace {
 
-template <int s>
-void generatePawn(Square q, Square k, Bitboard pinned, MoveList &list) {
+void generatePawn(Square q, int s, Square k, Bitboard pinned, MoveList &list) {
   Bitboard enemy = colourBoards[s ^ 1], empty = ~occupied;
   int ep = stateFlags & EP_MASK;
   bool isPinned = pinned & squareBit[q];
@@ -39,10 +38,9 @@ void generatePawn(Square q, Square k, Bitboard pinned, MoveList &list) {
   appendMoves(q | s << 12 | PAWN << 16, captures, quiets, list);
 }
 
-// The side is a template parameter so that every colour test and table row
-// is fixed at compile time.
-template <int s>
-int generateFor(MoveList &list) {
+}  // namespace
+
+int generateMoves(int s, MoveList &list) {
   Square k = kingSquare[s];
   Bitboard checkers, pinned;
   checkersAndPins(k, s, checkers, pinned);
@@ -53,7 +51,7 @@ int generateFor(MoveList &list) {
   appendSafeMoves(k | s << 12 | KING << 16, kingAttacks[k] & enemy, kingAttacks[k] & empty, list, s);
 
   Bitboard set = pieceBoards[PAWN] & own;
-  while (set) generatePawn<s>(popLowest(set), k, pinned, list);
+  while (set) generatePawn(popLowest(set), s, k, pinned, list);
 
   Bitboard free = own & ~pinned;
   set = pieceBoards[KNIGHT] & free;
@@ -105,7 +103,3 @@ int generateFor(MoveList &list) {
   }
   return 0;
 }
-
-}  // namespace
-
-int generateMoves(int side, MoveList &list) { return side == WHITE ? generateFor<WHITE>(list) : generateFor<BLACK>(list); }
