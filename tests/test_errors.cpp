@@ -208,7 +208,7 @@ TEST(DeepCounts, DynamicProgramAgreesWithStockfish) {
 // run here must equal the dynamic program's count.
 TEST(DeepCounts, BareKingsAgreeWithTheDynamicProgram) {
 #ifdef PERFT_SANITIZED
-  constexpr int depth = 15, divideDepth = 14;
+  constexpr int depth = 16, divideDepth = 15;  // still past 15, into the extended keys
 #else
   constexpr int depth = 18, divideDepth = 16;
 #endif
