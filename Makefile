@@ -32,7 +32,8 @@ test-sanitize:
 	cd $(SANITIZE) && ctest --output-on-failure -j $(JOBS)
 
 # Each of the FUZZ_WORKERS processes runs for FUZZ_SECONDS, under ASan and
-# UBSan, starting from the committed corpus and adding what it finds to
+# UBSan, starting from the hand-written seeds and the committed corpus and
+# adding what it finds to
 # $(FUZZ)/corpus; crashing inputs are written to $(FUZZ)/run. Only this target
 # needs clang, which it installs from the distribution when it is missing.
 fuzz:
@@ -42,15 +43,16 @@ fuzz:
 	mkdir -p $(FUZZ)/corpus $(FUZZ)/run
 	cd $(FUZZ)/run && ../fuzz_input -jobs=$(FUZZ_WORKERS) -workers=$(FUZZ_WORKERS) \
 	  -max_total_time=$(FUZZ_SECONDS) -max_len=300 -dict=../../../tests/fuzz/fen.dict \
-	  ../corpus ../../../tests/fuzz/corpus
+	  ../corpus ../../../tests/fuzz/seeds ../../../tests/fuzz/corpus
 	@cat $(FUZZ)/run/fuzz-*.log | grep -h '^Done' || true
 
 # Rewrites tests/fuzz/corpus as the smallest set of inputs that covers what the
-# committed corpus and $(FUZZ)/corpus cover together. The inputs of
+# committed corpus and $(FUZZ)/corpus cover together (edges only, not hit
+# counts, which keeps it to a few hundred small files). The inputs of
 # tests/fuzz/regressions, which matter by their order, stay as they are.
 fuzz-merge:
 	rm -rf $(FUZZ)/merged && mkdir -p $(FUZZ)/merged
-	$(FUZZ)/fuzz_input -merge=1 -max_len=300 $(FUZZ)/merged tests/fuzz/corpus $(FUZZ)/corpus
+	$(FUZZ)/fuzz_input -merge=1 -use_counters=0 -max_len=300 $(FUZZ)/merged tests/fuzz/corpus $(FUZZ)/corpus
 	rm -f tests/fuzz/corpus/* && cp $(FUZZ)/merged/* tests/fuzz/corpus/
 
 clean:

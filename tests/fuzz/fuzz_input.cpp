@@ -1,8 +1,9 @@
 // Fuzz target: arbitrary bytes through the program's own steps. The first line
 // is the depth argument, the rest the FEN argument (no line: the depth alone,
 // with the start position). Each input is read, checked, printed and counted
-// shallowly, in both modes, and the position is checked for consistency on
-// the way. The tables are built once; the hash table keeps its entries between
+// shallowly, in both modes (by a loop that checks every root move, and by the
+// driver's divide mode), and the position is checked for consistency on the
+// way. The tables are built once; the hash table keeps its entries between
 // inputs, which cannot change a count since the probe key covers the whole
 // position.
 #include <cstdint>
@@ -11,6 +12,7 @@
 #include <cstring>
 #include <string>
 
+#include "driver/modes.h"
 #include "driver/report.h"
 #include "driver/startup.h"
 #include "movegen/count.h"
@@ -166,6 +168,18 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
     stateFlags = before.flags;
     kingSquare[sideToMove] = before.kings[sideToMove];
     require(same(before, current()), "a move applied twice is taken back");
+  }
+
+  // And the driver's own divide mode, which prints what the loop above counted.
+  if (d >= 1) {
+    uint64_t total = 0;
+    plyCount[d - 1] = 0;
+    hashKey ^= salt;
+    bool ok = runDivide(d, total);
+    hashKey ^= salt;
+    require(ok, "a shallow divide cannot overflow");
+    require(same(before, current()), "divide mode leaves the position as it was");
+    require(total == divided || !legal, "the driver divides as the loop does");
   }
 
   if (legal && d >= 1) {
