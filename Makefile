@@ -1,12 +1,16 @@
 # Front door: `make run` builds and counts the start position to depth 6,
-# `make test` builds and runs every test, optimised and under the sanitizers.
+# `make test` builds and runs every test, optimised and under the sanitizers,
+# `make fuzz` builds the fuzz target with clang's libFuzzer and runs it.
 JOBS ?= $(shell nproc)
 RELEASE := build/release
 SANITIZE := build/sanitize
+FUZZ := build/fuzz
+FUZZ_SECONDS ?= 600
+FUZZ_WORKERS ?= 4
 DEPTH ?= 6
 FEN ?= rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR w KQkq - 0 1
 
-.PHONY: all build run test test-release test-sanitize bench bench-micro clean
+.PHONY: all build run test test-release test-sanitize fuzz fuzz-merge bench bench-micro clean
 
 all: build
 
@@ -36,6 +40,30 @@ bench-micro:
 	cmake -S . -B $(RELEASE) -DCMAKE_BUILD_TYPE=Release -DPERFT_BENCH=ON >/dev/null
 	cmake --build $(RELEASE) -j $(JOBS) --target micro_bench
 	./$(RELEASE)/bench/micro_bench
+
+# Each of the FUZZ_WORKERS processes runs for FUZZ_SECONDS, under ASan and
+# UBSan, starting from the hand-written seeds and the committed corpus and
+# adding what it finds to
+# $(FUZZ)/corpus; crashing inputs are written to $(FUZZ)/run. Only this target
+# needs clang, which it installs from the distribution when it is missing.
+fuzz:
+	command -v clang++ >/dev/null || apt-get install -y clang || sudo apt-get install -y clang
+	cmake -S . -B $(FUZZ) -DCMAKE_CXX_COMPILER=clang++ -DCMAKE_BUILD_TYPE=Release -DPERFT_FUZZ=ON -DPERFT_TESTS=OFF >/dev/null
+	cmake --build $(FUZZ) -j $(JOBS) --target fuzz_input
+	mkdir -p $(FUZZ)/corpus $(FUZZ)/run
+	cd $(FUZZ)/run && ../fuzz_input -jobs=$(FUZZ_WORKERS) -workers=$(FUZZ_WORKERS) \
+	  -max_total_time=$(FUZZ_SECONDS) -max_len=300 -dict=../../../tests/fuzz/fen.dict \
+	  ../corpus ../../../tests/fuzz/seeds ../../../tests/fuzz/corpus
+	@cat $(FUZZ)/run/fuzz-*.log | grep -h '^Done' || true
+
+# Rewrites tests/fuzz/corpus as the smallest set of inputs that covers what the
+# committed corpus and $(FUZZ)/corpus cover together (edges only, not hit
+# counts, which keeps it to a few hundred small files). The inputs of
+# tests/fuzz/regressions, which matter by their order, stay as they are.
+fuzz-merge:
+	rm -rf $(FUZZ)/merged && mkdir -p $(FUZZ)/merged
+	$(FUZZ)/fuzz_input -merge=1 -use_counters=0 -max_len=300 $(FUZZ)/merged tests/fuzz/corpus $(FUZZ)/corpus
+	rm -f tests/fuzz/corpus/* && cp $(FUZZ)/merged/* tests/fuzz/corpus/
 
 clean:
 	rm -rf build

@@ -35,6 +35,10 @@ bool runPerDepth(int depth, uint64_t start, uint64_t &total) {
 
 bool runDivide(int depth, uint64_t &total) {
   int savedFlags = stateFlags;
+  // The second application of a king move restores the king square only when
+  // that king is the one kingSquare tracks; with two kings of one colour it is
+  // not, so the square is put back like the flags.
+  int savedKing = kingSquare[sideToMove];
   static MoveList rootList;
   generateMoves(sideToMove, rootList);
   for (int i = 1; i <= rootList[0]; i++) {
@@ -49,6 +53,7 @@ bool runDivide(int depth, uint64_t &total) {
     std::printf(": %llu\n", (unsigned long long)plyCount[depth - 1]);
     makeMove(move, sideToMove);
     stateFlags = savedFlags;
+    kingSquare[sideToMove] = savedKing;
     if (!addToTotal(total, plyCount[depth - 1])) return false;
     plyCount[depth - 1] = 0;
   }

@@ -1,10 +1,16 @@
-// Runs the built program as a separate process and captures what it prints.
+// Runs the built program as a separate process and captures what it prints,
+// and splits its standard output into the parts of the report.
 #pragma once
 
 #include <fcntl.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <regex>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -47,4 +53,41 @@ inline ProgramRun runProgram(const std::string &binary, const std::vector<std::s
   unlink(outName);
   unlink(errName);
   return run;
+}
+
+// Splits the output into the diagram, the mode's lines and the summary, and
+// checks the summary's arithmetic. Returns the mode's lines.
+inline std::vector<std::string> modeLines(const ProgramRun &run, unsigned long long *total) {
+  std::vector<std::string> lines;
+  std::stringstream in(run.out);
+  std::string line;
+  for (int i = 0; i < 9 && std::getline(in, line); i++) {
+  }
+  while (std::getline(in, line)) lines.push_back(line);
+  EXPECT_GE(lines.size(), 2u);
+  if (lines.size() < 2) return {};
+  std::string summary = lines.back();
+  lines.pop_back();
+  EXPECT_EQ(lines.back(), "");
+  lines.pop_back();
+  unsigned long long nodes, ms, knps;
+  EXPECT_EQ(std::sscanf(summary.c_str(), "Nodes: %llu ms: %llu knps: %llu", &nodes, &ms, &knps), 3) << summary;
+  EXPECT_GE(ms, 1u);
+  EXPECT_EQ(knps, nodes / (ms + 1));
+  *total = nodes;
+  return lines;
+}
+
+// The count of a per-depth line, checking its fixed columns (a count of more
+// than eleven digits widens the last one).
+inline unsigned long long depthLineCount(const std::string &line, int depth) {
+  std::smatch m;
+  EXPECT_TRUE(std::regex_match(line, m, std::regex(R"((..) (.....) (......) (.{11,}))"))) << line;
+  if (m.empty()) return 0;
+  char expected[8];
+  std::snprintf(expected, sizeof expected, "%2d", depth);
+  EXPECT_EQ(m[1].str(), expected);
+  EXPECT_EQ(m[2].str(), "    0");
+  EXPECT_TRUE(std::regex_match(m[3].str(), std::regex(" *[0-9]+"))) << line;
+  return std::stoull(m[4].str());
 }

@@ -1,6 +1,9 @@
 // The perft recursion and its table: published counts and the replacement rule.
 #include <gtest/gtest.h>
 
+#include <cstring>
+
+#include "driver/modes.h"
 #include "helpers.h"
 #include "movegen/generate.h"
 #include "perft/perft.h"
@@ -126,4 +129,46 @@ TEST(Perft, OverflowIsFlaggedNotWrapped) {
   perft(WHITE, 1, 0);
   EXPECT_FALSE(countOverflowed);
   EXPECT_EQ(plyCount[0], UINT64_MAX);
+}
+
+// The driver prints no count that passed 2^64 - 1, in either mode, whether the
+// leaf counter or the total overflowed; only the counts that fit stay printed.
+TEST(Perft, DriverRefusesAnOverflowedCount) {
+  const std::string refusal = "perft: the count exceeds 18446744073709551615 and cannot be printed\n";
+  struct Case {
+    bool divide;
+    int depth;
+    uint64_t total, leaves;  // the total and the first root move's leaf counter before the run
+    bool refused;
+    const char *printed;  // standard output, or its start when the run goes on
+  } cases[] = {
+      {false, 1, UINT64_MAX - 2, 0, true, ""},                       // three king moves pass the limit
+      {false, 1, UINT64_MAX - 3, 0, false, " 1     0"},              // three reach it
+      {true, 2, 0, UINT64_MAX - 2, true, ""},                        // three replies pass it
+      {true, 2, UINT64_MAX - 5, 0, true, "Ka1-b1: 3\nKa1-a2: 3\n"},  // the total passes it
+  };
+  for (const Case &c : cases) {
+    setFen("8/8/8/8/8/8/8/K6k w - - 0 1");
+    clearHashTable();
+    countOverflowed = false;
+    plyCount[c.depth - 1] = c.leaves;
+    uint64_t total = c.total;
+    testing::internal::CaptureStdout();
+    testing::internal::CaptureStderr();
+    bool ok = c.divide ? runDivide(c.depth, total) : runPerDepth(c.depth, 0, total);
+    std::fflush(stdout);
+    std::string out = testing::internal::GetCapturedStdout(), err = testing::internal::GetCapturedStderr();
+    EXPECT_EQ(ok, !c.refused) << c.printed;
+    if (c.refused) {
+      EXPECT_EQ(out, c.printed);
+      EXPECT_EQ(err, refusal);
+    } else {
+      EXPECT_EQ(out.substr(0, std::strlen(c.printed)), c.printed);
+      EXPECT_EQ(total, UINT64_MAX);
+      EXPECT_EQ(err, "");
+    }
+  }
+  countOverflowed = false;
+  plyCount[0] = plyCount[1] = 0;
+  clearHashTable();
 }

@@ -1,0 +1,239 @@
+// Whole-program tests of the limits: refused arguments (message, exit status,
+// nothing counted), lenient readings that count as their well-formed texts,
+// positions outside the rules (a warning, the normal report), and deep counts
+// checked against an independent count.
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <regex>
+#include <string>
+#include <vector>
+
+#include "program.h"
+
+namespace {
+
+ProgramRun perft(std::vector<std::string> args) { return runProgram(PERFT_BINARY, args); }
+
+const char *BARE_KINGS = "8/8/8/8/8/8/8/K6k w - - 0 1";
+
+std::string depthRefusal(const std::string &shown) {
+  std::string text = "perft: depth ";
+  text.append(shown).append(" is out of range: it must lie between -32 and 32\n");
+  return text;
+}
+
+std::string fenRefusal(const std::string &what) {
+  std::string text = "invalid FEN: ";
+  text.append(what).append("\n");
+  return text;
+}
+
+// Leaf counts, depths 0..depth, of the position holding the two kings alone,
+// by dynamic programming over (white king, black king, side to move): a king
+// steps to any of its neighbour squares that is not next to the other king.
+std::vector<uint64_t> bareKingCounts(int whiteKing, int blackKing, int side, int depth) {
+  auto near = [](int a, int b) { return std::abs(a / 8 - b / 8) <= 1 && std::abs(a % 8 - b % 8) <= 1; };
+  auto index = [](int s, int w, int b) { return (s * 64 + w) * 64 + b; };
+  // paths[index(s, w, b)]: move sequences of the current length from there.
+  std::vector<uint64_t> paths(2 * 64 * 64, 1), next(2 * 64 * 64);
+  std::vector<uint64_t> counts{1};
+  for (int d = 1; d <= depth; d++) {
+    for (int s = 0; s < 2; s++)
+      for (int w = 0; w < 64; w++)
+        for (int b = 0; b < 64; b++) {
+          uint64_t sum = 0;
+          int mover = s == 0 ? w : b, other = s == 0 ? b : w;
+          if (!near(w, b))
+            for (int t = 0; t < 64; t++)
+              if (t != mover && near(t, mover) && !near(t, other))
+                sum += paths[index(s ^ 1, s == 0 ? t : w, s == 0 ? b : t)];
+          next[index(s, w, b)] = sum;
+        }
+    paths.swap(next);
+    counts.push_back(paths[index(side, whiteKing, blackKing)]);
+  }
+  return counts;
+}
+
+// The count lines of a well-formed report, after checking that nothing went
+// to standard error.
+std::vector<uint64_t> reportedCounts(const ProgramRun &run) {
+  EXPECT_EQ(run.status, 0);
+  EXPECT_EQ(run.err, "");
+  unsigned long long total = 0, sum = 0;
+  std::vector<uint64_t> counts;
+  auto lines = modeLines(run, &total);
+  for (size_t d = 1; d <= lines.size(); d++) counts.push_back(depthLineCount(lines[d - 1], (int)d));
+  for (uint64_t c : counts) sum += c;
+  EXPECT_EQ(total, sum);
+  return counts;
+}
+
+}  // namespace
+
+TEST(Limits, BadInputsAreRefusedWithoutCounting) {
+  const std::string ninthRank = "8/8/8/8/8/8/8/8/8 w - - 0 1";
+  struct Case {
+    std::vector<std::string> args;
+    std::string message;
+  } cases[] = {
+      {{"33"}, depthRefusal("33")},
+      {{"-33"}, depthRefusal("-33")},
+      {{"99999999999"}, depthRefusal("99999999999")},
+      {{"-99999999999"}, depthRefusal("-99999999999")},
+      {{"2147483648"}, depthRefusal("2147483648")},
+      {{"-2147483648"}, depthRefusal("-2147483648")},
+      {{"4294967302"}, depthRefusal("4294967302")},  // 2^32 + 6: no wrap to 6
+      {{"40plies", BARE_KINGS}, depthRefusal("40plies")},
+      {{std::string(60, '9')}, depthRefusal(std::string(40, '9'))},  // the text is cut, not the line
+      {{"33", ninthRank}, depthRefusal("33")},                        // the depth is read first
+      {{"1", ninthRank}, fenRefusal("the board field has more than eight ranks")},
+      {{"-1", "8/8/8/8/8/8/8/8/K w - - 0 1"}, fenRefusal("the board field has more than eight ranks")},
+      {{"1", "rnbqkbnrp/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR w KQkq - 0 1"},
+       fenRefusal("rank 8 of the board field has more than eight squares")},
+      {{"1", "4k3/8/8/8/8/8/8/4K4 w - - 0 1"}, fenRefusal("rank 1 of the board field has more than eight squares")},
+      {{"1", "4k3/8/8/8/8/8/8/4K3 w - z9 0 1"}, fenRefusal("the en-passant field \"z9\" is not a square a1..h8")},
+      {{"-1", "4k3/8/8/8/8/8/8/4K3 w - e9 0 1"}, fenRefusal("the en-passant field \"e9\" is not a square a1..h8")},
+      {{"1", "4k3/8/8/8/8/8/8/4K3 w - e3e3 0 1"}, fenRefusal("the en-passant field is longer than 3 characters")},
+      {{"1", "r3k2r/8/8/8/8/8/8/R3K2R w KQkqKQkqKQkqKQkq - 0 1"},
+       fenRefusal("the castling field is longer than 15 characters")},
+      {{"1", std::string(100000, '1')}, fenRefusal("the board field is longer than 127 characters")},
+      {{"1", std::string(99990, '/') + " w - - 0 1"}, fenRefusal("the board field is longer than 127 characters")},
+  };
+  for (const Case &c : cases) {
+    ProgramRun run = perft(c.args);
+    std::string shown = c.args[0];
+    if (c.args.size() > 1) shown.append(" ").append(c.args[1], 0, 60);
+    EXPECT_EQ(run.status, 1) << shown;
+    EXPECT_EQ(run.err, c.message) << shown;
+    EXPECT_EQ(run.out, "") << shown;  // no diagram, no count, no summary
+  }
+}
+
+// Lenient readings count as the well-formed text does, here positions with
+// published counts (the start position, "Kiwipete", the rook-and-pawn ending)
+// and bare kings, whose counts the dynamic program gives.
+TEST(Limits, LenientReadingsGiveTheCountsOfTheWellFormedText) {
+  std::vector<uint64_t> start = {20, 400, 8902}, kiwipete = {48, 2039, 97862}, ending = {14, 191, 2812, 43238};
+  std::vector<uint64_t> eFileKings = bareKingCounts(4, 60, 0, 4), lowKings = bareKingCounts(32, 60, 0, 4);
+  eFileKings.erase(eFileKings.begin());
+  lowKings.erase(lowKings.begin());
+  struct Case {
+    const char *depth, *fen;
+    const std::vector<uint64_t> &counts;
+  } cases[] = {
+      {"3", "rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR", start},                // missing trailing fields
+      {"3", "rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR w", start},              // no rights: no castling by ply 3
+      {"3", "rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR B KQkq - 0 1", start},   // "B" is white
+      {"3", "rnbqkbnr/pppppppp/1111.1111/8/44/71/PPPPPPPP/RNBQKBNR w KQkq", start},  // split runs, "."
+      {"3", "rnbxqkbnr/pp0pppppp/8/8/8/8/PPPPPPPP/RN9BQKBNR w KQkq - 0 1", start},  // skipped characters
+      {"3", "r3k2r/p1ppqpb1/bn2pnp1/3PN3/1p2P3/2N2Q1p/PPPBBPPP/R3K2R w qkQKKqq - 0 1", kiwipete},
+      {"3", "r3k2r/p1ppqpb1/bn2pnp1/3PN3/1p2P3/2N2Q1p/PPPBBPPP/R3K2R wKQkq -", kiwipete},  // glued side
+      {"4", "8/2p5/3p4/KP5r/1R3p1k/8/4P1P1", ending},                             // fewer than eight ranks
+      {"4", "8/2p5/3p4/KP5r/1R3p1k/8/4P1P1/8 w - - seven eight", ending},         // unread counters
+      {"4", "4k3/8/8/8/8/8/8/4K3 w KQkq e6 0 1", eFileKings},  // rights and en passant without pieces
+      {"4", "4k3/8/8/K", lowKings},
+  };
+  for (const Case &c : cases) EXPECT_EQ(reportedCounts(perft({c.depth, c.fen})), c.counts) << c.fen;
+}
+
+// Positions outside the rules are counted, with one line on standard error.
+TEST(Limits, PositionsOutsideTheRulesAreCountedWithAWarning) {
+  struct Case {
+    const char *fen, *problems;
+  } cases[] = {
+      {"8/8/8/8/8/8/8/4K3 w - - 0 1", "black has no king"},
+      {"8/8/8/8/8/8/8/8 b - - 0 1", "white has no king; black has no king"},
+      {"4k3/8/8/8/8/8/8/K3K3 w - - 0 1", "white has 2 kings"},
+      {"kkk5/8/8/8/8/8/8/4K3 b - - 0 1", "black has 3 kings"},
+      {"4k3/4R3/8/8/8/8/8/4K3 w - - 0 1", "the side not to move is in check"},
+      {"4k3/8/8/8/8/8/8/P3K3 w - - 0 1", "a pawn stands on the first or last rank"},
+      {"3pk3/8/8/8/8/8/8/4K3 b - - 0 1", "a pawn stands on the first or last rank"},
+      {"4k3/4R3/8/8/8/8/8/K3K2p w - - 0 1",
+       "white has 2 kings; the side not to move is in check; a pawn stands on the first or last rank"},
+  };
+  for (const Case &c : cases) {
+    for (const char *depth : {"2", "-2"}) {
+      ProgramRun run = perft({depth, c.fen});
+      EXPECT_EQ(run.status, 0) << c.fen;
+      EXPECT_EQ(run.err, std::string("warning: position outside the rules of chess: ") + c.problems + "\n") << c.fen;
+      unsigned long long total = 0, sum = 0;
+      auto lines = modeLines(run, &total);
+      for (size_t i = 0; i < lines.size(); i++) {
+        if (depth[0] == '-') {
+          std::smatch m;
+          ASSERT_TRUE(std::regex_match(lines[i], m, std::regex(R"([PNKBRQ][a-h][1-8][-x][a-h][1-8][qnrb]?: ([0-9]+))")))
+              << lines[i];
+          sum += std::stoull(m[1].str());
+        } else {
+          sum += depthLineCount(lines[i], (int)i + 1);
+        }
+      }
+      if (depth[0] != '-') {
+        EXPECT_EQ(lines.size(), 2u) << c.fen;
+      }
+      EXPECT_EQ(total, sum) << c.fen;
+    }
+  }
+}
+
+// Divide mode takes each root move back by applying it again. With two kings of
+// one colour the king that castles is not the one kingSquare tracks, and the
+// king square must still be as before for the moves that follow.
+TEST(Limits, DivideAgreesWithPerDepthOutsideTheRules) {
+  for (const char *fen : {"4k2r/2k5/8/q7/8/8/8/4K3 b k - 0 1", "r3k3/1k6/8/8/8/8/8/b6K b q - 0 1"}) {
+    ProgramRun perDepth = perft({"3", fen}), divide = perft({"-3", fen});
+    unsigned long long total = 0, divided = 0;
+    auto lines = modeLines(perDepth, &total);
+    ASSERT_EQ(lines.size(), 3u) << fen;
+    modeLines(divide, &divided);
+    EXPECT_EQ(divided, depthLineCount(lines[2], 3)) << fen;
+  }
+}
+
+// The dynamic program agrees with counts that Debian's stockfish gave for the
+// same position, so that it can stand as the reference at depths no other
+// program reaches quickly.
+TEST(DeepCounts, DynamicProgramAgreesWithStockfish) {
+  std::vector<uint64_t> counts = bareKingCounts(0, 7, 0, 12);
+  EXPECT_EQ(counts[1], 3u);
+  EXPECT_EQ(counts[2], 9u);
+  EXPECT_EQ(counts[8], 441258u);
+  EXPECT_EQ(counts[10], 18036498u);
+  EXPECT_EQ(counts[12], 774197184u);
+}
+
+// Depths past 15 use the extended key table; every depth up to the deepest one
+// run here must equal the dynamic program's count.
+TEST(DeepCounts, BareKingsAgreeWithTheDynamicProgram) {
+#ifdef PERFT_SANITIZED
+  constexpr int depth = 16, divideDepth = 15;  // still past 15, into the extended keys
+#else
+  constexpr int depth = 18, divideDepth = 16;
+#endif
+  std::vector<uint64_t> expected = bareKingCounts(0, 7, 0, depth);
+  expected.erase(expected.begin());
+  EXPECT_EQ(reportedCounts(perft({std::to_string(depth), BARE_KINGS})), expected);
+
+  // Divide mode: below each root move, the count of the position it leads to.
+  ProgramRun run = perft({std::to_string(-divideDepth), BARE_KINGS});
+  EXPECT_EQ(run.status, 0);
+  unsigned long long total = 0;
+  auto lines = modeLines(run, &total);
+  auto below = [&](int whiteKing) { return std::to_string(bareKingCounts(whiteKing, 7, 1, divideDepth - 1).back()); };
+  std::vector<std::string> moves = {"Ka1-b1: " + below(1), "Ka1-a2: " + below(8), "Ka1-b2: " + below(9)};
+  EXPECT_EQ(lines, moves);
+  EXPECT_EQ(total, bareKingCounts(0, 7, 0, divideDepth).back());
+}
+
+// The 218-move position: the counts agree with Debian's stockfish at depths 1
+// to 4 (and move by move at depth 3).
+TEST(DeepCounts, TheMostMovesOfAKnownPosition) {
+  ProgramRun run = perft({"4", "R6R/3Q4/1Q4Q1/4Q3/2Q4Q/Q4Q2/pp1Q4/kBNN1KB1 w - - 0 1"});
+  EXPECT_EQ(reportedCounts(run), (std::vector<uint64_t>{218, 99, 19073, 85043}));
+  run = perft({"-1", "R6R/3Q4/1Q4Q1/4Q3/2Q4Q/Q4Q2/pp1Q4/kBNN1KB1 w - - 0 1"});
+  unsigned long long total = 0;
+  EXPECT_EQ(modeLines(run, &total).size(), 218u);
+  EXPECT_EQ(total, 218u);
+}
