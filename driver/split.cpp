@@ -151,19 +151,6 @@ struct Result {
   std::string where;  // "file:line" of its line
 };
 
-// Splits at blanks and tabs.
-std::vector<std::string> words(const std::string &line) {
-  std::vector<std::string> out;
-  size_t i = 0;
-  while (i < line.size()) {
-    while (i < line.size() && (line[i] == ' ' || line[i] == '\t')) i++;
-    size_t start = i;
-    while (i < line.size() && line[i] != ' ' && line[i] != '\t') i++;
-    if (i > start) out.push_back(line.substr(start, i - start));
-  }
-  return out;
-}
-
 bool readNumber(const std::string &text, uint64_t *value) { return readUnsigned(text.c_str(), value); }
 
 // Reads "ID/JOBS MULTIPLICITY COUNT" or "ID/JOBS MULTIPLICITY Nodes: COUNT

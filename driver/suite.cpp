@@ -72,18 +72,6 @@ std::string trim(const std::string &s) {
   return s.substr(a, b - a + 1);
 }
 
-std::vector<std::string> words(const std::string &s) {
-  std::vector<std::string> out;
-  size_t i = 0;
-  while (i < s.size()) {
-    while (i < s.size() && (s[i] == ' ' || s[i] == '\t')) i++;
-    size_t start = i;
-    while (i < s.size() && s[i] != ' ' && s[i] != '\t') i++;
-    if (i > start) out.push_back(s.substr(start, i - start));
-  }
-  return out;
-}
-
 std::string clip(const std::string &s) { return s.size() > 40 ? s.substr(0, 40) + "..." : s; }
 
 // Fills e from one line; on failure says why.
