@@ -106,9 +106,14 @@ inline int directionClass(Square a, Square b) {
   return 64;
 }
 
-inline void countSafeSquares(Bitboard set, int *count, int side) {
+// The squares of set that no piece of colour side ^ 1 attacks.
+inline Bitboard safeSquares(Bitboard set, int side) {
+  Bitboard safe = 0;
   while (set) {
     Square sq = popLowest(set);
-    if (!isAttacked(sq, side)) ++*count;
+    if (!isAttacked(sq, side)) safe |= squareBit[sq];
   }
+  return safe;
 }
+
+inline void countSafeSquares(Bitboard set, int *count, int side) { *count += popCount(safeSquares(set, side)); }

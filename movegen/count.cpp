@@ -28,8 +28,9 @@ int countFor(MoveList &list) {
   if (checkers) return generateEvasions(checkers, ~pinned, S, k, list);
 
   Bitboard own = colourBoards[S], enemy = colourBoards[S ^ 1], empty = ~occupied;
-  int count = 0;
-  countSafeSquares(kingAttacks[k] & ~own, &count, S);
+  Bitboard kingTargets = kingAttacks[k] & ~own;
+  Bitboard safe = safeSquares(kingTargets, S);
+  int count = popCount(safe);
   Bitboard free = own & ~pinned;
 
   Bitboard pawns = pieceBoards[PAWN] & free;
@@ -76,7 +77,7 @@ int countFor(MoveList &list) {
     Square sq = popLowest(set);
     Bitboard rank = rankAttacks(sq, occupied);
     count += popCount((rank | fileAttacks(sq, occupied)) & ~own);
-    if (stateFlags & CASTLE_RIGHTS_OF[S]) count += castlingThrough(sq, S, rank) != 0;
+    if (stateFlags & CASTLE_RIGHTS_OF[S]) count += castlingThrough(sq, S, rank, kingTargets, safe) != 0;
   }
   set = pieceBoards[QUEEN] & free;
   while (set) {

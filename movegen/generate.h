@@ -36,11 +36,14 @@ inline constexpr CastlingRow CASTLING_ROWS[2][2] = {
     {{CASTLE_BQ, 56, 60, 59, 58, 0x31ebc}, {CASTLE_BK, 63, 60, 61, 62, 0x31fbc}}};
 
 // The castling move tied to the rook on q, whose rank attacks are given, or 0.
-inline Move castlingThrough(Square q, int side, Bitboard rookRankAttacks) {
+// `known` holds squares already tested for attack and `safe` those of them
+// found safe: the square the king crosses is one of its own targets.
+inline Move castlingThrough(Square q, int side, Bitboard rookRankAttacks, Bitboard known = 0, Bitboard safe = 0) {
   for (const CastlingRow &row : CASTLING_ROWS[side]) {
     if (q != row.rook || !(stateFlags & row.right)) continue;
     if (!(rookRankAttacks & squareBit[row.king])) return 0;
-    if (isAttacked(row.cross, side) || isAttacked(row.land, side)) return 0;
+    bool crossAttacked = (known & squareBit[row.cross]) ? !(safe & squareBit[row.cross]) : isAttacked(row.cross, side);
+    if (crossAttacked || isAttacked(row.land, side)) return 0;
     return row.move;
   }
   return 0;
