@@ -24,10 +24,11 @@ void clearHashTable() {
 
 namespace {
 
-// One move list and one list of child probe keys per ply, so that a level of
-// the recursion costs a few words of stack rather than a list.
+// One move list per ply, with each move's child hash key and flags, so that a
+// level of the recursion costs a few words of stack rather than a list.
 MoveList moveStack[MAX_DEPTH + 2];
-uint64_t childKeys[MAX_DEPTH + 2][MAX_MOVES + 1];
+uint64_t childHashes[MAX_DEPTH + 2][MAX_MOVES + 1];
+int childFlags[MAX_DEPTH + 2][MAX_MOVES + 1];
 
 inline void addLeaves(uint64_t &counter, uint64_t n) {
   if (__builtin_add_overflow(counter, n, &counter)) countOverflowed = true;
@@ -54,24 +55,28 @@ void expand(int side, int depth, int ply, uint64_t key, uint64_t *slot, uint64_t
   generateMoves(side, list);
   int n = list[0];
   int flags = stateFlags;
-  uint64_t *keys = childKeys[ply];
+  uint64_t *hashes = childHashes[ply];
+  int *childFlagsOf = childFlags[ply];
   const uint64_t *childBase = &zobrist[((depth - 1) * 2 + (side ^ 1)) << 10];
   for (int i = 1; i <= n; i++) {
-    keys[i] = childBase[flagsAfterMove(list[i], side, flags)] ^ hashKey ^ moveKeyDelta(list[i], side);
-    __builtin_prefetch(&hashTable[keys[i] & HASH_MASK]);
+    hashes[i] = hashKey ^ moveKeyDelta(list[i], side);
+    childFlagsOf[i] = flagsAfterMove(list[i], side, flags);
+    __builtin_prefetch(&hashTable[(childBase[childFlagsOf[i]] ^ hashes[i]) & HASH_MASK]);
   }
   PositionSnapshot snapshot;
   if (n) saveSnapshot(snapshot, side);
   for (int i = 1; i <= n; i++) {
     plyCount[ply]++;
-    uint64_t childKey = keys[i];
+    uint64_t childKey = childBase[childFlagsOf[i]] ^ hashes[i];
     uint64_t *childSlot = &hashTable[childKey & HASH_MASK];
     uint64_t entry = *childSlot;
     if (isHit(entry, childKey)) {
       addLeaves(leaves, entry & HASH_MASK);
       continue;
     }
-    makeMove(list[i], side);
+    moveBoards(list[i], side);
+    hashKey = hashes[i];
+    stateFlags = childFlagsOf[i];
     if (depth == 2)
       countLeafParent(side ^ 1, ply + 1, childKey, childSlot, entry & HASH_MASK, leaves);
     else

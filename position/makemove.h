@@ -65,7 +65,9 @@ inline int flagsAfterMove(Move move, int side, int flags) {
   return flags;
 }
 
-inline void makeMove(Move move, int side) {
+// The board part of makeMove: piece and colour boards, occupied and the king
+// square, leaving hashKey and stateFlags to the caller.
+inline void moveBoards(Move move, int side) {
   int from = moveFrom(move), to = moveTo(move);
   int piece = movePiece(move), captured = moveCaptured(move);
 
@@ -91,7 +93,11 @@ inline void makeMove(Move move, int side) {
       pieceBoards[ROOK] ^= r;
     }
   }
+  occupied = colourBoards[WHITE] | colourBoards[BLACK];
+}
+
+inline void makeMove(Move move, int side) {
+  moveBoards(move, side);
   hashKey ^= moveKeyDelta(move, side);
   stateFlags = flagsAfterMove(move, side, stateFlags);
-  occupied = colourBoards[WHITE] | colourBoards[BLACK];
 }
