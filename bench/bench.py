@@ -16,13 +16,11 @@ POSITIONS = [
 def run_perft(binary, fen, depth):
     """One run in divide mode, whose summary total is exactly the depth's count."""
     start = time.perf_counter()
-    proc = subprocess.Popen([binary, str(-depth), fen], stdout=subprocess.PIPE, stderr=subprocess.PIPE)
-    out, err = proc.communicate()
-    _, status, usage = os.wait4(proc.pid, 0) if proc.returncode is None else (0, 0, None)
+    proc = subprocess.run([binary, str(-depth), fen], capture_output=True)
     elapsed = time.perf_counter() - start
     if proc.returncode != 0:
-        sys.exit(f"FAILED: perft exited with {proc.returncode}: {err.decode().strip()}")
-    summary = out.decode().strip().splitlines()[-1].split()
+        sys.exit(f"FAILED: perft exited with {proc.returncode}: {proc.stderr.decode().strip()}")
+    summary = proc.stdout.decode().strip().splitlines()[-1].split()
     return int(summary[1]), elapsed
 
 
@@ -63,7 +61,7 @@ def run_stockfish(engine, fen, depth):
 def main():
     parser = argparse.ArgumentParser(description=__doc__)
     parser.add_argument("--binary", default="build/release/perft")
-    parser.add_argument("--runs", type=int, default=3)
+    parser.add_argument("--runs", type=int, default=3, help="runs of each program per position")
     parser.add_argument("--no-stockfish", action="store_true")
     parser.add_argument("--only", help="comma-separated position names")
     args = parser.parse_args()
@@ -73,7 +71,9 @@ def main():
           + (f" {'stockfish s':>12} {'ratio':>7}" if engine else ""))
     failed = False
     for name, fen, depth, expected in chosen:
-        times = []
+        # The two programs take turns, so that a change in the machine's load
+        # falls on both sides of the ratio.
+        times, sf_times = [], []
         for _ in range(args.runs):
             nodes, elapsed = run_perft(args.binary, fen, depth)
             if nodes != expected:
@@ -81,16 +81,19 @@ def main():
                 failed = True
                 break
             times.append(elapsed)
-        if not times:
+            if engine:
+                sf_nodes, sf_time = run_stockfish(engine, fen, depth)
+                if sf_nodes != expected:
+                    print(f"FAILED: stockfish counted {sf_nodes} for {name}")
+                    failed = True
+                sf_times.append(sf_time)
+        if len(times) < args.runs:
             continue
         median = statistics.median(times)
         line = f"{name:<10} {depth:>5} {expected:>12} {median:>9.3f} {expected / median / 1e6:>7.0f}"
         if engine:
-            sf_nodes, sf_time = run_stockfish(engine, fen, depth)
-            if sf_nodes != expected:
-                print(f"FAILED: stockfish counted {sf_nodes} for {name}")
-                failed = True
-            line += f" {sf_time:>12.3f} {sf_time / median:>6.1f}x"
+            sf_median = statistics.median(sf_times)
+            line += f" {sf_median:>12.3f} {sf_median / median:>6.1f}x"
         print(line, flush=True)
     print(f"peak memory of a run: {peak_memory_kib(args.binary, POSITIONS[0][1]) / 1024:.1f} MiB")
     if failed:
