@@ -1,7 +1,8 @@
 #!/usr/bin/env python3
 """Times the built perft as a whole process on fixed positions and checks every
 count against its published value. When stockfish is installed, times its
-`go perft` on the same counts in the same run and prints the ratio."""
+`go perft` on the same counts in the same run, the two taking turns, and prints
+the ratio of the medians of the counting times."""
 import argparse, os, shutil, statistics, subprocess, sys, time
 
 POSITIONS = [
@@ -14,14 +15,17 @@ POSITIONS = [
 
 
 def run_perft(binary, fen, depth):
-    """One run in divide mode, whose summary total is exactly the depth's count."""
+    """One run in divide mode, whose summary total is exactly the depth's count.
+    Returns the count, the counting time (the summary's ms less its added 1,
+    which leaves out start-up and the diagram, as stockfish's time below leaves
+    out its own) and the wall time of the whole process."""
     start = time.perf_counter()
     proc = subprocess.run([binary, str(-depth), fen], capture_output=True)
-    elapsed = time.perf_counter() - start
+    wall = time.perf_counter() - start
     if proc.returncode != 0:
         sys.exit(f"FAILED: perft exited with {proc.returncode}: {proc.stderr.decode().strip()}")
     summary = proc.stdout.decode().strip().splitlines()[-1].split()
-    return int(summary[1]), elapsed
+    return int(summary[1]), (int(summary[3]) - 1) / 1000, wall
 
 
 def peak_memory_kib(binary, fen):
@@ -67,20 +71,21 @@ def main():
     args = parser.parse_args()
     engine = None if args.no_stockfish else find_stockfish()
     chosen = [p for p in POSITIONS if not args.only or p[0] in args.only.split(",")]
-    print(f"{'position':<10} {'depth':>5} {'nodes':>12} {'median s':>9} {'Mnps':>7}"
+    print(f"{'position':<10} {'depth':>5} {'nodes':>12} {'count s':>8} {'wall s':>7} {'Mnps':>7}"
           + (f" {'stockfish s':>12} {'ratio':>7}" if engine else ""))
     failed = False
     for name, fen, depth, expected in chosen:
         # The two programs take turns, so that a change in the machine's load
         # falls on both sides of the ratio.
-        times, sf_times = [], []
+        times, walls, sf_times = [], [], []
         for _ in range(args.runs):
-            nodes, elapsed = run_perft(args.binary, fen, depth)
+            nodes, elapsed, wall = run_perft(args.binary, fen, depth)
             if nodes != expected:
                 print(f"FAILED: {name} depth {depth}: counted {nodes}, published {expected}")
                 failed = True
                 break
             times.append(elapsed)
+            walls.append(wall)
             if engine:
                 sf_nodes, sf_time = run_stockfish(engine, fen, depth)
                 if sf_nodes != expected:
@@ -89,8 +94,9 @@ def main():
                 sf_times.append(sf_time)
         if len(times) < args.runs:
             continue
-        median = statistics.median(times)
-        line = f"{name:<10} {depth:>5} {expected:>12} {median:>9.3f} {expected / median / 1e6:>7.0f}"
+        median = max(statistics.median(times), 0.001)
+        line = (f"{name:<10} {depth:>5} {expected:>12} {median:>8.3f} {statistics.median(walls):>7.3f}"
+                f" {expected / median / 1e6:>7.0f}")
         if engine:
             sf_median = statistics.median(sf_times)
             line += f" {sf_median:>12.3f} {sf_median / median:>6.1f}x"
