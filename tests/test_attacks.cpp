@@ -1,8 +1,12 @@
 // Attack queries: attacked squares, attackers and pins.
 #include <gtest/gtest.h>
 
+#include <functional>
+
 #include "attacks/attacks.h"
 #include "helpers.h"
+#include "movegen/generate.h"
+#include "position/makemove.h"
 
 static Bitboard squares(std::initializer_list<const char *> names) {
   Bitboard b = 0;
@@ -93,4 +97,38 @@ TEST(Attacks, CountSafeSquares) {
   countSafeSquares(kingAttacks[sq("e1")], &count, WHITE);
   // d1 is on the rook's rank; f1 too, but the king standing on e1 shields it.
   EXPECT_EQ(count, 5 + 4);
+}
+
+// The fused query of the generators gives what the two separate queries give,
+// at every node of the reference trees to depth 3 and in the pin cases above.
+TEST(Attacks, CheckersAndPinsMatchTheSeparateQueries) {
+  int nodes = 0;
+  std::function<void(int, int)> walk = [&](int side, int depth) {
+    Square k = kingSquare[side];
+    Bitboard checkers, pinned;
+    checkersAndPins(k, side, checkers, pinned);
+    ASSERT_EQ(checkers, allAttackers(k, side));
+    ASSERT_EQ(pinned, pinnedPieces(k, side ^ 1));
+    nodes++;
+    if (depth == 0) return;
+    MoveList list;
+    generateMoves(side, list);
+    int flags = stateFlags;
+    for (int i = 1; i <= list[0]; i++) {
+      makeMove(list[i], side);
+      walk(side ^ 1, depth - 1);
+      makeMove(list[i], side);
+      stateFlags = flags;
+    }
+  };
+  for (const EpdEntry &e : readEpd(REFERENCE_EPD)) {
+    setFen(e.fen);
+    walk(sideToMove, 3);
+  }
+  for (const char *fen : {"6k1/8/1q1q3q/8/8/1q3q2/2PNB3/1qRK4 w - - 0 1", "4r1k1/8/8/3n4/4N3/8/8/4K3 w - - 0 1",
+                          "6k1/8/8/8/7b/8/5P2/4K3 w - - 0 1", "4r1k1/8/8/8/8/Q2n4/8/4K3 w - - 0 1"}) {
+    setFen(fen);
+    walk(sideToMove, 1);
+  }
+  EXPECT_GT(nodes, 100000);
 }
