@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "helpers.h"
+#include "position_state.h"
 #include "movegen/generate.h"
 #include "position/fenwriter.h"
 #include "position/makemove.h"
@@ -15,45 +16,8 @@ constexpr int ROUND_TRIP_DEPTH = 2;
 constexpr int ROUND_TRIP_DEPTH = 3;
 #endif
 
-struct State {
-  Bitboard pieces[8], colours[2], occ;
-  int kings[2], side, flags;
-  uint64_t hash;
-};
 
-State capture() {
-  State s;
-  for (int i = 0; i < 8; i++) s.pieces[i] = pieceBoards[i];
-  s.colours[0] = colourBoards[0];
-  s.colours[1] = colourBoards[1];
-  s.occ = occupied;
-  s.kings[0] = kingSquare[0];
-  s.kings[1] = kingSquare[1];
-  s.side = sideToMove;
-  s.flags = stateFlags;
-  s.hash = hashKey;
-  return s;
-}
 
-void restore(const State &s) {
-  for (int i = 0; i < 8; i++) pieceBoards[i] = s.pieces[i];
-  colourBoards[0] = s.colours[0];
-  colourBoards[1] = s.colours[1];
-  occupied = s.occ;
-  kingSquare[0] = s.kings[0];
-  kingSquare[1] = s.kings[1];
-  sideToMove = s.side;
-  stateFlags = s.flags;
-  hashKey = s.hash;
-}
-
-bool same(const State &a, const State &b) {
-  for (int i = 0; i < 8; i++)
-    if (a.pieces[i] != b.pieces[i]) return false;
-  return a.colours[0] == b.colours[0] && a.colours[1] == b.colours[1] && a.occ == b.occ &&
-         a.kings[0] == b.kings[0] && a.kings[1] == b.kings[1] && a.side == b.side && a.flags == b.flags &&
-         a.hash == b.hash;
-}
 
 std::string written() {
   char text[FEN_TEXT_SIZE];
@@ -65,21 +29,21 @@ std::string written() {
 // makeMove kept up to date included.
 void roundTripTree(int side, int depth, int &nodes, int &failures) {
   sideToMove = side;
-  State before = capture();
+  PositionState before = captureState();
   std::string fen = written();
   const char *error = parseFen(fen.c_str());
   nodes++;
-  if (error || !same(before, capture())) {
+  if (error || !sameState(before, captureState())) {
     if (++failures <= 5) ADD_FAILURE() << "read back differently: " << fen << (error ? error : "");
   }
-  restore(before);
+  restoreState(before);
   if (depth == 0) return;
   MoveList list;
   generateMoves(side, list);
   for (int i = 1; i <= list[0]; i++) {
     makeMove(list[i], side);
     roundTripTree(side ^ 1, depth - 1, nodes, failures);
-    restore(before);
+    restoreState(before);
   }
 }
 

@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include "helpers.h"
+#include "position_state.h"
 #include "movegen/count.h"
 #include "movegen/evasions.h"
 #include "movegen/generate.h"
@@ -150,37 +151,7 @@ TEST(CountMoves, StalemateAndMate) {
 
 namespace {
 
-struct Saved {
-  Bitboard pieces[8], colours[2], occ;
-  uint64_t hash;
-  int kings[2], flags;
-  bool operator==(const Saved &o) const {
-    for (int i = 0; i < 8; i++)
-      if (pieces[i] != o.pieces[i]) return false;
-    return colours[0] == o.colours[0] && colours[1] == o.colours[1] && occ == o.occ && hash == o.hash &&
-           kings[0] == o.kings[0] && kings[1] == o.kings[1];
-  }
-};
 
-Saved save() {
-  Saved s;
-  for (int i = 0; i < 8; i++) s.pieces[i] = pieceBoards[i];
-  s.colours[0] = colourBoards[0];
-  s.colours[1] = colourBoards[1];
-  s.occ = occupied;
-  s.hash = hashKey;
-  s.kings[0] = kingSquare[0];
-  s.kings[1] = kingSquare[1];
-  s.flags = stateFlags;
-  return s;
-}
-
-uint64_t placementHash() {
-  uint64_t h = 0;
-  for (int s = 0; s < 64; s++)
-    if (occupied & squareBit[s]) h ^= pieceKey(isBlackAt(s), pieceAt(s), s);
-  return h;
-}
 
 // Walks the whole tree, checking at every node that the counter agrees with the
 // generator and that each move applied twice restores the position.
@@ -191,7 +162,7 @@ void walk(int side, int depth, int &failures) {
   if (counted[0] != list[0] && failures++ < 5) ADD_FAILURE() << "countMoves " << counted[0] << " vs " << list[0];
   if (depth == 0) return;
   for (int i = 1; i <= list[0]; i++) {
-    Saved before = save();
+    PositionState before = captureState();
     makeMove(list[i], side);
     bool consistent = hashKey == placementHash() && occupied == (colourBoards[0] | colourBoards[1]) &&
                       kingSquare[side] == std::countr_zero(pieceBoards[KING] & colourBoards[side]) &&
@@ -199,7 +170,7 @@ void walk(int side, int depth, int &failures) {
     if (!consistent && failures++ < 5) ADD_FAILURE() << "inconsistent after " << coord(list[i]);
     walk(side ^ 1, depth - 1, failures);
     makeMove(list[i], side);
-    if (!(save() == before) && failures++ < 5) ADD_FAILURE() << "applied twice: " << coord(list[i]);
+    if (!sameBoards(captureState(), before) && failures++ < 5) ADD_FAILURE() << "applied twice: " << coord(list[i]);
     stateFlags = before.flags;
   }
 }

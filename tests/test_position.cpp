@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include "helpers.h"
+#include "position_state.h"
 #include "movegen/generate.h"
 #include "position/makemove.h"
 
@@ -235,9 +236,6 @@ TEST(MakeMove, BoardsAndFlagsAfterOneMove) {
     EXPECT_EQ(pieceAt(sq(c.now)), c.piece) << c.move;
     EXPECT_EQ(occupied, colourBoards[0] | colourBoards[1]);
     EXPECT_EQ(colourBoards[0] & colourBoards[1], 0u);
-    uint64_t hash = 0;
-    for (int s = 0; s < 64; s++)
-      if (occupied & squareBit[s]) hash ^= pieceKey(isBlackAt(s), pieceAt(s), s);
-    EXPECT_EQ(hashKey, hash) << c.move;
+    EXPECT_EQ(hashKey, placementHash()) << c.move;
   }
 }

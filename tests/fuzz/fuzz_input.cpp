@@ -12,6 +12,7 @@
 #include <cstring>
 #include <string>
 
+#include "../position_state.h"
 #include "driver/modes.h"
 #include "driver/report.h"
 #include "driver/startup.h"
@@ -41,37 +42,10 @@ bool consistent() {
     all |= pieceBoards[code];
   }
   if (all != occupied) return false;
-  uint64_t hash = 0;
-  for (Square s = 0; s < 64; s++)
-    if (occupied & squareBit[s]) hash ^= pieceKey(isBlackAt(s), pieceAt(s), s);
-  return hash == hashKey && stateFlags >= 0 && stateFlags < 1024;
+  return placementHash() == hashKey && stateFlags >= 0 && stateFlags < 1024;
 }
 
-struct Position {
-  Bitboard pieces[8], colours[2], occ;
-  int kings[2], flags;
-  uint64_t hash;
-};
 
-Position current() {
-  Position p;
-  for (int i = 0; i < 8; i++) p.pieces[i] = pieceBoards[i];
-  p.colours[0] = colourBoards[0];
-  p.colours[1] = colourBoards[1];
-  p.occ = occupied;
-  p.kings[0] = kingSquare[0];
-  p.kings[1] = kingSquare[1];
-  p.flags = stateFlags;
-  p.hash = hashKey;
-  return p;
-}
-
-bool same(const Position &a, const Position &b) {
-  for (int i = 0; i < 8; i++)
-    if (a.pieces[i] != b.pieces[i]) return false;
-  return a.colours[0] == b.colours[0] && a.colours[1] == b.colours[1] && a.occ == b.occ &&
-         a.kings[0] == b.kings[0] && a.kings[1] == b.kings[1] && a.flags == b.flags && a.hash == b.hash;
-}
 
 const char *START = "rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR w KQkq - 0 1";
 
@@ -135,7 +109,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
   printBoard(0);
 
   salt = legal ? 0 : 0x9e3779b97f4a7c15ULL;
-  Position before = current();
+  PositionState before = captureState();
   int d = depth < 3 ? depth : 3;
   uint64_t perDepth = 0;
   if (d >= 1) {
@@ -144,7 +118,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
     countBelow(sideToMove, d, 0);
     perDepth = plyCount[d - 1];
     require(!countOverflowed, "a shallow count cannot overflow");
-    require(same(before, current()), "perft leaves the position as it was");
+    require(sameState(before, captureState()), "perft leaves the position as it was");
   }
 
   // Divide mode as the driver runs it: every root move applied, counted below
@@ -167,7 +141,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
     makeMove(move, sideToMove);
     stateFlags = before.flags;
     kingSquare[sideToMove] = before.kings[sideToMove];
-    require(same(before, current()), "a move applied twice is taken back");
+    require(sameState(before, captureState()), "a move applied twice is taken back");
   }
 
   // And the driver's own divide mode, which prints what the loop above counted.
@@ -178,7 +152,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
     bool ok = runDivide(d, total);
     hashKey ^= salt;
     require(ok, "a shallow divide cannot overflow");
-    require(same(before, current()), "divide mode leaves the position as it was");
+    require(sameState(before, captureState()), "divide mode leaves the position as it was");
     require(total == divided || !legal, "the driver divides as the loop does");
   }
 
