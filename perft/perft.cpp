@@ -14,8 +14,8 @@
 // Aligned to 2 MiB so that the kernel can back it with huge pages: every probe
 // is a random access, and with 4 KiB pages most of them also miss the TLB.
 alignas(1 << 21) uint64_t hashTable[HASH_ENTRIES];
-uint64_t plyCount[MAX_DEPTH + 2];
-bool countOverflowed;
+__thread uint64_t plyCount[MAX_DEPTH + 2];
+__thread bool countOverflowed;
 
 void clearHashTable() {
   madvise(hashTable, sizeof hashTable, MADV_HUGEPAGE);
@@ -26,9 +26,9 @@ namespace {
 
 // One move list per ply, with each move's child hash key and flags, so that a
 // level of the recursion costs a few words of stack rather than a list.
-MoveList moveStack[MAX_DEPTH + 2];
-uint64_t childHashes[MAX_DEPTH + 2][MAX_MOVES + 1];
-int childFlags[MAX_DEPTH + 2][MAX_MOVES + 1];
+__thread MoveList moveStack[MAX_DEPTH + 2];
+__thread uint64_t childHashes[MAX_DEPTH + 2][MAX_MOVES + 1];
+__thread int childFlags[MAX_DEPTH + 2][MAX_MOVES + 1];
 
 inline void addLeaves(uint64_t &counter, uint64_t n) {
   if (__builtin_add_overflow(counter, n, &counter)) countOverflowed = true;

@@ -12,10 +12,11 @@ inline constexpr uint64_t HASH_MASK = HASH_ENTRIES - 1;
 extern uint64_t hashTable[HASH_ENTRIES];
 
 // plyCount[p + d - 1] receives the leaves of a count of depth d from ply p.
-extern uint64_t plyCount[MAX_DEPTH + 2];
+// Per thread, like the position.
+extern __thread uint64_t plyCount[MAX_DEPTH + 2];
 
 // Set when a leaf counter would have passed 2^64 - 1; the counts are then void.
-extern bool countOverflowed;
+extern __thread bool countOverflowed;
 
 void clearHashTable();
 

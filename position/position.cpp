@@ -3,13 +3,13 @@
 
 alignas(64) Bitboard squareBit[64];
 
-alignas(64) Bitboard pieceBoards[8];
-Bitboard colourBoards[2];
-Bitboard occupied;
-int kingSquare[2];
+alignas(64) __thread Bitboard pieceBoards[8];
+__thread Bitboard colourBoards[2];
+__thread Bitboard occupied;
+__thread int kingSquare[2];
 int sideToMove;
-int stateFlags;
-uint64_t hashKey;
+__thread int stateFlags;
+__thread uint64_t hashKey;
 
 void initSquareBits() {
   Bitboard v = 1;

@@ -5,13 +5,17 @@
 
 extern Bitboard squareBit[64];
 
-extern Bitboard pieceBoards[8];   // by piece code, both colours; [0] and [4] stay empty
-extern Bitboard colourBoards[2];  // by colour
-extern Bitboard occupied;         // colourBoards[WHITE] | colourBoards[BLACK]
-extern int kingSquare[2];
+// Each counting thread has a position of its own. The GNU form of thread-local
+// storage is used because the standard one makes every access from another
+// file go through an initialisation check, which costs the generator's inner
+// loops; in the executable these are plain segment-relative loads.
+extern __thread Bitboard pieceBoards[8];   // by piece code, both colours; [0] and [4] stay empty
+extern __thread Bitboard colourBoards[2];  // by colour
+extern __thread Bitboard occupied;         // colourBoards[WHITE] | colourBoards[BLACK]
+extern __thread int kingSquare[2];
 extern int sideToMove;  // read only by the driver; everything else takes the side as an argument
-extern int stateFlags;
-extern uint64_t hashKey;  // piece placement only; side, flags and depth enter at the probe
+extern __thread int stateFlags;
+extern __thread uint64_t hashKey;  // piece placement only; side, flags and depth enter at the probe
 
 // What a move can change besides stateFlags, for one colour's king.
 struct PositionSnapshot {
