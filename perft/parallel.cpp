@@ -1,0 +1,247 @@
+// Jobs, workers and the recursion they run over the shared table.
+#include "perft/parallel.h"
+
+#include <chrono>
+#include <condition_variable>
+#include <mutex>
+#include <thread>
+#include <unordered_map>
+#include <vector>
+
+#include "movegen/count.h"
+#include "movegen/generate.h"
+#include "perft/table.h"
+
+namespace {
+
+// The recursion's stacks, one set per thread: each ply's move list and each
+// move's child keys and flags, found before the moves are made.
+__thread MoveList moveStack[MAX_DEPTH + 2];
+__thread uint64_t childHashes[MAX_DEPTH + 2][MAX_MOVES + 1];
+__thread int childFlags[MAX_DEPTH + 2][MAX_MOVES + 1];
+__thread bool overflowed;
+
+inline void addLeaves(uint64_t &sum, uint64_t n) {
+  if (__builtin_add_overflow(sum, n, &sum)) overflowed = true;
+}
+
+// The leaves below a node of depth 2 or more that missed the table. As in the
+// single-thread search, every child's bucket is fetched before the first move
+// is made, and a child found in the table is counted without its move.
+uint64_t countBelow(int side, int depth, int ply) {
+  MoveList &list = moveStack[ply];
+  generateMoves(side, list);
+  int n = list[0];
+  int flags = stateFlags;
+  uint64_t *hashes = childHashes[ply];
+  int *flagsOf = childFlags[ply];
+  int block = ((depth - 1) * 2 + (side ^ 1)) << 10;
+  const uint64_t *keyBase = &zobrist[block], *verifyBase = &verifyKeys[block];
+  for (int i = 1; i <= n; i++) {
+    hashes[i] = hashKey ^ moveKeyDelta(list[i], side);
+    flagsOf[i] = flagsAfterMove(list[i], side, flags);
+    __builtin_prefetch(bucketOf(keyBase[flagsOf[i]] ^ hashes[i]));
+  }
+  PositionSnapshot snapshot;
+  if (n) saveSnapshot(snapshot, side);
+  uint64_t placement = verifyHash, leaves = 0;
+  for (int i = 1; i <= n; i++) {
+    uint64_t key = keyBase[flagsOf[i]] ^ hashes[i];
+    uint64_t childPlacement = placement ^ placementDelta(verifyKeys, list[i], side);
+    uint64_t verify = verifyBase[flagsOf[i]] ^ childPlacement;
+    uint64_t count;
+    if (!probeShared(key, verify, count)) {
+      moveBoards(list[i], side);
+      hashKey = hashes[i];
+      verifyHash = childPlacement;
+      stateFlags = flagsOf[i];
+      if (depth == 2) {
+        countMoves(side ^ 1, moveStack[ply + 1]);
+        count = (uint64_t)moveStack[ply + 1][0];
+      } else {
+        count = countBelow(side ^ 1, depth - 1, ply + 1);
+      }
+      restoreSnapshot(snapshot, side);
+      verifyHash = placement;
+      stateFlags = flags;
+      if (count) storeShared(key, verify, count);
+    }
+    addLeaves(leaves, count);
+  }
+  return leaves;
+}
+
+// A whole position, enough to set up a thread's own copy.
+struct Board {
+  Bitboard pieces[8], colours[2];
+  int kings[2];
+  int flags;
+  uint64_t hash;
+
+  static Board current() {
+    Board b;
+    for (int i = 0; i < 8; i++) b.pieces[i] = pieceBoards[i];
+    b.colours[0] = colourBoards[0], b.colours[1] = colourBoards[1];
+    b.kings[0] = kingSquare[0], b.kings[1] = kingSquare[1];
+    b.flags = stateFlags;
+    b.hash = hashKey;
+    return b;
+  }
+  void install() const {
+    for (int i = 0; i < 8; i++) pieceBoards[i] = pieces[i];
+    colourBoards[0] = colours[0], colourBoards[1] = colours[1];
+    occupied = colours[0] | colours[1];
+    kingSquare[0] = kings[0], kingSquare[1] = kings[1];
+    stateFlags = flags;
+    hashKey = hash;
+    verifyHash = placementVerifyKey();
+  }
+  bool operator==(const Board &o) const {
+    for (int i = 0; i < 8; i++)
+      if (pieces[i] != o.pieces[i]) return false;
+    return colours[0] == o.colours[0] && colours[1] == o.colours[1] && flags == o.flags;
+  }
+};
+
+struct Job {
+  Board board;
+  int group;
+  uint64_t paths;  // the number of move sequences from the root that reach it
+};
+
+// The distinct positions `plies` below the current one, each with its paths
+// and its group (the root move's index in divide mode, else 0).
+struct JobCollector {
+  bool divide;
+  std::vector<Job> jobs;
+  std::unordered_multimap<uint64_t, size_t> seen;
+
+  void collect(int side, int plies, int group, int ply) {
+    if (plies == 0) {
+      Board b = Board::current();
+      uint64_t key = b.hash ^ ((uint64_t)b.flags << 40) ^ ((uint64_t)group * 0x9e3779b97f4a7c15ULL);
+      auto [first, last] = seen.equal_range(key);
+      for (auto it = first; it != last; ++it) {
+        Job &job = jobs[it->second];
+        if (job.group == group && job.board == b) {
+          job.paths++;
+          return;
+        }
+      }
+      seen.emplace(key, jobs.size());
+      jobs.push_back({b, group, 1});
+      return;
+    }
+    MoveList list;
+    generateMoves(side, list);
+    Board saved = Board::current();
+    for (int i = 1; i <= list[0]; i++) {
+      makeMove(list[i], side);
+      collect(side ^ 1, plies - 1, divide && ply == 0 ? i - 1 : group, ply + 1);
+      saved.install();
+    }
+  }
+};
+
+}  // namespace
+
+uint64_t countShared(int side, int depth, bool *overflowedOut) {
+  overflowed = false;
+  uint64_t count = 1;
+  if (depth > 0) {
+    uint64_t key = probeKey(side, depth), verify = verifyKey(side, depth, stateFlags, verifyHash);
+    if (!probeShared(key, verify, count)) {
+      if (depth == 1) {
+        countMoves(side, moveStack[0]);
+        count = (uint64_t)moveStack[0][0];
+      } else {
+        count = countBelow(side, depth, 0);
+      }
+      if (count && !overflowed) storeShared(key, verify, count);
+    }
+  }
+  *overflowedOut = overflowed;
+  return count;
+}
+
+int countParallel(int side, int depth, bool divide, int threads, const GroupDone &done,
+                  const ProgressShown &progress) {
+  int groups = 1;
+  if (divide) {
+    MoveList roots;
+    generateMoves(side, roots);
+    groups = roots[0];
+  }
+  // Deep enough for many more jobs than threads, so that the last jobs are
+  // small beside the whole; at least two plies are left to each job.
+  Board root = Board::current();
+  JobCollector collector{divide, {}, {}};
+  int plies = divide ? 1 : 0;
+  uint64_t wanted = threads > 1 ? 64 * (uint64_t)threads : 0;
+  for (;;) {
+    collector.jobs.clear();
+    collector.seen.clear();
+    collector.collect(side, plies, 0, 0);
+    if (collector.jobs.size() >= wanted || plies >= depth - 2 || plies >= 5) break;
+    plies++;
+  }
+  root.install();
+  const std::vector<Job> &jobs = collector.jobs;
+  int jobSide = side ^ (plies & 1), jobDepth = depth - plies;
+
+  struct Group {
+    uint64_t count = 0;
+    uint64_t pending = 0;
+    bool overflowed = false;
+  };
+  std::vector<Group> state(groups);
+  for (const Job &job : jobs) state[job.group].pending++;
+  std::mutex lock;
+  std::condition_variable changed;
+  std::atomic<size_t> next{0};
+  uint64_t jobsDone = 0, leavesDone = 0;
+
+  auto work = [&] {
+    for (size_t i; (i = next.fetch_add(1, std::memory_order_relaxed)) < jobs.size();) {
+      const Job &job = jobs[i];
+      job.board.install();
+      bool over;
+      uint64_t count = countShared(jobSide, jobDepth, &over);
+      over |= __builtin_mul_overflow(count, job.paths, &count);
+      std::lock_guard<std::mutex> guard(lock);
+      Group &g = state[job.group];
+      g.overflowed |= over || __builtin_add_overflow(g.count, count, &g.count);
+      g.pending--;
+      jobsDone++;
+      leavesDone += count;
+      changed.notify_one();
+    }
+  };
+  std::vector<std::thread> workers;
+  for (int t = 0; t < threads; t++) workers.emplace_back(work);
+
+  auto lastShown = std::chrono::steady_clock::now();
+  std::unique_lock<std::mutex> guard(lock);
+  for (int shown = 0; shown < groups;) {
+    if (state[shown].pending == 0) {
+      Group g = state[shown];
+      guard.unlock();
+      done(shown, g.count, g.overflowed);
+      guard.lock();
+      shown++;
+      continue;
+    }
+    changed.wait_for(guard, std::chrono::milliseconds(250));
+    auto now = std::chrono::steady_clock::now();
+    if (progress && now - lastShown >= std::chrono::milliseconds(250)) {
+      lastShown = now;
+      ParallelProgress p{jobsDone, jobs.size(), leavesDone};
+      guard.unlock();
+      progress(p);
+      guard.lock();
+    }
+  }
+  guard.unlock();
+  for (std::thread &w : workers) w.join();
+  return groups;
+}

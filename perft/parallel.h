@@ -1,0 +1,35 @@
+// The count on several threads over the shared table. The tree is cut a few
+// plies below the root into jobs, the distinct positions found there with the
+// number of paths that reach each; threads take jobs in order from a shared
+// counter, each with its own position, stacks and counters.
+#pragma once
+
+#include <cstdint>
+#include <functional>
+
+#include "position/types.h"
+
+struct ParallelProgress {
+  uint64_t jobsDone, jobs;
+  uint64_t leavesDone;  // the leaves of the jobs finished so far
+};
+
+// Called in list order for each group (root move in divide mode, the whole
+// count otherwise) as soon as it and every group before it are counted;
+// overflowed when its count passed 2^64 - 1.
+using GroupDone = std::function<void(int group, uint64_t count, bool overflowed)>;
+using ProgressShown = std::function<void(const ParallelProgress &)>;
+
+// Counts `depth` plies below the current position (side to move) on `threads`
+// threads with the shared table, which must be allocated. With divide, group i
+// is the i-th root move of generateMoves and depth counts from the root, so
+// that depth 1 gives 1 for each move; otherwise there is one group. progress,
+// when set, is called about four times a second from the calling thread.
+// Returns the number of groups.
+int countParallel(int side, int depth, bool divide, int threads, const GroupDone &done,
+                  const ProgressShown &progress = nullptr);
+
+// The leaves `depth` plies below the current position, counted on the calling
+// thread with the shared table; depth >= 1. Sets *overflowed when the count
+// passed 2^64 - 1.
+uint64_t countShared(int side, int depth, bool *overflowed);

@@ -1,0 +1,82 @@
+// Storage of the shared table: one anonymous mapping on a 2 MiB boundary, so
+// that the kernel can back it with huge pages (every probe is a random access,
+// and with 4 KiB pages most of them would miss the TLB as well).
+#include "perft/table.h"
+
+#include <sys/mman.h>
+#include <unistd.h>
+
+#include <new>
+#include <thread>
+#include <vector>
+
+alignas(64) uint64_t verifyKeys[ZOBRIST_KEYS];
+__thread uint64_t verifyHash;
+SharedTable sharedTable;
+
+namespace {
+
+constexpr uint64_t HUGE_PAGE = 1ULL << 21;
+
+void *mapping;
+uint64_t mappingBytes;
+
+}  // namespace
+
+void initVerifyKeys() {
+  uint64_t x = 0;
+  for (int n = 0; n < ZOBRIST_KEYS; n++) {
+    x += 0x9e3779b97f4a7c15ULL;
+    uint64_t z = x;
+    z = (z ^ (z >> 30)) * 0xbf58476d1ce4e5b9ULL;
+    z = (z ^ (z >> 27)) * 0x94d049bb133111ebULL;
+    verifyKeys[n] = z ^ (z >> 31);
+  }
+}
+
+uint64_t placementVerifyKey() {
+  uint64_t key = 0;
+  for (int c = 0; c < 2; c++)
+    for (int p : {PAWN, KNIGHT, KING, BISHOP, ROOK, QUEEN})
+      for (Bitboard set = pieceBoards[p] & colourBoards[c]; set;) key ^= verifyKeys[(c * 8 + p) * 64 + popLowest(set)];
+  return key;
+}
+
+void freeSharedTable() {
+  if (mapping) munmap(mapping, mappingBytes);
+  mapping = nullptr;
+  sharedTable = SharedTable{};
+}
+
+bool allocateSharedTable(uint64_t bytes, int threads) {
+  freeSharedTable();
+  if (!verifyKeys[0]) initVerifyKeys();
+  // More than the machine's memory would only end in the kernel killing the
+  // process while the table is cleared.
+  uint64_t physical = (uint64_t)sysconf(_SC_PHYS_PAGES) * (uint64_t)sysconf(_SC_PAGESIZE);
+  if (bytes < BUCKET_BYTES || bytes > MAX_TABLE_BYTES || (bytes & (bytes - 1)) || bytes > physical) return false;
+  uint64_t length = bytes + HUGE_PAGE;
+  void *p = mmap(nullptr, length, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+  if (p == MAP_FAILED) return false;
+  mapping = p;
+  mappingBytes = length;
+  uintptr_t start = ((uintptr_t)p + HUGE_PAGE - 1) & ~(uintptr_t)(HUGE_PAGE - 1);
+  madvise((void *)start, bytes, MADV_HUGEPAGE);
+  auto *words = (std::atomic<uint64_t> *)start;
+  uint64_t count = bytes / 8;
+  // Every thread clears a slice: the first touch of each page is the kernel's
+  // work, and a table of many GiB takes seconds on one core.
+  if (threads < 1) threads = 1;
+  auto clear = [words, count, threads](int t) {
+    uint64_t begin = count * t / threads, end = count * (t + 1) / threads;
+    for (uint64_t i = begin; i < end; i++) new (&words[i]) std::atomic<uint64_t>(0);
+  };
+  std::vector<std::thread> workers;
+  for (int t = 1; t < threads; t++) workers.emplace_back(clear, t);
+  clear(0);
+  for (std::thread &w : workers) w.join();
+  sharedTable.words = words;
+  sharedTable.bucketMask = bytes / BUCKET_BYTES - 1;
+  sharedTable.bytes = bytes;
+  return true;
+}

@@ -1,0 +1,203 @@
+// The threaded count over the shared table: published counts for every thread
+// count and table size, the cut into jobs at its edges, and the table's
+// refusal of torn entries.
+#include <gtest/gtest.h>
+
+#include "helpers.h"
+#include "movegen/generate.h"
+#include "perft/parallel.h"
+#include "perft/perft.h"
+#include "perft/table.h"
+
+namespace {
+
+#ifdef PERFT_SANITIZED
+constexpr uint64_t LIMIT = 200000;
+#else
+constexpr uint64_t LIMIT = 20000000;
+#endif
+
+// A table of 16 buckets keeps almost nothing and makes threads overwrite each
+// other's entries all the time; 64 MiB keeps almost everything.
+constexpr uint64_t TINY = 16 * BUCKET_BYTES, LARGE = 64ULL << 20;
+
+uint64_t perDepth(int depth, int threads, bool *overflowed = nullptr) {
+  uint64_t result = 0;
+  bool over = false;
+  countParallel(sideToMove, depth, false, threads, [&](int group, uint64_t count, bool o) {
+    EXPECT_EQ(group, 0);
+    result = count;
+    over = o;
+  });
+  if (overflowed) *overflowed = over;
+  return result;
+}
+
+std::vector<uint64_t> divide(int depth, int threads) {
+  std::vector<uint64_t> counts;
+  int groups = countParallel(sideToMove, depth, true, threads, [&](int group, uint64_t count, bool o) {
+    EXPECT_EQ(group, (int)counts.size()) << "groups out of order";
+    EXPECT_FALSE(o);
+    counts.push_back(count);
+  });
+  EXPECT_EQ(groups, (int)counts.size());
+  return counts;
+}
+
+// The single-thread count below each root move, with the classic table.
+std::vector<uint64_t> classicDivide(int depth) {
+  MoveList roots;
+  generateMoves(sideToMove, roots);
+  std::vector<uint64_t> counts;
+  int flags = stateFlags;
+  for (int i = 1; i <= roots[0]; i++) {
+    if (depth == 1) {
+      counts.push_back(1);
+      continue;
+    }
+    makeMove(roots[i], sideToMove);
+    plyCount[depth - 2] = 0;
+    perft(sideToMove ^ 1, depth - 1, 0);
+    counts.push_back(plyCount[depth - 2]);
+    makeMove(roots[i], sideToMove);
+    stateFlags = flags;
+  }
+  return counts;
+}
+
+uint64_t sum(const std::vector<uint64_t> &v) {
+  uint64_t s = 0;
+  for (uint64_t x : v) s += x;
+  return s;
+}
+
+}  // namespace
+
+TEST(Parallel, PublishedCountsForEveryThreadCountAndTableSize) {
+  struct Case {
+    int threads;
+    uint64_t bytes;
+  } cases[] = {{2, TINY}, {3, TINY}, {8, TINY}, {1, LARGE}, {2, LARGE}, {5, LARGE}, {8, LARGE}};
+  for (const Case &c : cases) {
+    ASSERT_TRUE(allocateSharedTable(c.bytes, c.threads));
+    // Twice over one table: the second pass reads what the first stored.
+    for (int pass = 0; pass < 2; pass++)
+      for (const EpdEntry &e : readEpd(REFERENCE_EPD)) {
+        setFen(e.fen);
+        for (size_t d = 1; d <= e.counts.size() && e.counts[d - 1] <= LIMIT; d++)
+          EXPECT_EQ(perDepth((int)d, c.threads), e.counts[d - 1])
+              << e.fen << " depth " << d << ", " << c.threads << " threads, " << c.bytes << " bytes";
+      }
+  }
+  freeSharedTable();
+}
+
+TEST(Parallel, DivideEqualsTheSingleThreadCountOfEveryRootMove) {
+  struct Case {
+    int threads;
+    uint64_t bytes;
+  } cases[] = {{2, TINY}, {8, TINY}, {4, LARGE}, {7, LARGE}};
+  for (const Case &c : cases) {
+    ASSERT_TRUE(allocateSharedTable(c.bytes, c.threads));
+    for (const EpdEntry &e : readEpd(REFERENCE_EPD)) {
+      setFen(e.fen);
+      for (size_t d = 1; d <= e.counts.size() && e.counts[d - 1] <= LIMIT; d++) {
+        clearHashTable();
+        std::vector<uint64_t> expected = classicDivide((int)d);
+        ASSERT_EQ(sum(expected), e.counts[d - 1]) << e.fen << " depth " << d;
+        EXPECT_EQ(divide((int)d, c.threads), expected) << e.fen << " depth " << d << ", " << c.threads << " threads";
+      }
+    }
+  }
+  clearHashTable();
+  freeSharedTable();
+}
+
+// Depth 1, a position without moves, and more threads than root moves (or than
+// jobs), in both modes. A count of -1 stands for the single-thread count with
+// the classic table, checked against the published counts elsewhere.
+TEST(Parallel, EdgesOfTheCut) {
+  struct Case {
+    const char *fen;
+    int depth, threads;
+    int64_t count;
+  } cases[] = {
+      {START_FEN, 1, 8, 20},
+      {START_FEN, 2, 15, 400},
+      {"7k/5Q2/8/8/8/8/8/K7 b - - 0 1", 1, 4, 0},  // stalemate
+      {"7k/5Q2/8/8/8/8/8/K7 b - - 0 1", 3, 4, 0},
+      {"7k/6Q1/6K1/8/8/8/8/8 b - - 0 1", 2, 2, 0},  // checkmate
+      {"8/8/8/8/8/8/1r6/K6k w - - 0 1", 1, 8, 1},   // Kxb2 only
+      {"8/8/8/8/8/8/1r6/K6k w - - 0 1", 5, 8, -1},
+      {"K7/8/8/8/8/8/8/7k w - - 0 1", 6, 16, -1},  // three root moves
+  };
+  ASSERT_TRUE(allocateSharedTable(LARGE, 4));
+  for (const Case &c : cases) {
+    setFen(c.fen);
+    clearHashTable();
+    plyCount[c.depth - 1] = 0;
+    perft(sideToMove, c.depth, 0);
+    uint64_t expected = c.count < 0 ? plyCount[c.depth - 1] : (uint64_t)c.count;
+    EXPECT_EQ(plyCount[c.depth - 1], expected) << c.fen << " depth " << c.depth << " (single thread)";
+    EXPECT_EQ(perDepth(c.depth, c.threads), expected) << c.fen << " depth " << c.depth;
+    std::vector<uint64_t> moves = divide(c.depth, c.threads);
+    EXPECT_EQ(sum(moves), expected) << c.fen << " depth " << c.depth;
+    EXPECT_EQ(moves, classicDivide(c.depth)) << c.fen << " depth " << c.depth;
+  }
+  clearHashTable();
+  freeSharedTable();
+}
+
+// An entry whose words come from two different stores is no entry at all,
+// whichever of its words the second store reached.
+TEST(SharedTable, TornEntryReadsAsAMiss) {
+  ASSERT_TRUE(allocateSharedTable(TINY, 1));
+  struct Store {
+    uint64_t key, verify, count;
+  } a{0x1234567890abcdefULL << 4, 0x0fedcba987654321ULL, 1000}, b{0x7777000011112222ULL << 4, 0x5555aaaa5555aaaaULL, 999};
+  std::atomic<uint64_t> *bucket = bucketOf(a.key);
+  ASSERT_EQ(bucket, bucketOf(b.key));
+  for (int torn = 1; torn < 8; torn++) {  // bit w set: word w comes from the second store
+    storeShared(b.key, b.verify, b.count);
+    uint64_t second[3] = {bucket[0].load(), bucket[1].load(), bucket[2].load()};
+    storeShared(a.key, a.verify, a.count);
+    uint64_t count;
+    ASSERT_TRUE(probeShared(a.key, a.verify, count));
+    ASSERT_EQ(count, a.count);
+    for (int w = 0; w < 3; w++)
+      if (torn >> w & 1) bucket[w].store(second[w]);
+    bool whole = torn == 7;
+    EXPECT_EQ(probeShared(b.key, b.verify, count), whole) << torn;
+    EXPECT_FALSE(probeShared(a.key, a.verify, count)) << torn;
+    for (int w = 0; w < BUCKET_WORDS; w++) bucket[w].store(0);
+  }
+  freeSharedTable();
+}
+
+// A count that passes 2^64 - 1 below one job is reported, not wrapped: two
+// planted counts of 2^63 under one root move.
+TEST(Parallel, OverflowIsReported) {
+  ASSERT_TRUE(allocateSharedTable(LARGE, 2));
+  setFen("rnbqkbnr/pppppppp/8/8/4P3/8/PPPP1PPP/RNBQKBNR b KQkq e3 0 1");
+  MoveList replies;
+  generateMoves(BLACK, replies);
+  for (int i = 1; i <= 2; i++) {
+    int flags = stateFlags;
+    uint64_t placement = verifyHash;
+    makeMove(replies[i], BLACK);
+    storeShared(probeKey(WHITE, 1), verifyKey(WHITE, 1, stateFlags, placementVerifyKey()), 1ULL << 63);
+    makeMove(replies[i], BLACK);
+    stateFlags = flags;
+    verifyHash = placement;
+  }
+  bool overflowed = false;
+  perDepth(2, 2, &overflowed);
+  EXPECT_TRUE(overflowed);
+  freeSharedTable();
+}
+
+TEST(SharedTable, SizesThatCannotBeHadAreRefused) {
+  for (uint64_t bytes : {(uint64_t)0, BUCKET_BYTES / 2, 3 * BUCKET_BYTES, MAX_TABLE_BYTES * 2, (uint64_t)1 << 62})
+    EXPECT_FALSE(allocateSharedTable(bytes, 2)) << bytes;
+  EXPECT_EQ(sharedTable.words, nullptr);
+}
