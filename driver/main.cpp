@@ -1,8 +1,11 @@
-// perft [depth] [fen]: prints the diagram, then the count for each depth up to
-// depth, or for a negative depth the count below each root move, then a summary.
+// perft [depth] [fen] [--threads N] [--hash SIZE]: prints the diagram, then
+// the count for each depth up to depth, or for a negative depth the count below
+// each root move, then a summary.
 #include <cstdio>
+#include <vector>
 
 #include "driver/modes.h"
+#include "driver/options.h"
 #include "driver/report.h"
 #include "driver/startup.h"
 #include "position/fen.h"
@@ -12,6 +15,12 @@ int main(int argc, char **argv) {
   int depth = 6;
   const char *fen = "rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR w KQkq - 0 1";
   bool divide = false;
+
+  CountOptions options;
+  std::vector<char *> args{argv[0]};
+  if (!readCountOptions(argc, argv, "perft", options, args)) return 1;
+  argc = (int)args.size();
+  argv = args.data();
 
   long long value;
   if (argc > 1 && readDepth(argv[1], &value)) {
@@ -37,10 +46,17 @@ int main(int argc, char **argv) {
   describeIllegalPosition(problems, sizeof problems);
   if (problems[0]) std::fprintf(stderr, "warning: position outside the rules of chess: %s\n", problems);
 
+  if (options.shared() && !prepareSharedTable(options, "perft")) return 1;
+
   printBoard(0);
   uint64_t start = tickCount();
   uint64_t total = 0;
-  bool ok = divide ? runDivide(depth, total) : runPerDepth(depth, start, total);
+  bool ok;
+  if (options.shared())
+    ok = divide ? runDivideShared(depth, options.threads, total)
+                : runPerDepthShared(depth, options.threads, start, total);
+  else
+    ok = divide ? runDivide(depth, total) : runPerDepth(depth, start, total);
   if (!ok) return 1;
   printSummary(total, start);
   return 0;

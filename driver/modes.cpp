@@ -1,11 +1,14 @@
 // Per-depth and divide reports over the perft count.
 #include "driver/modes.h"
 
+#include <unistd.h>
+
 #include <cstdio>
 
 #include "driver/report.h"
 #include "driver/startup.h"
 #include "movegen/generate.h"
+#include "perft/parallel.h"
 #include "perft/perft.h"
 #include "position/makemove.h"
 
@@ -19,7 +22,78 @@ bool addToTotal(uint64_t &total, uint64_t count) {
   return true;
 }
 
+// What a long count has done so far, on one line of a terminal's standard
+// error: the jobs finished, their leaves per second and the time left if the
+// remaining jobs take as long on average.
+struct ProgressLine {
+  uint64_t start = tickCount();
+  bool shown = false;
+  bool terminal = isatty(2);
+
+  void operator()(const ParallelProgress &p) {
+    uint64_t ms = tickCount() - start;
+    if (!terminal || ms < 1500) return;
+    unsigned long long left = p.jobsDone ? (ms * (p.jobs - p.jobsDone) / p.jobsDone + 500) / 1000 : 0;
+    std::fprintf(stderr, "\r%llu of %llu jobs, %llu leaves, %llu knps, about %llu s left \033[K",
+                 (unsigned long long)p.jobsDone, (unsigned long long)p.jobs, (unsigned long long)p.leavesDone,
+                 (unsigned long long)(p.leavesDone / (ms + 1)), left);
+    shown = true;
+  }
+  void clear() {
+    if (shown) std::fprintf(stderr, "\r\033[K");
+    shown = false;
+  }
+};
+
 }  // namespace
+
+bool runPerDepthShared(int depth, int threads, uint64_t start, uint64_t &total) {
+  for (int d = 1; d <= depth; d++) {
+    uint64_t count = 0;
+    bool overflowed = false;
+    ProgressLine progress;
+    countParallel(
+        sideToMove, d, false, threads,
+        [&](int, uint64_t c, bool o) {
+          count = c;
+          overflowed = o;
+        },
+        std::ref(progress));
+    progress.clear();
+    if (overflowed) countOverflowed = true;
+    if (!addToTotal(total, count)) return false;
+    uint64_t now = tickCount();
+    std::printf("%2d %5d %6llu %11llu\n", d, 0, (unsigned long long)((now - start + 4) / 10),
+                (unsigned long long)count);
+    std::fflush(stdout);
+  }
+  return true;
+}
+
+bool runDivideShared(int depth, int threads, uint64_t &total) {
+  MoveList roots;
+  generateMoves(sideToMove, roots);
+  bool ok = true;
+  ProgressLine progress;
+  countParallel(
+      sideToMove, depth, true, threads,
+      [&](int group, uint64_t count, bool overflowed) {
+        if (!ok) return;
+        progress.clear();
+        if (overflowed) countOverflowed = true;
+        if (countOverflowed) {
+          ok = addToTotal(total, 0);
+          return;
+        }
+        printMove(roots[group + 1]);
+        std::printf(": %llu\n", (unsigned long long)count);
+        std::fflush(stdout);
+        ok = addToTotal(total, count);
+      },
+      std::ref(progress));
+  progress.clear();
+  return ok;
+}
 
 bool runPerDepth(int depth, uint64_t start, uint64_t &total) {
   for (int d = 1; d <= depth; d++) {

@@ -1,0 +1,108 @@
+// Reading --threads and --hash.
+#include "driver/options.h"
+
+#include <sched.h>
+
+#include <cstdio>
+#include <cstring>
+#include <string>
+
+#include "perft/table.h"
+
+namespace {
+
+constexpr int MAX_THREADS = 1024;
+
+// Every core the process may run on.
+int coresAvailable() {
+  cpu_set_t set;
+  if (sched_getaffinity(0, sizeof set, &set) == 0) return CPU_COUNT(&set) > 0 ? CPU_COUNT(&set) : 1;
+  return 1;
+}
+
+bool readNumber(const char *text, const char **end, uint64_t *value) {
+  const char *p = text;
+  if (*p < '0' || *p > '9') return false;
+  uint64_t v = 0;
+  for (; *p >= '0' && *p <= '9'; p++)
+    if (__builtin_mul_overflow(v, 10, &v) || __builtin_add_overflow(v, (uint64_t)(*p - '0'), &v)) return false;
+  *value = v;
+  *end = p;
+  return true;
+}
+
+bool readThreads(const char *text, int *threads) {
+  if (!std::strcmp(text, "all")) {
+    *threads = coresAvailable();
+    return true;
+  }
+  const char *end;
+  uint64_t v;
+  if (!readNumber(text, &end, &v) || *end || v > MAX_THREADS) return false;
+  *threads = v ? (int)v : coresAvailable();
+  return true;
+}
+
+// MiB, or a number with the suffix M or G; rounded down to a power of two.
+bool readHash(const char *text, uint64_t *bytes) {
+  const char *end;
+  uint64_t v;
+  if (!readNumber(text, &end, &v) || v == 0) return false;
+  int shift = 20;
+  if (*end == 'G' || *end == 'g') shift = 30, end++;
+  else if (*end == 'M' || *end == 'm') end++;
+  if (*end || v > (UINT64_MAX >> shift)) return false;
+  *bytes = (uint64_t)1 << (63 - __builtin_clzll(v << shift));
+  return true;
+}
+
+bool refuse(const char *program, const std::string &what) {
+  std::fprintf(stderr, "%s: %s\n", program, what.c_str());
+  return false;
+}
+
+std::string clip(const char *text) {
+  std::string s = text;
+  return s.size() > 40 ? s.substr(0, 40) + "..." : s;
+}
+
+}  // namespace
+
+bool readCountOptions(int argc, char **argv, const char *program, CountOptions &options,
+                      std::vector<char *> &rest) {
+  for (int i = 1; i < argc; i++) {
+    const char *arg = argv[i];
+    if (std::strncmp(arg, "--", 2) != 0) {
+      rest.push_back(argv[i]);
+      continue;
+    }
+    std::string name = arg;
+    const char *value = nullptr;
+    if (size_t eq = name.find('='); eq != std::string::npos) {
+      value = arg + eq + 1;
+      name.resize(eq);
+    }
+    if (name != "--threads" && name != "--hash") return refuse(program, "unknown option " + clip(arg));
+    if (!value) {
+      if (i + 1 >= argc) return refuse(program, name + " needs a value");
+      value = argv[++i];
+    }
+    if (name == "--threads") {
+      if (!readThreads(value, &options.threads))
+        return refuse(program, "--threads " + clip(value) + ": not a thread count (1 to 1024, or 0 or all for every core)");
+    } else {
+      if (!readHash(value, &options.hashBytes))
+        return refuse(program, "--hash " + clip(value) + ": not a table size (MiB, or a number with M or G)");
+      options.hashText = value;
+    }
+  }
+  return true;
+}
+
+bool prepareSharedTable(const CountOptions &options, const char *program) {
+  uint64_t bytes = options.hashBytes ? options.hashBytes : DEFAULT_SHARED_BYTES;
+  if (allocateSharedTable(bytes, options.threads)) return true;
+  std::string size = options.hashText ? clip(options.hashText) : std::to_string(bytes >> 20);
+  return refuse(program, "--hash " + size + ": a table of " + std::to_string(bytes >> 20) +
+                             " MiB cannot be allocated");
+}

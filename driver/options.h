@@ -1,0 +1,29 @@
+// The long options of perft and perft-suite: --threads N and --hash SIZE,
+// accepted anywhere among the other arguments.
+#pragma once
+
+#include <cstdint>
+#include <vector>
+
+struct CountOptions {
+  int threads = 1;
+  uint64_t hashBytes = 0;  // 0: not given
+  const char *hashText = nullptr;  // as given, for the error about its allocation
+  // A run with more than one thread or a table size counts with the shared
+  // table; any other run is exactly the single-thread one.
+  bool shared() const { return threads > 1 || hashBytes; }
+};
+
+// The shared table of a run that gives --threads but no size.
+inline constexpr uint64_t DEFAULT_SHARED_BYTES = 1ULL << 30;
+
+// Takes --threads and --hash (also as --threads=N) out of argv, leaving the
+// other arguments in order in rest. An argument that starts with "--" is always
+// an option. On a bad option or value prints one line naming it on standard
+// error, prefixed by program, and returns false.
+bool readCountOptions(int argc, char **argv, const char *program, CountOptions &options,
+                      std::vector<char *> &rest);
+
+// Allocates and clears the shared table for a run with options; on failure
+// prints the error about --hash (or the default size) and returns false.
+bool prepareSharedTable(const CountOptions &options, const char *program);
