@@ -25,7 +25,31 @@ inline void addLeaves(uint64_t &sum, uint64_t n) {
   if (__builtin_add_overflow(sum, n, &sum)) overflowed = true;
 }
 
-// The leaves below a node of depth 2 or more that missed the table. As in the
+// The leaves two plies below: the replies of every move, counted without a
+// list. Nodes of depth 1 are not looked up or stored: there are many more of
+// them than of all the others together, and counting one costs no more than
+// the cache miss of its probe, while their entries would push the entries of
+// bigger subtrees out of the table.
+uint64_t countTwoPlies(int side, int ply) {
+  MoveList &list = moveStack[ply];
+  generateMoves(side, list);
+  int n = list[0];
+  int flags = stateFlags;
+  PositionSnapshot snapshot;
+  if (n) saveSnapshot(snapshot, side);
+  uint64_t leaves = 0;
+  for (int i = 1; i <= n; i++) {
+    moveBoards(list[i], side);
+    stateFlags = flagsAfterMove(list[i], side, flags);
+    countMoves(side ^ 1, moveStack[ply + 1]);
+    leaves += (uint64_t)moveStack[ply + 1][0];
+    restoreSnapshot(snapshot, side);
+  }
+  stateFlags = flags;
+  return leaves;
+}
+
+// The leaves below a node of depth 3 or more that missed the table. As in the
 // single-thread search, every child's bucket is fetched before the first move
 // is made, and a child found in the table is counted without its move.
 uint64_t countBelow(int side, int depth, int ply) {
@@ -55,12 +79,7 @@ uint64_t countBelow(int side, int depth, int ply) {
       hashKey = hashes[i];
       verifyHash = childPlacement;
       stateFlags = flagsOf[i];
-      if (depth == 2) {
-        countMoves(side ^ 1, moveStack[ply + 1]);
-        count = (uint64_t)moveStack[ply + 1][0];
-      } else {
-        count = countBelow(side ^ 1, depth - 1, ply + 1);
-      }
+      count = depth == 3 ? countTwoPlies(side ^ 1, ply + 1) : countBelow(side ^ 1, depth - 1, ply + 1);
       restoreSnapshot(snapshot, side);
       verifyHash = placement;
       stateFlags = flags;
@@ -155,7 +174,7 @@ uint64_t countShared(int side, int depth, bool *overflowedOut) {
         countMoves(side, moveStack[0]);
         count = (uint64_t)moveStack[0][0];
       } else {
-        count = countBelow(side, depth, 0);
+        count = depth == 2 ? countTwoPlies(side, 0) : countBelow(side, depth, 0);
       }
       if (count && !overflowed) storeShared(key, verify, count);
     }

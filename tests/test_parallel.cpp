@@ -174,8 +174,8 @@ TEST(SharedTable, TornEntryReadsAsAMiss) {
   freeSharedTable();
 }
 
-// A count that passes 2^64 - 1 below one job is reported, not wrapped: two
-// planted counts of 2^63 under one root move.
+// A count that passes 2^64 - 1 is reported, not wrapped: two planted counts of
+// 2^63 under one root, added inside one job (one thread) or as two jobs.
 TEST(Parallel, OverflowIsReported) {
   ASSERT_TRUE(allocateSharedTable(LARGE, 2));
   setFen("rnbqkbnr/pppppppp/8/8/4P3/8/PPPP1PPP/RNBQKBNR b KQkq e3 0 1");
@@ -185,14 +185,16 @@ TEST(Parallel, OverflowIsReported) {
     int flags = stateFlags;
     uint64_t placement = verifyHash;
     makeMove(replies[i], BLACK);
-    storeShared(probeKey(WHITE, 1), verifyKey(WHITE, 1, stateFlags, placementVerifyKey()), 1ULL << 63);
+    storeShared(probeKey(WHITE, 2), verifyKey(WHITE, 2, stateFlags, placementVerifyKey()), 1ULL << 63);
     makeMove(replies[i], BLACK);
     stateFlags = flags;
     verifyHash = placement;
   }
-  bool overflowed = false;
-  perDepth(2, 2, &overflowed);
-  EXPECT_TRUE(overflowed);
+  for (int threads : {1, 2}) {
+    bool overflowed = false;
+    perDepth(3, threads, &overflowed);
+    EXPECT_TRUE(overflowed) << threads;
+  }
   freeSharedTable();
 }
 
