@@ -4,13 +4,14 @@
 JOBS ?= $(shell nproc)
 RELEASE := build/release
 SANITIZE := build/sanitize
+TSAN := build/tsan
 FUZZ := build/fuzz
 FUZZ_SECONDS ?= 600
 FUZZ_WORKERS ?= 4
 DEPTH ?= 6
 FEN ?= rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR w KQkq - 0 1
 
-.PHONY: all build run test test-release test-sanitize fuzz fuzz-merge bench bench-micro clean
+.PHONY: all build run test test-release test-sanitize test-tsan fuzz fuzz-merge bench bench-micro clean
 
 all: build
 
@@ -21,7 +22,7 @@ build:
 run: build
 	./$(RELEASE)/perft $(DEPTH) "$(FEN)"
 
-test: test-release test-sanitize
+test: test-release test-sanitize test-tsan
 
 test-release: build
 	cd $(RELEASE) && ctest --output-on-failure -j $(JOBS)
@@ -30,6 +31,13 @@ test-sanitize:
 	cmake -S . -B $(SANITIZE) -DCMAKE_BUILD_TYPE=Debug -DPERFT_SANITIZE=ON >/dev/null
 	cmake --build $(SANITIZE) -j $(JOBS)
 	cd $(SANITIZE) && ctest --output-on-failure -j $(JOBS)
+
+# The threaded count and its shared table under ThreadSanitizer, optimised so
+# that it stays quick on two cores.
+test-tsan:
+	cmake -S . -B $(TSAN) -DCMAKE_BUILD_TYPE=Release -DPERFT_TSAN=ON >/dev/null
+	cmake --build $(TSAN) -j $(JOBS) --target unit_tests
+	TSAN_OPTIONS=halt_on_error=1 ./$(TSAN)/tests/unit_tests --gtest_filter='Parallel*:SharedTable*'
 
 # Whole-program timings against the published counts (and stockfish, when it is
 # installed); then the micro-benchmarks of the hot operations.
