@@ -2,7 +2,10 @@
 """Times the built perft as a whole process on fixed positions and checks every
 count against its published value. When stockfish is installed, times its
 `go perft` on the same counts in the same run, the two taking turns, and prints
-the ratio of the medians of the counting times."""
+the ratio of the medians of the counting times. Then the multi-core table:
+deep counts on 1, 2, 4, 8 and all cores with one table size, each against one
+thread with that table and against the default run (one thread, the classic
+table), all measured in this run."""
 import argparse, os, shutil, statistics, subprocess, sys, time
 
 POSITIONS = [
@@ -14,13 +17,20 @@ POSITIONS = [
 ]
 
 
-def run_perft(binary, fen, depth):
+MULTICORE = [
+    ("start", POSITIONS[0][1], 8, 84998978956),
+    ("kiwipete", POSITIONS[1][1], 7, 374190009323),
+]
+DEEP = [("start", POSITIONS[0][1], 9, 2439530234167)]
+
+
+def run_perft(binary, fen, depth, options=()):
     """One run in divide mode, whose summary total is exactly the depth's count.
     Returns the count, the counting time (the summary's ms less its added 1,
     which leaves out start-up and the diagram, as stockfish's time below leaves
     out its own) and the wall time of the whole process."""
     start = time.perf_counter()
-    proc = subprocess.run([binary, str(-depth), fen], capture_output=True)
+    proc = subprocess.run([binary, str(-depth), fen, *options], capture_output=True)
     wall = time.perf_counter() - start
     if proc.returncode != 0:
         sys.exit(f"FAILED: perft exited with {proc.returncode}: {proc.stderr.decode().strip()}")
@@ -68,7 +78,16 @@ def main():
     parser.add_argument("--runs", type=int, default=3, help="runs of each program per position")
     parser.add_argument("--no-stockfish", action="store_true")
     parser.add_argument("--only", help="comma-separated position names")
+    parser.add_argument("--hash", default="4G", help="table size of the multi-core table")
+    parser.add_argument("--threads", default="1,2,4,8,all", help="thread counts of the multi-core table")
+    parser.add_argument("--no-multicore", action="store_true", help="leave out the multi-core table")
+    parser.add_argument("--multicore-only", action="store_true", help="only the multi-core table")
+    parser.add_argument("--deep", action="store_true",
+                        help="also the start position at depth 9, without the default run")
     args = parser.parse_args()
+    if args.multicore_only:
+        multicore(args)
+        return
     engine = None if args.no_stockfish else find_stockfish()
     chosen = [p for p in POSITIONS if not args.only or p[0] in args.only.split(",")]
     print(f"{'position':<10} {'depth':>5} {'nodes':>12} {'count s':>8} {'wall s':>7} {'Mnps':>7}"
@@ -104,6 +123,50 @@ def main():
     print(f"peak memory of a run: {peak_memory_kib(args.binary, POSITIONS[0][1]) / 1024:.1f} MiB")
     if failed:
         sys.exit("FAILED: a count differs from its published value")
+    if not args.no_multicore:
+        multicore(args)
+
+
+def multicore(args):
+    """One run of each; the counting time leaves out the clearing of the table,
+    which the wall time includes."""
+    cores = len(os.sched_getaffinity(0))
+    threads = [cores if t == "all" else int(t) for t in args.threads.split(",")]
+    print(f"\nmulti-core: --hash {args.hash}, {cores} cores; 'x 1 thread' is the ratio to one thread with"
+          f" the same table, 'x default' to the run without options (one thread, classic table)")
+    print(f"{'position':<10} {'depth':>5} {'threads':>7} {'count s':>8} {'wall s':>7} {'Mnps':>7}"
+          f" {'x 1 thread':>10} {'x default':>9}")
+    load = os.getloadavg()[0]
+    failed = False
+    rows = [(p, True) for p in MULTICORE] + ([(p, False) for p in DEEP] if args.deep else [])
+    for (name, fen, depth, expected), with_default in rows:
+        default = None
+        if with_default:
+            nodes, default, wall = run_perft(args.binary, fen, depth)
+            failed |= check(nodes, expected, name, depth)
+            print(f"{name:<10} {depth:>5} {'default':>7} {default:>8.3f} {wall:>7.3f} {expected / default / 1e6:>7.0f}",
+                  flush=True)
+        one = None
+        for t in threads:
+            nodes, elapsed, wall = run_perft(args.binary, fen, depth, ["--threads", str(t), "--hash", args.hash])
+            failed |= check(nodes, expected, name, depth)
+            elapsed = max(elapsed, 0.001)
+            if t == 1:
+                one = elapsed
+            vs_one = f"{one / elapsed:>9.1f}x" if one else f"{'-':>10}"
+            vs_default = f"{default / elapsed:>8.1f}x" if default else f"{'-':>9}"
+            print(f"{name:<10} {depth:>5} {t:>7} {elapsed:>8.3f} {wall:>7.3f} {expected / elapsed / 1e6:>7.0f}"
+                  f" {vs_one} {vs_default}", flush=True)
+    print(f"load average before: {load:.1f}, after: {os.getloadavg()[0]:.1f}")
+    if failed:
+        sys.exit("FAILED: a count differs from its published value")
+
+
+def check(nodes, expected, name, depth):
+    if nodes != expected:
+        print(f"FAILED: {name} depth {depth}: counted {nodes}, published {expected}")
+        return True
+    return False
 
 
 if __name__ == "__main__":

@@ -19,10 +19,21 @@ namespace {
 __thread MoveList moveStack[MAX_DEPTH + 2];
 __thread uint64_t childHashes[MAX_DEPTH + 2][MAX_MOVES + 1];
 __thread int childFlags[MAX_DEPTH + 2][MAX_MOVES + 1];
+__thread int childKeyFlags[MAX_DEPTH + 2][MAX_MOVES + 1];
 __thread bool overflowed;
 
 inline void addLeaves(uint64_t &sum, uint64_t n) {
   if (__builtin_add_overflow(sum, n, &sum)) overflowed = true;
+}
+
+// The flags that enter the keys of the table, for the side to move: without
+// an en-passant square that no pawn of that side attacks, which changes
+// nothing below, so that a double step and two single steps of a pawn lead to
+// one entry.
+inline int keyFlags(int flags, int side) {
+  int ep = flags & EP_MASK;
+  if (ep && !(pawnAttacks[side ^ 1][ep] & pieceBoards[PAWN] & colourBoards[side])) return flags & ~EP_MASK;
+  return flags;
 }
 
 // The leaves two plies below: the replies of every move, counted without a
@@ -58,21 +69,22 @@ uint64_t countBelow(int side, int depth, int ply) {
   int n = list[0];
   int flags = stateFlags;
   uint64_t *hashes = childHashes[ply];
-  int *flagsOf = childFlags[ply];
+  int *flagsOf = childFlags[ply], *keyFlagsOf = childKeyFlags[ply];
   int block = ((depth - 1) * 2 + (side ^ 1)) << 10;
   const uint64_t *keyBase = &zobrist[block], *verifyBase = &verifyKeys[block];
   for (int i = 1; i <= n; i++) {
     hashes[i] = hashKey ^ moveKeyDelta(list[i], side);
     flagsOf[i] = flagsAfterMove(list[i], side, flags);
-    __builtin_prefetch(bucketOf(keyBase[flagsOf[i]] ^ hashes[i]));
+    keyFlagsOf[i] = keyFlags(flagsOf[i], side ^ 1);
+    __builtin_prefetch(bucketOf(keyBase[keyFlagsOf[i]] ^ hashes[i]));
   }
   PositionSnapshot snapshot;
   if (n) saveSnapshot(snapshot, side);
   uint64_t placement = verifyHash, leaves = 0;
   for (int i = 1; i <= n; i++) {
-    uint64_t key = keyBase[flagsOf[i]] ^ hashes[i];
+    uint64_t key = keyBase[keyFlagsOf[i]] ^ hashes[i];
     uint64_t childPlacement = placement ^ placementDelta(verifyKeys, list[i], side);
-    uint64_t verify = verifyBase[flagsOf[i]] ^ childPlacement;
+    uint64_t verify = verifyBase[keyFlagsOf[i]] ^ childPlacement;
     uint64_t count;
     if (!probeShared(key, verify, count)) {
       moveBoards(list[i], side);
@@ -164,11 +176,18 @@ struct JobCollector {
 
 }  // namespace
 
+void sharedKeys(int side, int depth, uint64_t &key, uint64_t &verify) {
+  int flags = keyFlags(stateFlags, side);
+  key = zobrist[((depth * 2 + side) << 10) | flags] ^ hashKey;
+  verify = verifyKey(side, depth, flags, verifyHash);
+}
+
 uint64_t countShared(int side, int depth, bool *overflowedOut) {
   overflowed = false;
   uint64_t count = 1;
   if (depth > 0) {
-    uint64_t key = probeKey(side, depth), verify = verifyKey(side, depth, stateFlags, verifyHash);
+    uint64_t key, verify;
+    sharedKeys(side, depth, key, verify);
     if (!probeShared(key, verify, count)) {
       if (depth == 1) {
         countMoves(side, moveStack[0]);

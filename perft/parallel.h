@@ -29,6 +29,10 @@ using ProgressShown = std::function<void(const ParallelProgress &)>;
 int countParallel(int side, int depth, bool divide, int threads, const GroupDone &done,
                   const ProgressShown &progress = nullptr);
 
+// The two keys of the current position in the shared table (verifyHash must be
+// that of the position).
+void sharedKeys(int side, int depth, uint64_t &key, uint64_t &verify);
+
 // The leaves `depth` plies below the current position, counted on the calling
 // thread with the shared table; depth >= 1. Sets *overflowed when the count
 // passed 2^64 - 1.

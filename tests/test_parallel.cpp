@@ -185,7 +185,10 @@ TEST(Parallel, OverflowIsReported) {
     int flags = stateFlags;
     uint64_t placement = verifyHash;
     makeMove(replies[i], BLACK);
-    storeShared(probeKey(WHITE, 2), verifyKey(WHITE, 2, stateFlags, placementVerifyKey()), 1ULL << 63);
+    verifyHash = placementVerifyKey();
+    uint64_t key, verify;
+    sharedKeys(WHITE, 2, key, verify);
+    storeShared(key, verify, 1ULL << 63);
     makeMove(replies[i], BLACK);
     stateFlags = flags;
     verifyHash = placement;
@@ -196,6 +199,33 @@ TEST(Parallel, OverflowIsReported) {
     EXPECT_TRUE(overflowed) << threads;
   }
   freeSharedTable();
+}
+
+// An en-passant square that no pawn can take on changes no count, so the
+// position has the key it has without it; one that a pawn can use keeps its own.
+TEST(SharedTable, UnusableEnPassantSquareSharesTheKey) {
+  struct Case {
+    const char *withSquare, *without;
+    bool same;
+  } cases[] = {
+      {"rnbqkbnr/pppppppp/8/8/4P3/8/PPPP1PPP/RNBQKBNR b KQkq e3 0 1",
+       "rnbqkbnr/pppppppp/8/8/4P3/8/PPPP1PPP/RNBQKBNR b KQkq - 0 1", true},
+      {"rnbqkbnr/ppp1pppp/8/8/3pP3/8/PPPP1PPP/RNBQKBNR b KQkq e3 0 1",
+       "rnbqkbnr/ppp1pppp/8/8/3pP3/8/PPPP1PPP/RNBQKBNR b KQkq - 0 1", false},
+      {"4k3/8/8/3pP3/8/8/8/4K3 w - d6 0 1", "4k3/8/8/3pP3/8/8/8/4K3 w - - 0 1", false},
+      {"4k3/8/8/2Pp4/8/8/8/4K3 w - d6 0 1", "4k3/8/8/2Pp4/8/8/8/4K3 w - - 0 1", false},
+      {"4k3/8/8/P2p4/8/8/8/4K3 w - d6 0 1", "4k3/8/8/P2p4/8/8/8/4K3 w - - 0 1", true},
+  };
+  for (const Case &c : cases) {
+    uint64_t keys[2][2];
+    for (int i = 0; i < 2; i++) {
+      setFen(i ? c.without : c.withSquare);
+      verifyHash = placementVerifyKey();
+      sharedKeys(sideToMove, 3, keys[i][0], keys[i][1]);
+    }
+    EXPECT_EQ(keys[0][0] == keys[1][0], c.same) << c.withSquare;
+    EXPECT_EQ(keys[0][1] == keys[1][1], c.same) << c.withSquare;
+  }
 }
 
 TEST(SharedTable, SizesThatCannotBeHadAreRefused) {
