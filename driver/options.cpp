@@ -31,7 +31,9 @@ bool readNumber(const char *text, const char **end, uint64_t *value) {
   return true;
 }
 
-bool readThreads(const char *text, int *threads) {
+}  // namespace
+
+bool readThreadCount(const char *text, int *threads) {
   if (!std::strcmp(text, "all")) {
     *threads = coresAvailable();
     return true;
@@ -43,8 +45,7 @@ bool readThreads(const char *text, int *threads) {
   return true;
 }
 
-// MiB, or a number with the suffix M or G; rounded down to a power of two.
-bool readHash(const char *text, uint64_t *bytes) {
+bool readTableSize(const char *text, uint64_t *bytes) {
   const char *end;
   uint64_t v;
   if (!readNumber(text, &end, &v) || v == 0) return false;
@@ -55,6 +56,8 @@ bool readHash(const char *text, uint64_t *bytes) {
   *bytes = (uint64_t)1 << (63 - __builtin_clzll(v << shift));
   return true;
 }
+
+namespace {
 
 bool refuse(const char *program, const std::string &what) {
   std::fprintf(stderr, "%s: %s\n", program, what.c_str());
@@ -88,10 +91,10 @@ bool readCountOptions(int argc, char **argv, const char *program, CountOptions &
       value = argv[++i];
     }
     if (name == "--threads") {
-      if (!readThreads(value, &options.threads))
+      if (!readThreadCount(value, &options.threads))
         return refuse(program, "--threads " + clip(value) + ": not a thread count (1 to 1024, or 0 or all for every core)");
     } else {
-      if (!readHash(value, &options.hashBytes))
+      if (!readTableSize(value, &options.hashBytes))
         return refuse(program, "--hash " + clip(value) + ": not a table size (MiB, or a number with M or G)");
       options.hashText = value;
     }

@@ -17,6 +17,12 @@ struct CountOptions {
 // The shared table of a run that gives --threads but no size.
 inline constexpr uint64_t DEFAULT_SHARED_BYTES = 1ULL << 30;
 
+// The values: a thread count from 1 to 1024, or 0 or "all" for every core of
+// the affinity mask; a table size in MiB, or with the suffix M or G, rounded
+// down to a power of two.
+bool readThreadCount(const char *text, int *threads);
+bool readTableSize(const char *text, uint64_t *bytes);
+
 // Takes --threads and --hash (also as --threads=N) out of argv, leaving the
 // other arguments in order in rest. An argument that starts with "--" is always
 // an option. On a bad option or value prints one line naming it on standard

@@ -15,11 +15,14 @@
 #include <string>
 #include <vector>
 
+#include "driver/options.h"
 #include "driver/report.h"
 #include "driver/startup.h"
 #include "driver/toolargs.h"
 #include "movegen/generate.h"
+#include "perft/parallel.h"
 #include "perft/perft.h"
+#include "perft/table.h"
 #include "position/fen.h"
 #include "position/makemove.h"
 
@@ -27,6 +30,7 @@ namespace {
 
 const char *USAGE =
     "usage: perft-suite FILE [--depth N] [--max-nodes N] [--jobs N] [--json]\n"
+    "                        [--threads N] [--hash SIZE]\n"
     "\n"
     "Checks the perft counts listed in FILE, one position per line:\n"
     "  FEN ;D1 20 ;D2 400 ;D3 8902\n"
@@ -34,7 +38,13 @@ const char *USAGE =
     "fields). Every listed count is checked unless limited:\n"
     "  --depth N      only the counts of depths 1..N\n"
     "  --max-nodes N  only up to the deepest listed count that is at most N\n"
-    "  --jobs N       worker processes (default: the number of cores)\n"
+    "  --jobs N       worker processes (default: the number of cores, divided\n"
+    "                 by --threads)\n"
+    "  --threads N    counting threads in each worker (0 or all: every core);\n"
+    "                 with more than one, or with --hash, a worker counts with\n"
+    "                 a table of its own shared by its threads\n"
+    "  --hash SIZE    that table's size in MiB, or with M or G (default 1G),\n"
+    "                 for each worker\n"
     "  --json         one JSON report on standard output instead of the text\n"
     "One line per position as it finishes (ok / FAIL, depths checked, time);\n"
     "a mismatch shows the depth, the expected and the counted value, and the\n"
@@ -61,6 +71,7 @@ struct Options {
   uint64_t maxNodes = UINT64_MAX;
   int jobs = 0;
   bool json = false;
+  CountOptions count;
 };
 
 std::vector<Entry> entries;
@@ -161,9 +172,20 @@ bool readFull(int fd, void *data, size_t size) {
   return true;
 }
 
+Options options;
+
 void printDivide(int side, int depth) {
   static MoveList list;
   generateMoves(side, list);
+  if (options.count.shared()) {
+    std::printf("V %d\n", depth);
+    countParallel(side, depth, true, options.count.threads, [](int group, uint64_t count, bool overflowed) {
+      std::printf("M ");
+      printMove(list[group + 1]);
+      std::printf(" %llu %d\n", (unsigned long long)count, overflowed ? 1 : 0);
+    });
+    return;
+  }
   int flags = stateFlags;
   PositionSnapshot snapshot;
   saveSnapshot(snapshot, side);
@@ -190,7 +212,11 @@ void countEntry(const Entry &e) {
   uint64_t start = tickCount();
   // A fresh table per position: its counts then do not depend on which
   // positions this worker counted before, so a failure reproduces with perft.
-  clearHashTable();
+  bool shared = options.count.shared();
+  if (!shared) clearHashTable();
+  else if (sharedTable.words) clearSharedTable(options.count.threads);
+  else if (!allocateSharedTable(options.count.hashBytes ? options.count.hashBytes : DEFAULT_SHARED_BYTES, options.count.threads))
+    std::printf("X the table cannot be allocated\n");
   // The reader sets no king square for a side without a king; zeroing them
   // counts such a position as a fresh perft process would.
   kingSquare[WHITE] = kingSquare[BLACK] = 0;
@@ -198,11 +224,21 @@ void countEntry(const Entry &e) {
   int side = sideToMove;
   int firstBad = 0;
   for (int d : e.depths) {
+    if (shared && !sharedTable.words) break;
     countOverflowed = false;
-    plyCount[d - 1] = 0;
-    perft(side, d, 0);
-    bool overflowed = countOverflowed;
-    uint64_t counted = plyCount[d - 1];
+    uint64_t counted;
+    bool overflowed;
+    if (shared) {
+      countParallel(side, d, false, options.count.threads, [&](int, uint64_t c, bool o) {
+        counted = c;
+        overflowed = o;
+      });
+    } else {
+      plyCount[d - 1] = 0;
+      perft(side, d, 0);
+      overflowed = countOverflowed;
+      counted = plyCount[d - 1];
+    }
     std::printf("C %d %llu %llu %d\n", d, (unsigned long long)e.expected[d], (unsigned long long)counted,
                 overflowed ? 1 : 0);
     if ((overflowed || counted != e.expected[d]) && !firstBad) firstBad = d;
@@ -260,6 +296,8 @@ bool takeLine(const std::string &line, Outcome &o) {
   if (line == "E") return true;
   if (std::sscanf(line.c_str(), "C %d %llu %llu %d", &depth, &a, &b, &flag) == 4) {
     o.checks.push_back({depth, a, b, flag != 0});
+  } else if (line.rfind("X ", 0) == 0) {
+    if (o.error.empty()) o.error = line.substr(2);
   } else if (std::sscanf(line.c_str(), "T %llu", &a) == 1) {
     o.ms = a;
   } else if (std::sscanf(line.c_str(), "V %d", &depth) == 1) {
@@ -461,7 +499,7 @@ double secondsSince(uint64_t start) { return (tickCount() - start) / 1000.0; }
 }  // namespace
 
 int main(int argc, char **argv) {
-  Options opt;
+  Options &opt = options;
   for (int i = 1; i < argc; i++) {
     std::string a = argv[i];
     if (a == "--help" || a == "-h") {
@@ -475,11 +513,22 @@ int main(int argc, char **argv) {
     std::string name = a, value;
     size_t eq = a.find('=');
     bool valued = a.rfind("--", 0) == 0 && (name = a.substr(0, eq), true) &&
-                  (name == "--depth" || name == "--max-nodes" || name == "--jobs");
+                  (name == "--depth" || name == "--max-nodes" || name == "--jobs" || name == "--threads" ||
+                   name == "--hash");
     if (valued) {
       if (eq != std::string::npos) value = a.substr(eq + 1);
       else if (i + 1 < argc) value = argv[++i];
       else return usageError(name + " needs a value");
+      if (name == "--threads" || name == "--hash") {
+        bool ok = name == "--threads" ? readThreadCount(value.c_str(), &opt.count.threads)
+                                      : readTableSize(value.c_str(), &opt.count.hashBytes);
+        if (!ok)
+          return usageError(name + " \"" + clip(value) + "\" is not " +
+                            (name == "--threads" ? "a thread count from 1 to 1024, or 0 or all"
+                                                 : "a table size in MiB, or a number with M or G"));
+        if (name == "--hash") opt.count.hashText = eq != std::string::npos ? argv[i] + eq + 1 : argv[i];
+        continue;
+      }
       uint64_t v = 0;
       bool ok = name == "--depth"  ? readBounded(value.c_str(), 1, MAX_DEPTH, &opt.depth)
                 : name == "--jobs" ? readBounded(value.c_str(), 1, 4096, &opt.jobs)
@@ -497,9 +546,18 @@ int main(int argc, char **argv) {
     opt.path = argv[i];
   }
   if (!opt.path) return usageError("no FILE given");
-  if (!opt.jobs) opt.jobs = defaultJobs();
+  if (!opt.jobs) opt.jobs = std::max(1, defaultJobs() / opt.count.threads);
 
   buildTables();
+  // A table that cannot be had is refused before anything is counted; each
+  // worker then makes its own.
+  if (opt.count.shared()) {
+    uint64_t bytes = opt.count.hashBytes ? opt.count.hashBytes : DEFAULT_SHARED_BYTES;
+    if (!allocateSharedTable(bytes, opt.count.threads))
+      return usageError("--hash \"" + clip(opt.count.hashText ? opt.count.hashText : "1G") + "\": a table of " +
+                        std::to_string(bytes >> 20) + " MiB cannot be allocated");
+    freeSharedTable();
+  }
 
   FILE *in = std::fopen(opt.path, "r");
   if (!in) return unusable(opt, {std::string("cannot read ") + opt.path + ": " + std::strerror(errno)});

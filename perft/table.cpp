@@ -62,8 +62,16 @@ bool allocateSharedTable(uint64_t bytes, int threads) {
   mappingBytes = length;
   uintptr_t start = ((uintptr_t)p + HUGE_PAGE - 1) & ~(uintptr_t)(HUGE_PAGE - 1);
   madvise((void *)start, bytes, MADV_HUGEPAGE);
-  auto *words = (std::atomic<uint64_t> *)start;
-  uint64_t count = bytes / 8;
+  sharedTable.words = (std::atomic<uint64_t> *)start;
+  sharedTable.bucketMask = bytes / BUCKET_BYTES - 1;
+  sharedTable.bytes = bytes;
+  clearSharedTable(threads);
+  return true;
+}
+
+void clearSharedTable(int threads) {
+  std::atomic<uint64_t> *words = sharedTable.words;
+  uint64_t count = sharedTable.bytes / 8;
   // Every thread clears a slice: the first touch of each page is the kernel's
   // work, and a table of many GiB takes seconds on one core.
   if (threads < 1) threads = 1;
@@ -75,8 +83,4 @@ bool allocateSharedTable(uint64_t bytes, int threads) {
   for (int t = 1; t < threads; t++) workers.emplace_back(clear, t);
   clear(0);
   for (std::thread &w : workers) w.join();
-  sharedTable.words = words;
-  sharedTable.bucketMask = bytes / BUCKET_BYTES - 1;
-  sharedTable.bytes = bytes;
-  return true;
 }

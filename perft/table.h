@@ -70,6 +70,8 @@ extern SharedTable sharedTable;
 // had.
 bool allocateSharedTable(uint64_t bytes, int threads);
 void freeSharedTable();
+// Empties every entry, `threads` threads sharing the work.
+void clearSharedTable(int threads);
 
 inline std::atomic<uint64_t> *bucketOf(uint64_t key) {
   return sharedTable.words + (key & sharedTable.bucketMask) * BUCKET_WORDS;
