@@ -42,8 +42,9 @@ const char *USAGE =
     "\n"
     "perft-split --sum reads result lines (in any order; blank lines and lines\n"
     "starting with # are skipped) from the files or standard input and prints\n"
-    "the sum of MULTIPLICITY x COUNT. It refuses (exit 1, nothing on standard\n"
-    "output) malformed, duplicated or missing results and a sum past 2^64 - 1.\n"
+    "the sum of MULTIPLICITY x COUNT, exact up to 2^128 - 1. It refuses (exit 1,\n"
+    "nothing on standard output) malformed, duplicated or missing results and a\n"
+    "sum past 2^128 - 1.\n"
     "\n"
     "Exit status: 0 done; 1 results refused; 2 unusable arguments or input.\n";
 
@@ -145,6 +146,19 @@ int runSplit(int argc, char **argv) {
 }
 
 // ---- the sum ------------------------------------------------------------
+
+// Totals of deep counts pass 2^64 - 1 (perft 14 of the start position is
+// 61885021521585529237), so the sum is kept in 128 bits.
+__extension__ typedef unsigned __int128 Wide;
+
+std::string decimal(Wide v) {
+  std::string digits;
+  do {
+    digits.insert(digits.begin(), char('0' + (int)(v % 10)));
+    v /= 10;
+  } while (v);
+  return digits;
+}
 
 struct Result {
   uint64_t multiplicity, count;
@@ -266,16 +280,16 @@ int runSum(int argc, char **argv) {
             " results are missing, among them job" + missing);
   }
 
-  uint64_t sum = 0, sequenceCount = 0;
+  Wide sum = 0, sequenceCount = 0;
   if (problems.empty()) {
     for (auto &[id, r] : results) {
-      uint64_t product;
-      if (__builtin_mul_overflow(r.multiplicity, r.count, &product) || __builtin_add_overflow(sum, product, &sum)) {
-        problem("the total exceeds 18446744073709551615 (at " + r.where + ")");
+      // The product of two 64-bit numbers always fits in 128 bits.
+      if (__builtin_add_overflow(sum, (Wide)r.multiplicity * r.count, &sum)) {
+        problem("the total exceeds " + decimal(~(Wide)0) + " (at " + r.where + ")");
         break;
       }
-      if (__builtin_add_overflow(sequenceCount, r.multiplicity, &sequenceCount)) {
-        problem("the multiplicities add up past 2^64 - 1 (at " + r.where + ")");
+      if (__builtin_add_overflow(sequenceCount, (Wide)r.multiplicity, &sequenceCount)) {
+        problem("the multiplicities add up past 2^128 - 1 (at " + r.where + ")");
         break;
       }
     }
@@ -286,9 +300,9 @@ int runSum(int argc, char **argv) {
     for (const std::string &p : problems) std::fprintf(stderr, "  %s\n", p.c_str());
     return 1;
   }
-  std::printf("%llu\n", (unsigned long long)sum);
-  std::fprintf(stderr, "perft-split --sum: %zu results of %llu jobs, %llu move sequences\n", results.size(),
-               (unsigned long long)jobCount, (unsigned long long)sequenceCount);
+  std::printf("%s\n", decimal(sum).c_str());
+  std::fprintf(stderr, "perft-split --sum: %zu results of %llu jobs, %s move sequences\n", results.size(),
+               (unsigned long long)jobCount, decimal(sequenceCount).c_str());
   return 0;
 }
 

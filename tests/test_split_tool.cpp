@@ -187,8 +187,9 @@ TEST(Split, SumRefusesIncompleteDuplicatedAndMalformedResults) {
       {"0/2 1 5\n", "the first field \"0/2\" is not ID/JOBS"},
       {"1-2 1 5\n", "the first field \"1-2\" is not ID/JOBS"},
       {"1/2 1 5\n2/3 1 5\n3/3 1 5\n", ":2: result of a split into 3 jobs, but "},
-      {"1/1 2 18446744073709551615\n", "the total exceeds 18446744073709551615"},
-      {"1/2 1 18446744073709551615\n2/2 1 1\n", "the total exceeds 18446744073709551615"},
+      // (2^64 - 1)^2 + 2 (2^64 - 1) + 1 = 2^128
+      {"1/3 18446744073709551615 18446744073709551615\n2/3 2 18446744073709551615\n3/3 1 1\n",
+       "the total exceeds 340282366920938463463374607431768211455"},
       {"# nothing but a comment\n\n", "no result lines"},
   };
   for (const Case &c : cases) {
@@ -210,6 +211,13 @@ TEST(Split, SumAddsMultiplicityTimesCountFromAnyOrderAndFiles) {
       {{"# results\n\n2/2 3 Nodes: 10 ms: 4 knps: 2\n1/2 1 5\n"}, "35"},
       {{"1/3 2 4\n", "3/3 1 1\n2/3 5 0\n"}, "9"},
       {{"1/2 1 18446744073709551614\n2/2 1 1\n"}, "18446744073709551615"},
+      // Past 2^64 - 1 the sum stays exact: 2^64; 2 (2^64 - 1); perft 14 of the
+      // start position as 4 x 15471255380396382309 + 1; 2^128 - 1.
+      {{"1/2 1 18446744073709551615\n2/2 1 1\n"}, "18446744073709551616"},
+      {{"1/1 2 18446744073709551615\n"}, "36893488147419103230"},
+      {{"1/2 4 15471255380396382309\n2/2 1 1\n"}, "61885021521585529237"},
+      {{"1/2 18446744073709551615 18446744073709551615\n2/2 2 18446744073709551615\n"},
+       "340282366920938463463374607431768211455"},
   };
   for (const Case &c : cases) {
     std::vector<TempFile *> files;
