@@ -102,7 +102,8 @@ TEST(Suite, ReferenceFilePassesAtEveryJobCount) {
   for (const EpdEntry &e : published)
     for (int d = 1; d <= SUITE_DEPTH; d++) nodes += e.counts[d - 1];
   std::string depth = std::to_string(SUITE_DEPTH);
-  for (std::vector<std::string> extra : {std::vector<std::string>{}, {"--jobs", "1"}, {"--jobs=3"}}) {
+  for (std::vector<std::string> extra : {std::vector<std::string>{}, {"--jobs", "1"}, {"--jobs=3"},
+                                         {"--threads", "3", "--hash", "16"}, {"--jobs=2", "--threads=2", "--hash=8"}}) {
     std::vector<std::string> args = {REFERENCE_EPD, "--depth", depth};
     args.insert(args.end(), extra.begin(), extra.end());
     ProgramRun run = suite(args);
@@ -264,6 +265,10 @@ TEST(Suite, UnusableFilesAndArgumentsExitWithTwo) {
       {{REFERENCE_EPD, "--max-nodes", "-1"}, "--max-nodes \"-1\" is not"},
       {{REFERENCE_EPD, "--depth"}, "--depth needs a value"},
       {{REFERENCE_EPD, "--fast"}, "unknown option \"--fast\""},
+      {{REFERENCE_EPD, "--threads", "-1"}, "--threads \"-1\" is not a thread count"},
+      {{REFERENCE_EPD, "--threads"}, "--threads needs a value"},
+      {{REFERENCE_EPD, "--hash", "0"}, "--hash \"0\" is not a table size"},
+      {{REFERENCE_EPD, "--hash=99999G"}, "--hash \"99999G\": a table of 67108864 MiB cannot be allocated"},
   };
   for (const Case &c : cases) {
     ProgramRun run = suite(c.args);

@@ -1,0 +1,81 @@
+// Whole-program tests of --threads and --hash: refused values, and runs whose
+// counts and lines are those of the run without options.
+#include <gtest/gtest.h>
+
+#include <regex>
+#include <string>
+#include <vector>
+
+#include "program.h"
+
+namespace {
+
+ProgramRun perft(std::vector<std::string> args) { return runProgram(PERFT_BINARY, args); }
+
+const char *KIWIPETE = "r3k2r/p1ppqpb1/bn2pnp1/3PN3/1p2P3/2N2Q1p/PPPBBPPP/R3K2R w KQkq - 0 1";
+
+// The output with the time columns of the per-depth lines and the summary's
+// figures other than the total masked.
+std::string masked(const std::string &out) {
+  std::string s = std::regex_replace(out, std::regex(R"(^(.. .....) ......( .*)$)", std::regex::multiline), "$1 TTTTTT$2");
+  return std::regex_replace(s, std::regex(R"(ms: [0-9]+ knps: [0-9]+)"), "ms: T knps: T");
+}
+
+}  // namespace
+
+TEST(Options, BadValuesAreRefusedWithoutCounting) {
+  struct Case {
+    std::vector<std::string> args;
+    std::string message;
+  } cases[] = {
+      {{"--threads", "-1"}, "--threads -1: not a thread count (1 to 1024, or 0 or all for every core)"},
+      {{"3", "--threads", "x"}, "--threads x: not a thread count (1 to 1024, or 0 or all for every core)"},
+      {{"--threads", "1025"}, "--threads 1025: not a thread count (1 to 1024, or 0 or all for every core)"},
+      {{"--threads=2x"}, "--threads 2x: not a thread count (1 to 1024, or 0 or all for every core)"},
+      {{"--threads", ""}, "--threads : not a thread count (1 to 1024, or 0 or all for every core)"},
+      {{"--hash", "0"}, "--hash 0: not a table size (MiB, or a number with M or G)"},
+      {{"--hash", "-5"}, "--hash -5: not a table size (MiB, or a number with M or G)"},
+      {{"--hash", "12T"}, "--hash 12T: not a table size (MiB, or a number with M or G)"},
+      {{"--hash", "99999999999999999999"}, "--hash 99999999999999999999: not a table size (MiB, or a number with M or G)"},
+      {{"--hash", "17179869184G"}, "--hash 17179869184G: not a table size (MiB, or a number with M or G)"},
+      {{"--hash", "99999G"}, "--hash 99999G: a table of 67108864 MiB cannot be allocated"},
+      {{"4", KIWIPETE, "--threads"}, "--threads needs a value"},
+      {{"--hash"}, "--hash needs a value"},
+      {{"--fast"}, "unknown option --fast"},
+      {{"--"}, "unknown option --"},
+      {{"--threads", "2", "--hashes", "3"}, "unknown option --hashes"},
+  };
+  for (const Case &c : cases) {
+    ProgramRun run = perft(c.args);
+    EXPECT_EQ(run.status, 1) << c.message;
+    EXPECT_EQ(run.err, "perft: " + c.message + "\n");
+    EXPECT_EQ(run.out, "");  // no diagram, no count, no summary
+  }
+}
+
+// Options before, between or after the depth and the FEN, in both modes; the
+// report is the one of the run without options, line for line.
+TEST(Options, CountsAndLinesAreThoseOfTheRunWithoutOptions) {
+  struct Case {
+    std::vector<std::string> plain, options;
+  } cases[] = {
+      {{"5"}, {"--threads", "4", "5"}},  // the default table
+
+      {{"5"}, {"5", "--hash", "8"}},
+      {{"-4"}, {"--threads=3", "-4", "--hash=1M"}},
+      {{"4", KIWIPETE}, {"4", "--threads", "all", KIWIPETE, "--hash", "16"}},
+      {{"-4", KIWIPETE}, {"--hash", "64M", "-4", KIWIPETE, "--threads", "0"}},
+      {{"-1", KIWIPETE}, {"-1", KIWIPETE, "--threads", "7", "--hash", "2"}},
+      {{"6", "8/2p5/3p4/KP5r/1R3p1k/8/4P1P1/8 w - - 0 1"}, {"6", "8/2p5/3p4/KP5r/1R3p1k/8/4P1P1/8 w - - 0 1", "--threads", "2", "--hash", "1"}},
+      {{"-3", "7k/6Q1/6K1/8/8/8/8/8 b - - 0 1"}, {"--threads", "8", "-3", "7k/6Q1/6K1/8/8/8/8/8 b - - 0 1", "--hash", "1"}},
+      {{"3", "7k/6Q1/6K1/8/8/8/8/8 b - - 0 1"}, {"--threads", "8", "3", "7k/6Q1/6K1/8/8/8/8/8 b - - 0 1", "--hash", "1"}},
+      {{}, {"--threads", "1"}},
+  };
+  for (const Case &c : cases) {
+    ProgramRun plain = perft(c.plain), threaded = perft(c.options);
+    ASSERT_EQ(plain.status, 0);
+    EXPECT_EQ(threaded.status, 0) << threaded.err;
+    EXPECT_EQ(threaded.err, "");
+    EXPECT_EQ(masked(threaded.out), masked(plain.out)) << c.options[0] << " " << c.options[1];
+  }
+}
