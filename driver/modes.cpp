@@ -5,14 +5,14 @@
 
 #include "driver/report.h"
 #include "driver/startup.h"
-#include "movegen/generate.h"
+#include "perft/divide.h"
 #include "perft/perft.h"
-#include "position/makemove.h"
+#include "position/position.h"
 
 namespace {
 
-bool addToTotal(uint64_t &total, uint64_t count) {
-  if (countOverflowed || __builtin_add_overflow(total, count, &total)) {
+bool addToTotal(uint64_t &total, uint64_t count, bool overflowed) {
+  if (overflowed || __builtin_add_overflow(total, count, &total)) {
     std::fprintf(stderr, "perft: the count exceeds 18446744073709551615 and cannot be printed\n");
     return false;
   }
@@ -25,7 +25,7 @@ bool runPerDepth(int depth, uint64_t start, uint64_t &total) {
   for (int d = 1; d <= depth; d++) {
     plyCount[d - 1] = 0;
     perft(sideToMove, d, 0);
-    if (!addToTotal(total, plyCount[d - 1])) return false;
+    if (!addToTotal(total, plyCount[d - 1], countOverflowed)) return false;
     uint64_t now = tickCount();
     std::printf("%2d %5d %6llu %11llu\n", d, 0, (unsigned long long)((now - start + 4) / 10),
                 (unsigned long long)plyCount[d - 1]);
@@ -34,30 +34,12 @@ bool runPerDepth(int depth, uint64_t start, uint64_t &total) {
 }
 
 bool runDivide(int depth, uint64_t &total) {
-  int savedFlags = stateFlags;
-  // The second application of a king move restores the king square only when
-  // that king is the one kingSquare tracks; with two kings of one colour it is
-  // not, so the square is put back like the flags.
-  int savedKing = kingSquare[sideToMove];
-  static MoveList rootList;
-  generateMoves(sideToMove, rootList);
-  for (int i = 1; i <= rootList[0]; i++) {
-    Move move = rootList[i];
-    makeMove(move, sideToMove);
-    plyCount[0] += 1;
-    // At depth 1 the count is the move itself; the reply count below it would
-    // go to a counter nobody reads, so it is not made.
-    if (depth > 1) perft(sideToMove ^ 1, depth - 1, 1);
-    if (countOverflowed) return addToTotal(total, 0);
-    printMove(move);
-    std::printf(": %llu\n", (unsigned long long)plyCount[depth - 1]);
-    makeMove(move, sideToMove);
-    stateFlags = savedFlags;
-    kingSquare[sideToMove] = savedKing;
-    if (!addToTotal(total, plyCount[depth - 1])) return false;
-    plyCount[depth - 1] = 0;
-  }
-  return true;
+  return divide(sideToMove, depth, [&](const RootCount &root) {
+    if (root.overflowed) return addToTotal(total, 0, true);
+    printMove(root.move);
+    std::printf(": %llu\n", (unsigned long long)root.count);
+    return addToTotal(total, root.count, false);
+  });
 }
 
 void printSummary(uint64_t total, uint64_t start) {

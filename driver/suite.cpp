@@ -18,10 +18,10 @@
 #include "driver/report.h"
 #include "driver/startup.h"
 #include "driver/toolargs.h"
-#include "movegen/generate.h"
+#include "perft/divide.h"
 #include "perft/perft.h"
 #include "position/fen.h"
-#include "position/makemove.h"
+#include "position/position.h"
 
 namespace {
 
@@ -162,28 +162,14 @@ bool readFull(int fd, void *data, size_t size) {
 }
 
 void printDivide(int side, int depth) {
-  static MoveList list;
-  generateMoves(side, list);
-  int flags = stateFlags;
-  PositionSnapshot snapshot;
-  saveSnapshot(snapshot, side);
   std::printf("V %d\n", depth);
-  for (int i = 1; i <= list[0]; i++) {
-    Move move = list[i];
-    countOverflowed = false;
-    uint64_t count = 1;
-    makeMove(move, side);
-    if (depth > 1) {
-      plyCount[depth - 1] = 0;
-      perft(side ^ 1, depth - 1, 1);
-      count = plyCount[depth - 1];
-    }
-    restoreSnapshot(snapshot, side);
-    stateFlags = flags;
+  plyCount[depth - 1] = 0;
+  divide(side, depth, [](const RootCount &root) {
     std::printf("M ");
-    printMove(move);
-    std::printf(" %llu %d\n", (unsigned long long)count, countOverflowed ? 1 : 0);
-  }
+    printMove(root.move);
+    std::printf(" %llu %d\n", (unsigned long long)root.count, root.overflowed ? 1 : 0);
+    return true;
+  });
 }
 
 void countEntry(const Entry &e) {

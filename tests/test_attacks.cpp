@@ -1,12 +1,10 @@
 // Attack queries: attacked squares, attackers and pins.
 #include <gtest/gtest.h>
 
-#include <functional>
-
 #include "attacks/attacks.h"
 #include "helpers.h"
 #include "movegen/generate.h"
-#include "position/makemove.h"
+#include "perft/walk.h"
 
 static Bitboard squares(std::initializer_list<const char *> names) {
   Bitboard b = 0;
@@ -103,23 +101,15 @@ TEST(Attacks, CountSafeSquares) {
 // at every node of the reference trees to depth 3 and in the pin cases above.
 TEST(Attacks, CheckersAndPinsMatchTheSeparateQueries) {
   int nodes = 0;
-  std::function<void(int, int)> walk = [&](int side, int depth) {
-    Square k = kingSquare[side];
-    Bitboard checkers, pinned;
-    checkersAndPins(k, side, checkers, pinned);
-    ASSERT_EQ(checkers, allAttackers(k, side));
-    ASSERT_EQ(pinned, pinnedPieces(k, side ^ 1));
-    nodes++;
-    if (depth == 0) return;
-    MoveList list;
-    generateMoves(side, list);
-    int flags = stateFlags;
-    for (int i = 1; i <= list[0]; i++) {
-      makeMove(list[i], side);
-      walk(side ^ 1, depth - 1);
-      makeMove(list[i], side);
-      stateFlags = flags;
-    }
+  auto walk = [&](int side, int depth) {
+    walkTree(side, depth, [&](int sideOfNode, int) {
+      Square k = kingSquare[sideOfNode];
+      Bitboard checkers, pinned;
+      checkersAndPins(k, sideOfNode, checkers, pinned);
+      ASSERT_EQ(checkers, allAttackers(k, sideOfNode));
+      ASSERT_EQ(pinned, pinnedPieces(k, sideOfNode ^ 1));
+      nodes++;
+    });
   };
   for (const EpdEntry &e : readEpd(REFERENCE_EPD)) {
     setFen(e.fen);
