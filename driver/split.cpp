@@ -14,7 +14,7 @@
 #include "movegen/generate.h"
 #include "position/fen.h"
 #include "position/fenwriter.h"
-#include "position/makemove.h"
+#include "perft/walk.h"
 
 namespace {
 
@@ -90,24 +90,6 @@ void record(int side) {
   sequences++;
 }
 
-void enumerate(int side, int plies) {
-  if (plies == 0) {
-    record(side);
-    return;
-  }
-  MoveList list;
-  generateMoves(side, list);
-  int flags = stateFlags;
-  PositionSnapshot snapshot;
-  saveSnapshot(snapshot, side);
-  for (int i = 1; i <= list[0]; i++) {
-    makeMove(list[i], side);
-    enumerate(side ^ 1, plies - 1);
-    restoreSnapshot(snapshot, side);
-    stateFlags = flags;
-  }
-}
-
 int runSplit(int argc, char **argv) {
   if (argc < 4) return usageError("DEPTH, SPLIT and FEN are needed");
   int depth, split;
@@ -129,7 +111,9 @@ int runSplit(int argc, char **argv) {
   describeIllegalPosition(problems, sizeof problems);
   if (problems[0]) std::fprintf(stderr, "perft-split: warning: position outside the rules of chess: %s\n", problems);
 
-  enumerate(sideToMove, split);
+  walkTree(sideToMove, split, [](int side, int left) {
+    if (left == 0) record(side);
+  });
 
   size_t n = jobs.size();
   for (size_t i = 0; i < n; i++)
