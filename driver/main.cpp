@@ -4,8 +4,7 @@
 
 #include "driver/modes.h"
 #include "driver/report.h"
-#include "driver/startup.h"
-#include "position/fen.h"
+#include "common/startup.h"
 #include "position/position.h"
 
 int main(int argc, char **argv) {
@@ -29,13 +28,10 @@ int main(int argc, char **argv) {
   }
 
   buildTables();
-  if (const char *error = parseFen(fen)) {
+  if (const char *error = loadPosition(fen, "")) {
     std::fprintf(stderr, "invalid FEN: %s\n", error);
     return 1;
   }
-  char problems[256];
-  describeIllegalPosition(problems, sizeof problems);
-  if (problems[0]) std::fprintf(stderr, "warning: position outside the rules of chess: %s\n", problems);
 
   printBoard(0);
   uint64_t start = tickCount();

@@ -4,7 +4,7 @@
 #include <cstdio>
 
 #include "driver/report.h"
-#include "driver/startup.h"
+#include "common/startup.h"
 #include "perft/divide.h"
 #include "perft/perft.h"
 #include "position/position.h"

@@ -4,7 +4,7 @@
 #include <fstream>
 #include <sstream>
 
-#include "driver/startup.h"
+#include "common/startup.h"
 #include "helpers.h"
 
 std::vector<EpdEntry> readEpd(const std::string &path) {

@@ -15,7 +15,7 @@
 #include "../position_state.h"
 #include "driver/modes.h"
 #include "driver/report.h"
-#include "driver/startup.h"
+#include "common/startup.h"
 #include "movegen/count.h"
 #include "movegen/generate.h"
 #include "perft/perft.h"
