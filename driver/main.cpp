@@ -2,9 +2,9 @@
 // depth, or for a negative depth the count below each root move, then a summary.
 #include <cstdio>
 
+#include "common/startup.h"
 #include "driver/modes.h"
 #include "driver/report.h"
-#include "common/startup.h"
 #include "position/position.h"
 
 int main(int argc, char **argv) {

@@ -3,8 +3,8 @@
 
 #include <cstdio>
 
-#include "driver/report.h"
 #include "common/startup.h"
+#include "driver/report.h"
 #include "perft/divide.h"
 #include "perft/perft.h"
 #include "position/position.h"

@@ -13,14 +13,14 @@
 #include <string>
 
 #include "../position_state.h"
+#include "common/startup.h"
 #include "driver/modes.h"
 #include "driver/report.h"
-#include "common/startup.h"
 #include "movegen/count.h"
 #include "movegen/generate.h"
 #include "perft/perft.h"
-#include "position/fen.h"
 #include "perft/walk.h"
+#include "position/fen.h"
 
 namespace {
 
