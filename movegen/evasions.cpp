@@ -8,7 +8,7 @@ int generateEvasions(Bitboard checkers, Bitboard movable, int s, Square k, MoveL
   // The king is lifted so that a checking slider attacks through its square:
   // "4k3/8/8/8/8/8/8/r3K3 w - - 0 1" must not let the king step back to f1.
   occupied ^= squareBit[k];
-  appendSafeMoves(k | s << 12 | KING << 16, kingAttacks[k] & enemy, kingAttacks[k] & ~occupied, list, s);
+  appendSafeMoves(k, s, kingAttacks[k] & enemy, kingAttacks[k] & ~occupied, list);
   occupied ^= squareBit[k];
 
   if (checkers & (checkers - 1)) return popCount(checkers);
@@ -24,7 +24,7 @@ int generateEvasions(Bitboard checkers, Bitboard movable, int s, Square k, MoveL
     if (code == PAWN && (squareBit[q] & eveRank))
       appendPromotions(q, s, checkers, 0, list);
     else
-      list[++list[0]] = q | c << 6 | s << 12 | code << 16 | capturedCode << 19;
+      list[++list[0]] = encodeMove(q, c, s, code, capturedCode);
   }
 
   // "8/8/8/2k5/3Pp3/8/8/4K3 b - d3 0 1": the pawn that just gave check can be
@@ -34,7 +34,7 @@ int generateEvasions(Bitboard checkers, Bitboard movable, int s, Square k, MoveL
     Bitboard takers = pawnAttacks[s ^ 1][ep] & own & pieceBoards[PAWN] & movable;
     while (takers) {
       Square q = popLowest(takers);
-      list[++list[0]] = q | ep << 6 | s << 12 | PAWN << 16 | pieceAt(ep) << 19;
+      list[++list[0]] = encodeMove(q, ep, s, PAWN, pieceAt(ep));
     }
   }
 
@@ -56,7 +56,7 @@ int generateEvasions(Bitboard checkers, Bitboard movable, int s, Square k, MoveL
     Bitboard blockers = pieceAttackers(b, s ^ 1) & movable;
     while (blockers) {
       Square q = popLowest(blockers);
-      list[++list[0]] = q | b << 6 | s << 12 | pieceAt(q) << 16;
+      list[++list[0]] = encodeMove(q, b, s, pieceAt(q));
     }
     int p1 = s == WHITE ? b - 8 : b + 8;
     if (p1 < 0 || p1 > 63) continue;
@@ -65,12 +65,12 @@ int generateEvasions(Bitboard checkers, Bitboard movable, int s, Square k, MoveL
       if (squareBit[p1] & eveRank)
         appendPromotions(p1, s, 0, squareBit[b], list);
       else
-        list[++list[0]] = p1 | b << 6 | s << 12 | PAWN << 16;
+        list[++list[0]] = encodeMove(p1, b, s, PAWN);
     }
     int doubleRank = s == WHITE ? 24 : 32;
     if ((b & 56) == doubleRank && !(occupied & squareBit[p1])) {
       int p2 = s == WHITE ? b - 16 : b + 16;
-      if (pawns & squareBit[p2]) list[++list[0]] = p2 | b << 6 | s << 12 | PAWN << 16;
+      if (pawns & squareBit[p2]) list[++list[0]] = encodeMove(p2, b, s, PAWN);
     }
   }
   return 1;

@@ -35,7 +35,7 @@ void generatePawn(Square q, int s, Square k, Bitboard pinned, MoveList &list) {
   }
   if (!isPinned && ep && (pawnAttacks[s][q] & squareBit[ep]) && !enPassantExposesKing(q, ep, k, enemy))
     captures |= squareBit[ep];
-  appendMoves(q | s << 12 | PAWN << 16, captures, quiets, list);
+  appendMoves(q, s, PAWN, captures, quiets, list);
 }
 
 }  // namespace
@@ -48,7 +48,7 @@ int generateMoves(int s, MoveList &list) {
   if (checkers) return generateEvasions(checkers, ~pinned, s, k, list);
 
   Bitboard own = colourBoards[s], enemy = colourBoards[s ^ 1], empty = ~occupied;
-  appendSafeMoves(k | s << 12 | KING << 16, kingAttacks[k] & enemy, kingAttacks[k] & empty, list, s);
+  appendSafeMoves(k, s, kingAttacks[k] & enemy, kingAttacks[k] & empty, list);
 
   Bitboard set = pieceBoards[PAWN] & own;
   while (set) generatePawn(popLowest(set), s, k, pinned, list);
@@ -57,14 +57,14 @@ int generateMoves(int s, MoveList &list) {
   set = pieceBoards[KNIGHT] & free;
   while (set) {
     Square q = popLowest(set);
-    appendMoves(q | s << 12 | KNIGHT << 16, knightAttacks[q] & enemy, knightAttacks[q] & empty, list);
+    appendMoves(q, s, KNIGHT, knightAttacks[q] & enemy, knightAttacks[q] & empty, list);
   }
   set = pieceBoards[ROOK] & free;
   while (set) {
     Square q = popLowest(set);
     Bitboard rank = rankAttacks(q, occupied);
     Bitboard a = rank | fileAttacks(q, occupied);
-    appendMoves(q | s << 12 | ROOK << 16, a & enemy, a & empty, list);
+    appendMoves(q, s, ROOK, a & enemy, a & empty, list);
     if (stateFlags & CASTLE_RIGHTS_OF[s]) {
       Move castle = castlingThrough(q, s, rank);
       if (castle) list[++list[0]] = castle;
@@ -74,13 +74,13 @@ int generateMoves(int s, MoveList &list) {
   while (set) {
     Square q = popLowest(set);
     Bitboard a = bishopAttacks(q, occupied);
-    appendMoves(q | s << 12 | BISHOP << 16, a & enemy, a & empty, list);
+    appendMoves(q, s, BISHOP, a & enemy, a & empty, list);
   }
   set = pieceBoards[QUEEN] & free;
   while (set) {
     Square q = popLowest(set);
     Bitboard a = rookAttacks(q, occupied) | bishopAttacks(q, occupied);
-    appendMoves(q | s << 12 | QUEEN << 16, a & enemy, a & empty, list);
+    appendMoves(q, s, QUEEN, a & enemy, a & empty, list);
   }
 
   // A pinned slider moves only along its pin line, and only if it moves along
@@ -99,7 +99,7 @@ int generateMoves(int s, MoveList &list) {
       a = (code & 1) ? diagAttacks(q, occupied) : 0;
     else
       a = (code & 1) ? antiDiagAttacks(q, occupied) : 0;
-    if (a) appendMoves(q | s << 12 | code << 16, a & enemy, a & empty, list);
+    if (a) appendMoves(q, s, code, a & enemy, a & empty, list);
   }
   return 0;
 }

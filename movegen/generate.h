@@ -32,8 +32,9 @@ struct CastlingRow {
 };
 inline constexpr int CASTLE_RIGHTS_OF[2] = {CASTLE_WK | CASTLE_WQ, CASTLE_BK | CASTLE_BQ};
 inline constexpr CastlingRow CASTLING_ROWS[2][2] = {
-    {{CASTLE_WQ, 0, 4, 3, 2, 0x30084}, {CASTLE_WK, 7, 4, 5, 6, 0x30184}},
-    {{CASTLE_BQ, 56, 60, 59, 58, 0x31ebc}, {CASTLE_BK, 63, 60, 61, 62, 0x31fbc}}};
+    {{CASTLE_WQ, 0, 4, 3, 2, encodeMove(4, 2, WHITE, KING)}, {CASTLE_WK, 7, 4, 5, 6, encodeMove(4, 6, WHITE, KING)}},
+    {{CASTLE_BQ, 56, 60, 59, 58, encodeMove(60, 58, BLACK, KING)},
+     {CASTLE_BK, 63, 60, 61, 62, encodeMove(60, 62, BLACK, KING)}}};
 
 // The castling move tied to the rook on q, whose rank attacks are given, or 0.
 // `known` holds squares already tested for attack and `safe` those of them

@@ -38,6 +38,12 @@ inline constexpr int CASTLE_ALL = 0x3c0;
 inline constexpr int CAPTURE_MASK = 0x380000;
 inline constexpr int PROMOTION_MASK = 0xe000;
 
+// The move word from its fields; the decoders below take it apart again.
+inline constexpr Move encodeMove(Square from, Square to, int side, int piece, int captured = NO_PIECE,
+                                 int promotion = NO_PIECE) {
+  return from | to << 6 | side << 12 | promotion << 13 | piece << 16 | captured << 19;
+}
+
 inline constexpr int moveFrom(Move m) { return m & 63; }
 inline constexpr int moveTo(Move m) { return (m >> 6) & 63; }
 inline constexpr int moveSide(Move m) { return (m >> 12) & 1; }
