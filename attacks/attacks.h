@@ -36,43 +36,9 @@ inline Bitboard pieceAttackers(Square sq, int side) {
          colourBoards[side ^ 1];
 }
 
-// pieceAttackers plus the attacking pawns; never the king.
-inline Bitboard allAttackers(Square sq, int side) {
-  return pieceAttackers(sq, side) | (pawnAttacks[side][sq] & colourBoards[side ^ 1] & pieceBoards[PAWN]);
-}
-
-// Pieces of colour side ^ 1 standing alone between sq and a slider of colour
-// side that moves along that line. A candidate is the second piece seen from
-// sq; the two attack sets meet only on the single square between them.
-inline Bitboard pinnedPieces(Square sq, int side) {
-  Bitboard result = 0;
-  Bitboard victims = colourBoards[side ^ 1];
-  int rankI = rankIndex(occupied, sq), fileI = fileIndex(occupied, sq);
-  Bitboard candidates = (lineTable[4][sq][rankI] | lineTable[5][sq][fileI]) &
-                        (pieceBoards[ROOK] | pieceBoards[QUEEN]) & colourBoards[side];
-  if (candidates) {
-    Bitboard fromSq = lineTable[0][sq][rankI] | lineTable[1][sq][fileI];
-    while (candidates) {
-      Square p = popLowest(candidates);
-      result |= fromSq & rookAttacks(p, occupied) & victims;
-    }
-  }
-  int diagI = diagIndex(occupied, sq), antiI = antiDiagIndex(occupied, sq);
-  candidates = (lineTable[6][sq][diagI] | lineTable[7][sq][antiI]) &
-               (pieceBoards[BISHOP] | pieceBoards[QUEEN]) & colourBoards[side];
-  if (candidates) {
-    Bitboard fromSq = lineTable[2][sq][diagI] | lineTable[3][sq][antiI];
-    while (candidates) {
-      Square p = popLowest(candidates);
-      result |= fromSq & bishopAttacks(p, occupied) & victims;
-    }
-  }
-  return result;
-}
-
-// The checkers of the king of `side` on k (allAttackers(k, side)) and the
-// pieces of `side` pinned against it (pinnedPieces(k, side ^ 1)), sharing the
-// four line lookups at k between the two.
+// The checkers of the king of `side` on k and the pieces of `side` pinned
+// against it, sharing the four line lookups at k between the two. The tests
+// hold the plain queries for each (allAttackers, pinnedPieces) it must equal.
 inline void checkersAndPins(Square k, int side, Bitboard &checkers, Bitboard &pinned) {
   Bitboard own = colourBoards[side], enemy = colourBoards[side ^ 1];
   Bitboard orthogonal = enemy & (pieceBoards[ROOK] | pieceBoards[QUEEN]);
@@ -116,4 +82,3 @@ inline Bitboard safeSquares(Bitboard set, int side) {
   return safe;
 }
 
-inline void countSafeSquares(Bitboard set, int *count, int side) { *count += popCount(safeSquares(set, side)); }

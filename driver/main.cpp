@@ -37,7 +37,7 @@ int main(int argc, char **argv) {
   describeIllegalPosition(problems, sizeof problems);
   if (problems[0]) std::fprintf(stderr, "warning: position outside the rules of chess: %s\n", problems);
 
-  printBoard(0);
+  printBoard();
   uint64_t start = tickCount();
   uint64_t total = 0;
   bool ok = divide ? runDivide(depth, total) : runPerDepth(depth, start, total);

@@ -3,6 +3,7 @@
 
 #include <functional>
 
+#include "attack_reference.h"
 #include "attacks/attacks.h"
 #include "helpers.h"
 #include "movegen/generate.h"
@@ -100,7 +101,8 @@ TEST(Attacks, CountSafeSquares) {
 }
 
 // The fused query of the generators gives what the two separate queries give,
-// at every node of the reference trees to depth 3 and in the pin cases above.
+// and the set of safe king targets what the square-by-square count gives, at
+// every node of the reference trees to depth 3 and in the pin cases above.
 TEST(Attacks, CheckersAndPinsMatchTheSeparateQueries) {
   int nodes = 0;
   std::function<void(int, int)> walk = [&](int side, int depth) {
@@ -109,6 +111,9 @@ TEST(Attacks, CheckersAndPinsMatchTheSeparateQueries) {
     checkersAndPins(k, side, checkers, pinned);
     ASSERT_EQ(checkers, allAttackers(k, side));
     ASSERT_EQ(pinned, pinnedPieces(k, side ^ 1));
+    int safe = 0;
+    countSafeSquares(kingAttacks[k] & ~colourBoards[side], &safe, side);
+    ASSERT_EQ(popCount(safeSquares(kingAttacks[k] & ~colourBoards[side], side)), safe);
     nodes++;
     if (depth == 0) return;
     MoveList list;
