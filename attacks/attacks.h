@@ -62,14 +62,34 @@ inline void checkersAndPins(Square k, int side, Bitboard &checkers, Bitboard &pi
   }
 }
 
-// 8 same rank, 16 same file, 32 step-9 diagonal, 64 step-7 anti-diagonal; only
-// meaningful for two distinct squares known to share a line.
+// Direction classes, one bit per line kind, all above the mover bits of the
+// piece codes.
+inline constexpr int ALONG_RANK = 8;
+inline constexpr int ALONG_FILE = 16;
+inline constexpr int ALONG_DIAG = 32;       // step 9
+inline constexpr int ALONG_ANTIDIAG = 64;   // step 7
+
+// The class of the line two distinct squares share; only meaningful for two
+// squares known to share one.
 inline int directionClass(Square a, Square b) {
   int x = a ^ b;
-  if ((x & 0x38) == 0) return 8;
-  if ((x & 7) == 0) return 16;
-  if ((a - b) % 9 == 0) return 32;
-  return 64;
+  if ((x & 0x38) == 0) return ALONG_RANK;
+  if ((x & 7) == 0) return ALONG_FILE;
+  if ((a - b) % 9 == 0) return ALONG_DIAG;
+  return ALONG_ANTIDIAG;
+}
+
+// Whether a slider with this piece code moves along lines of the class.
+inline bool movesAlong(int code, int lineClass) {
+  return code & ((lineClass & (ALONG_RANK | ALONG_FILE)) ? ORTHOGONAL_MOVER : DIAGONAL_MOVER);
+}
+
+// The attacks from sq along the one line of the class.
+inline Bitboard lineAttacks(int lineClass, Square sq) {
+  if (lineClass == ALONG_RANK) return rankAttacks(sq, occupied);
+  if (lineClass == ALONG_FILE) return fileAttacks(sq, occupied);
+  if (lineClass == ALONG_DIAG) return diagAttacks(sq, occupied);
+  return antiDiagAttacks(sq, occupied);
 }
 
 // The squares of set that no piece of colour side ^ 1 attacks.

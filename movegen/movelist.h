@@ -2,6 +2,8 @@
 // encoded moves into it.
 #pragma once
 
+#include <iterator>
+
 #include "attacks/attacks.h"
 
 // The most moves one generator call can write, for any contents of the boards,
@@ -33,19 +35,8 @@ inline void appendMoves(Square from, int side, int piece, Bitboard captures, Bit
   list[0] = n;
 }
 
-// King moves: a target attacked under the current `occupied` is dropped.
-inline void appendSafeMoves(Square from, int side, Bitboard captures, Bitboard quiets, MoveList &list) {
-  while (captures) {
-    Square t = popLowest(captures);
-    if (!isAttacked(t, side)) list[++list[0]] = encodeMove(from, t, side, KING, pieceAt(t));
-  }
-  while (quiets) {
-    Square t = popLowest(quiets);
-    if (!isAttacked(t, side)) list[++list[0]] = encodeMove(from, t, side, KING);
-  }
-}
-
-inline constexpr int PROMOTION_ORDER[4] = {QUEEN, KNIGHT, ROOK, BISHOP};
+inline constexpr int PROMOTION_ORDER[] = {QUEEN, KNIGHT, ROOK, BISHOP};
+inline constexpr int PROMOTION_CHOICES = std::size(PROMOTION_ORDER);
 
 // Four moves per target, in PROMOTION_ORDER.
 inline void appendPromotions(Square from, int side, Bitboard captures, Bitboard quiets, MoveList &list) {
