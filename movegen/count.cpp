@@ -4,7 +4,6 @@
 // pawn and one direction, so the sum equals the per-pawn counts.
 #include "movegen/count.h"
 
-#include "movegen/evasions.h"
 #include "movegen/rules.h"
 
 namespace {
@@ -21,10 +20,8 @@ template <int S>
 int countFor(MoveList &list) {
   constexpr Bitboard LAST = LAST_RANK[S];
   Square k = kingSquare[S];
-  Bitboard checkers, pinned;
-  checkersAndPins(k, S, checkers, pinned);
-  list[0] = 0;
-  if (checkers) return generateEvasions(checkers, ~pinned, S, k, list);
+  Bitboard pinned;
+  if (int checkers = evadeIfInCheck(S, k, pinned, list)) return checkers;
 
   Bitboard own = colourBoards[S], enemy = colourBoards[S ^ 1], empty = ~occupied;
   Bitboard kingTargets = kingAttacks[k] & ~own;

@@ -2,7 +2,6 @@
 // listed move is legal without making it.
 #include "movegen/generate.h"
 
-#include "movegen/evasions.h"
 #include "movegen/rules.h"
 
 namespace {
@@ -31,10 +30,8 @@ void generatePawn(Square q, int s, Square k, Bitboard pinned, Bitboard epTakers,
 
 int generateMoves(int s, MoveList &list) {
   Square k = kingSquare[s];
-  Bitboard checkers, pinned;
-  checkersAndPins(k, s, checkers, pinned);
-  list[0] = 0;
-  if (checkers) return generateEvasions(checkers, ~pinned, s, k, list);
+  Bitboard pinned;
+  if (int checkers = evadeIfInCheck(s, k, pinned, list)) return checkers;
 
   Bitboard own = colourBoards[s], enemy = colourBoards[s ^ 1], empty = ~occupied;
   Bitboard free = own & ~pinned;

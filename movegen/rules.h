@@ -3,6 +3,17 @@
 #pragma once
 
 #include "attacks/attacks.h"
+#include "movegen/evasions.h"
+
+// The start of both: the checkers of the side's king on k and its pinned
+// pieces. In check the evasions are the whole list and the number of checkers
+// (at least 1) is returned; otherwise 0, with the list empty.
+inline int evadeIfInCheck(int side, Square k, Bitboard &pinned, MoveList &list) {
+  Bitboard checkers;
+  checkersAndPins(k, side, checkers, pinned);
+  list[0] = 0;
+  return checkers ? generateEvasions(checkers, ~pinned, side, k, list) : 0;
+}
 
 // Ranks by colour: where its pawns start, the rank before promotion, the rank
 // its en-passant captures land on, the rank its own double steps pass over and

@@ -10,30 +10,23 @@ inline Bitboard allAttackers(Square sq, int side) {
 }
 
 // Pieces of colour side ^ 1 standing alone between sq and a slider of colour
-// side that moves along that line. A candidate is the second piece seen from
-// sq; the two attack sets meet only on the single square between them.
+// side that moves along that line, one line at a time: along one line the
+// attacks from both ends meet only on a single piece between them.
 inline Bitboard pinnedPieces(Square sq, int side) {
+  Bitboard orthogonal = pieceBoards[ROOK] | pieceBoards[QUEEN], diagonal = pieceBoards[BISHOP] | pieceBoards[QUEEN];
+  struct Line {
+    int lineClass;
+    Bitboard squares, sliders;
+  } lines[4] = {{ALONG_RANK, rankLine(sq), orthogonal},
+                {ALONG_FILE, fileLine(sq), orthogonal},
+                {ALONG_DIAG, diagMask[sq], diagonal},
+                {ALONG_ANTIDIAG, antiDiagMask[sq], diagonal}};
   Bitboard result = 0;
-  Bitboard victims = colourBoards[side ^ 1];
-  int rankI = rankIndex(occupied, sq), fileI = fileIndex(occupied, sq);
-  Bitboard candidates = (lineTable[4][sq][rankI] | lineTable[5][sq][fileI]) &
-                        (pieceBoards[ROOK] | pieceBoards[QUEEN]) & colourBoards[side];
-  if (candidates) {
-    Bitboard fromSq = lineTable[0][sq][rankI] | lineTable[1][sq][fileI];
-    while (candidates) {
-      Square p = popLowest(candidates);
-      result |= fromSq & rookAttacks(p, occupied) & victims;
-    }
-  }
-  int diagI = diagIndex(occupied, sq), antiI = antiDiagIndex(occupied, sq);
-  candidates = (lineTable[6][sq][diagI] | lineTable[7][sq][antiI]) &
-               (pieceBoards[BISHOP] | pieceBoards[QUEEN]) & colourBoards[side];
-  if (candidates) {
-    Bitboard fromSq = lineTable[2][sq][diagI] | lineTable[3][sq][antiI];
-    while (candidates) {
-      Square p = popLowest(candidates);
-      result |= fromSq & bishopAttacks(p, occupied) & victims;
-    }
+  for (const Line &line : lines) {
+    Bitboard pinners = line.squares & line.sliders & colourBoards[side];
+    while (pinners)
+      result |= lineAttacks(line.lineClass, sq) & lineAttacks(line.lineClass, popLowest(pinners)) &
+                colourBoards[side ^ 1];
   }
   return result;
 }
