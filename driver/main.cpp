@@ -33,7 +33,7 @@ int main(int argc, char **argv) {
     return 1;
   }
 
-  printBoard(0);
+  printBoard();
   uint64_t start = tickCount();
   uint64_t total = 0;
   bool ok = divide ? runDivide(depth, total) : runPerDepth(depth, start, total);
