@@ -4,7 +4,7 @@
 
 #include "common/startup.h"
 #include "driver/modes.h"
-#include "driver/report.h"
+#include "common/printers.h"
 #include "position/position.h"
 
 int main(int argc, char **argv) {

@@ -4,7 +4,7 @@
 #include <cstdio>
 
 #include "common/startup.h"
-#include "driver/report.h"
+#include "common/printers.h"
 #include "perft/divide.h"
 #include "perft/perft.h"
 #include "position/position.h"

@@ -15,7 +15,7 @@
 #include "../position_state.h"
 #include "common/startup.h"
 #include "driver/modes.h"
-#include "driver/report.h"
+#include "common/printers.h"
 #include "movegen/count.h"
 #include "movegen/generate.h"
 #include "perft/perft.h"

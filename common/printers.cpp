@@ -1,5 +1,5 @@
 // The diagram and the move text.
-#include "driver/report.h"
+#include "common/printers.h"
 
 #include <cstdio>
 
