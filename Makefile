@@ -11,12 +11,16 @@ FUZZ_WORKERS ?= 4
 DEPTH ?= 6
 FEN ?= rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR w KQkq - 0 1
 
+# The configure step of a build folder ($(1)) with options $(2); its output
+# goes to configure.log there, which is printed when the step fails.
+configure = mkdir -p $(1) && cmake -S . -B $(1) $(2) >$(1)/configure.log 2>&1 || { cat $(1)/configure.log; exit 1; }
+
 .PHONY: all build run test test-release test-sanitize test-tsan fuzz fuzz-merge bench bench-micro clean
 
 all: build
 
 build:
-	cmake -S . -B $(RELEASE) -DCMAKE_BUILD_TYPE=Release >/dev/null
+	@$(call configure,$(RELEASE),-DCMAKE_BUILD_TYPE=Release)
 	cmake --build $(RELEASE) -j $(JOBS)
 
 run: build
@@ -28,14 +32,14 @@ test-release: build
 	cd $(RELEASE) && ctest --output-on-failure -j $(JOBS)
 
 test-sanitize:
-	cmake -S . -B $(SANITIZE) -DCMAKE_BUILD_TYPE=Debug -DPERFT_SANITIZE=ON >/dev/null
+	@$(call configure,$(SANITIZE),-DCMAKE_BUILD_TYPE=Debug -DPERFT_SANITIZE=ON)
 	cmake --build $(SANITIZE) -j $(JOBS)
 	cd $(SANITIZE) && ctest --output-on-failure -j $(JOBS)
 
 # The threaded count and its shared table under ThreadSanitizer, optimised so
 # that it stays quick on two cores.
 test-tsan:
-	cmake -S . -B $(TSAN) -DCMAKE_BUILD_TYPE=Release -DPERFT_TSAN=ON >/dev/null
+	@$(call configure,$(TSAN),-DCMAKE_BUILD_TYPE=Release -DPERFT_TSAN=ON)
 	cmake --build $(TSAN) -j $(JOBS) --target unit_tests
 	TSAN_OPTIONS=halt_on_error=1 ./$(TSAN)/tests/unit_tests --gtest_filter='Parallel*:SharedTable*'
 
@@ -45,7 +49,7 @@ bench: build
 	python3 bench/bench.py --binary $(RELEASE)/perft
 
 bench-micro:
-	cmake -S . -B $(RELEASE) -DCMAKE_BUILD_TYPE=Release -DPERFT_BENCH=ON >/dev/null
+	@$(call configure,$(RELEASE),-DCMAKE_BUILD_TYPE=Release -DPERFT_BENCH=ON)
 	cmake --build $(RELEASE) -j $(JOBS) --target micro_bench
 	./$(RELEASE)/bench/micro_bench
 
@@ -56,7 +60,7 @@ bench-micro:
 # needs clang, which it installs from the distribution when it is missing.
 fuzz:
 	command -v clang++ >/dev/null || apt-get install -y clang || sudo apt-get install -y clang
-	cmake -S . -B $(FUZZ) -DCMAKE_CXX_COMPILER=clang++ -DCMAKE_BUILD_TYPE=Release -DPERFT_FUZZ=ON -DPERFT_TESTS=OFF >/dev/null
+	@$(call configure,$(FUZZ),-DCMAKE_CXX_COMPILER=clang++ -DCMAKE_BUILD_TYPE=Release -DPERFT_FUZZ=ON -DPERFT_TESTS=OFF)
 	cmake --build $(FUZZ) -j $(JOBS) --target fuzz_input
 	mkdir -p $(FUZZ)/corpus $(FUZZ)/run
 	cd $(FUZZ)/run && ../fuzz_input -jobs=$(FUZZ_WORKERS) -workers=$(FUZZ_WORKERS) \

@@ -2,7 +2,7 @@
 // change to one of them can be judged on its own.
 #include <benchmark/benchmark.h>
 
-#include "driver/startup.h"
+#include "common/startup.h"
 #include "movegen/count.h"
 #include "movegen/generate.h"
 #include "perft/perft.h"

@@ -4,11 +4,10 @@
 #include <cstdio>
 #include <vector>
 
+#include "common/countoptions.h"
+#include "common/startup.h"
 #include "driver/modes.h"
-#include "driver/options.h"
-#include "driver/report.h"
-#include "driver/startup.h"
-#include "position/fen.h"
+#include "common/printers.h"
 #include "position/position.h"
 
 int main(int argc, char **argv) {
@@ -38,25 +37,18 @@ int main(int argc, char **argv) {
   }
 
   buildTables();
-  if (const char *error = parseFen(fen)) {
+  if (const char *error = loadPosition(fen, "")) {
     std::fprintf(stderr, "invalid FEN: %s\n", error);
     return 1;
   }
-  char problems[256];
-  describeIllegalPosition(problems, sizeof problems);
-  if (problems[0]) std::fprintf(stderr, "warning: position outside the rules of chess: %s\n", problems);
 
-  if (options.shared() && !prepareSharedTable(options, "perft")) return 1;
+  int threads = options.shared() ? options.threads : 0;
+  if (threads && !prepareSharedTable(options, "perft")) return 1;
 
-  printBoard(0);
+  printBoard();
   uint64_t start = tickCount();
   uint64_t total = 0;
-  bool ok;
-  if (options.shared())
-    ok = divide ? runDivideShared(depth, options.threads, total)
-                : runPerDepthShared(depth, options.threads, start, total);
-  else
-    ok = divide ? runDivide(depth, total) : runPerDepth(depth, start, total);
+  bool ok = divide ? runDivide(depth, total, threads) : runPerDepth(depth, start, total, threads);
   if (!ok) return 1;
   printSummary(total, start);
   return 0;

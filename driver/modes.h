@@ -1,20 +1,18 @@
 // The two counting modes. Both add every count they print to total and return
-// false when a count overflowed (nothing wrapped is printed).
+// false when a count overflowed (nothing wrapped is printed). With threads 0
+// the count is the single-thread one with the classic table; otherwise that
+// many threads count over the shared table, which must be allocated, and a
+// progress line goes to standard error when it is a terminal and a count takes
+// more than a second or two.
 #pragma once
 
 #include <cstdint>
 
 // One line per depth 1..depth: "%2d %5d %6llu %11llu".
-bool runPerDepth(int depth, uint64_t start, uint64_t &total);
+bool runPerDepth(int depth, uint64_t start, uint64_t &total, int threads = 0);
 
 // One line per legal root move, in list order: the move text and ": count".
-bool runDivide(int depth, uint64_t &total);
-
-// The same two reports counted by `threads` threads over the shared table,
-// which must be allocated. A progress line goes to standard error when it is a
-// terminal and a count takes more than a second or two.
-bool runPerDepthShared(int depth, int threads, uint64_t start, uint64_t &total);
-bool runDivideShared(int depth, int threads, uint64_t &total);
+bool runDivide(int depth, uint64_t &total, int threads = 0);
 
 // The closing line: total, milliseconds + 1 and knps.
 void printSummary(uint64_t total, uint64_t start);

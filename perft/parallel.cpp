@@ -202,8 +202,8 @@ uint64_t countShared(int side, int depth, bool *overflowedOut) {
   return count;
 }
 
-int countParallel(int side, int depth, bool divide, int threads, const GroupDone &done,
-                  const ProgressShown &progress) {
+bool countParallel(int side, int depth, bool divide, int threads, const GroupDone &done,
+                   const ProgressShown &progress) {
   int groups = 1;
   if (divide) {
     MoveList roots;
@@ -260,11 +260,13 @@ int countParallel(int side, int depth, bool divide, int threads, const GroupDone
 
   auto lastShown = std::chrono::steady_clock::now();
   std::unique_lock<std::mutex> guard(lock);
-  for (int shown = 0; shown < groups;) {
+  bool stopped = false;
+  for (int shown = 0; shown < groups && !stopped;) {
     if (state[shown].pending == 0) {
       Group g = state[shown];
       guard.unlock();
-      done(shown, g.count, g.overflowed);
+      // Stopping leaves the jobs not yet taken to nobody.
+      if (!done(shown, g.count, g.overflowed)) stopped = true, next = jobs.size();
       guard.lock();
       shown++;
       continue;
@@ -281,5 +283,5 @@ int countParallel(int side, int depth, bool divide, int threads, const GroupDone
   }
   guard.unlock();
   for (std::thread &w : workers) w.join();
-  return groups;
+  return !stopped;
 }

@@ -16,18 +16,25 @@ struct ParallelProgress {
 
 // Called in list order for each group (root move in divide mode, the whole
 // count otherwise) as soon as it and every group before it are counted;
-// overflowed when its count passed 2^64 - 1.
-using GroupDone = std::function<void(int group, uint64_t count, bool overflowed)>;
+// overflowed when its count passed 2^64 - 1. Returns false to stop the count.
+using GroupDone = std::function<bool(int group, uint64_t count, bool overflowed)>;
 using ProgressShown = std::function<void(const ParallelProgress &)>;
+
+// How a caller asks for the threaded count: the threads and, when set, what
+// shows its progress.
+struct ThreadedCount {
+  int threads;
+  ProgressShown progress;
+};
 
 // Counts `depth` plies below the current position (side to move) on `threads`
 // threads with the shared table, which must be allocated. With divide, group i
 // is the i-th root move of generateMoves and depth counts from the root, so
 // that depth 1 gives 1 for each move; otherwise there is one group. progress,
 // when set, is called about four times a second from the calling thread.
-// Returns the number of groups.
-int countParallel(int side, int depth, bool divide, int threads, const GroupDone &done,
-                  const ProgressShown &progress = nullptr);
+// Returns false when done stopped the count.
+bool countParallel(int side, int depth, bool divide, int threads, const GroupDone &done,
+                   const ProgressShown &progress = nullptr);
 
 // The two keys of the current position in the shared table (verifyHash must be
 // that of the position).

@@ -1,12 +1,14 @@
-// Shared helpers of the unit tests: reading positions and naming moves.
+// Shared helpers of the tests: reading positions and naming moves.
 #pragma once
 
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <fstream>
 #include <string>
 #include <vector>
 
+#include "common/epd.h"
 #include "movegen/movelist.h"
 #include "position/fen.h"
 
@@ -46,4 +48,25 @@ struct EpdEntry {
   std::vector<uint64_t> counts;  // counts[d - 1] is the published count at depth d
 };
 
-std::vector<EpdEntry> readEpd(const std::string &path);
+// The positions of an EPD file of counts, through the programs' own line
+// reader; a line it refuses fails the test.
+inline std::vector<EpdEntry> readEpd(const std::string &path) {
+  std::vector<EpdEntry> entries;
+  std::ifstream in(path);
+  std::string line;
+  for (int number = 1; std::getline(in, line); number++) {
+    std::string text = epdContent(line);
+    if (text.empty()) continue;
+    EpdLine e;
+    std::string why;
+    EXPECT_TRUE(parseEpdLine(text, e, why)) << path << ":" << number << ": " << why;
+    EpdEntry entry{e.fen, {}};
+    for (int d = 1; d <= MAX_DEPTH; d++) {
+      if (!e.listed[d]) continue;
+      entry.counts.resize(d);
+      entry.counts[d - 1] = e.expected[d];
+    }
+    entries.push_back(entry);
+  }
+  return entries;
+}

@@ -1,12 +1,11 @@
 // Attack queries: attacked squares, attackers and pins.
 #include <gtest/gtest.h>
 
-#include <functional>
-
+#include "attack_reference.h"
 #include "attacks/attacks.h"
 #include "helpers.h"
 #include "movegen/generate.h"
-#include "position/makemove.h"
+#include "perft/walk.h"
 
 static Bitboard squares(std::initializer_list<const char *> names) {
   Bitboard b = 0;
@@ -100,26 +99,22 @@ TEST(Attacks, CountSafeSquares) {
 }
 
 // The fused query of the generators gives what the two separate queries give,
-// at every node of the reference trees to depth 3 and in the pin cases above.
+// and the set of safe king targets what the square-by-square count gives, at
+// every node of the reference trees to depth 3 and in the pin cases above.
 TEST(Attacks, CheckersAndPinsMatchTheSeparateQueries) {
   int nodes = 0;
-  std::function<void(int, int)> walk = [&](int side, int depth) {
-    Square k = kingSquare[side];
-    Bitboard checkers, pinned;
-    checkersAndPins(k, side, checkers, pinned);
-    ASSERT_EQ(checkers, allAttackers(k, side));
-    ASSERT_EQ(pinned, pinnedPieces(k, side ^ 1));
-    nodes++;
-    if (depth == 0) return;
-    MoveList list;
-    generateMoves(side, list);
-    int flags = stateFlags;
-    for (int i = 1; i <= list[0]; i++) {
-      makeMove(list[i], side);
-      walk(side ^ 1, depth - 1);
-      makeMove(list[i], side);
-      stateFlags = flags;
-    }
+  auto walk = [&](int side, int depth) {
+    walkTree(side, depth, [&](int sideOfNode, int) {
+      Square k = kingSquare[sideOfNode];
+      Bitboard checkers, pinned;
+      checkersAndPins(k, sideOfNode, checkers, pinned);
+      ASSERT_EQ(checkers, allAttackers(k, sideOfNode));
+      ASSERT_EQ(pinned, pinnedPieces(k, sideOfNode ^ 1));
+      int safe = 0;
+      countSafeSquares(kingAttacks[k] & ~colourBoards[sideOfNode], &safe, sideOfNode);
+      ASSERT_EQ(popCount(safeSquares(kingAttacks[k] & ~colourBoards[sideOfNode], sideOfNode)), safe);
+      nodes++;
+    });
   };
   for (const EpdEntry &e : readEpd(REFERENCE_EPD)) {
     setFen(e.fen);

@@ -4,9 +4,8 @@
 
 #include "helpers.h"
 #include "position_state.h"
-#include "movegen/generate.h"
+#include "perft/walk.h"
 #include "position/fenwriter.h"
-#include "position/makemove.h"
 
 namespace {
 
@@ -15,9 +14,6 @@ constexpr int ROUND_TRIP_DEPTH = 2;
 #else
 constexpr int ROUND_TRIP_DEPTH = 3;
 #endif
-
-
-
 
 std::string written() {
   char text[FEN_TEXT_SIZE];
@@ -28,23 +24,17 @@ std::string written() {
 // Writes and reads back the position at every node below, the hash key that
 // makeMove kept up to date included.
 void roundTripTree(int side, int depth, int &nodes, int &failures) {
-  sideToMove = side;
-  PositionState before = captureState();
-  std::string fen = written();
-  const char *error = parseFen(fen.c_str());
-  nodes++;
-  if (error || !sameState(before, captureState())) {
-    if (++failures <= 5) ADD_FAILURE() << "read back differently: " << fen << (error ? error : "");
-  }
-  restoreState(before);
-  if (depth == 0) return;
-  MoveList list;
-  generateMoves(side, list);
-  for (int i = 1; i <= list[0]; i++) {
-    makeMove(list[i], side);
-    roundTripTree(side ^ 1, depth - 1, nodes, failures);
-    restoreState(before);
-  }
+  walkTree(side, depth, [&](int sideOfNode, int) {
+    sideToMove = sideOfNode;
+    SavedPosition before = savePosition();
+    std::string fen = written();
+    const char *error = parseFen(fen.c_str());
+    nodes++;
+    if (error || !sameState(before, savePosition())) {
+      if (++failures <= 5) ADD_FAILURE() << "read back differently: " << fen << (error ? error : "");
+    }
+    restorePosition(before);
+  });
 }
 
 }  // namespace

@@ -6,7 +6,7 @@
 #include "movegen/count.h"
 #include "movegen/evasions.h"
 #include "movegen/generate.h"
-#include "position/makemove.h"
+#include "perft/walk.h"
 
 #ifdef PERFT_SANITIZED
 constexpr uint64_t PLAIN_COUNT_LIMIT = 200000;
@@ -151,42 +151,31 @@ TEST(CountMoves, StalemateAndMate) {
 
 namespace {
 
-
-
 // Walks the whole tree, checking at every node that the counter agrees with the
-// generator and that each move applied twice restores the position.
+// generator, that the move that led there kept the position consistent, and
+// that each of its moves applied twice restores the position.
 void walk(int side, int depth, int &failures) {
-  MoveList list, counted;
-  generateMoves(side, list);
-  countMoves(side, counted);
-  if (counted[0] != list[0] && failures++ < 5) ADD_FAILURE() << "countMoves " << counted[0] << " vs " << list[0];
-  if (depth == 0) return;
-  for (int i = 1; i <= list[0]; i++) {
-    PositionState before = captureState();
-    makeMove(list[i], side);
+  walkTree(side, depth, [&](int sideOfNode, int left) {
+    MoveList list, counted;
+    generateMoves(sideOfNode, list);
+    countMoves(sideOfNode, counted);
+    if (counted[0] != list[0] && failures++ < 5) ADD_FAILURE() << "countMoves " << counted[0] << " vs " << list[0];
+    int mover = sideOfNode ^ 1;
     bool consistent = hashKey == placementHash() && occupied == (colourBoards[0] | colourBoards[1]) &&
-                      kingSquare[side] == std::countr_zero(pieceBoards[KING] & colourBoards[side]) &&
+                      kingSquare[mover] == std::countr_zero(pieceBoards[KING] & colourBoards[mover]) &&
                       !(colourBoards[0] & colourBoards[1]);
-    if (!consistent && failures++ < 5) ADD_FAILURE() << "inconsistent after " << coord(list[i]);
-    walk(side ^ 1, depth - 1, failures);
-    makeMove(list[i], side);
-    if (!sameBoards(captureState(), before) && failures++ < 5) ADD_FAILURE() << "applied twice: " << coord(list[i]);
-    stateFlags = before.flags;
-  }
+    if (!consistent && failures++ < 5) ADD_FAILURE() << "inconsistent at " << depth - left << " plies";
+    if (left == 0) return;
+    for (int i = 1; i <= list[0]; i++)
+      if (!undoneByRepeating(list[i], sideOfNode) && failures++ < 5)
+        ADD_FAILURE() << "applied twice: " << coord(list[i]);
+  });
 }
 
+// The leaves, every move of the last ply made.
 uint64_t plainCount(int side, int depth) {
-  MoveList list;
-  generateMoves(side, list);
-  if (depth == 1) return list[0];
   uint64_t n = 0;
-  int flags = stateFlags;
-  for (int i = 1; i <= list[0]; i++) {
-    makeMove(list[i], side);
-    n += plainCount(side ^ 1, depth - 1);
-    makeMove(list[i], side);
-    stateFlags = flags;
-  }
+  walkTree(side, depth, [&](int, int left) { n += left == 0; });
   return n;
 }
 

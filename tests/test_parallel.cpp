@@ -5,6 +5,7 @@
 
 #include "helpers.h"
 #include "movegen/generate.h"
+#include "perft/divide.h"
 #include "perft/parallel.h"
 #include "perft/perft.h"
 #include "perft/table.h"
@@ -28,41 +29,37 @@ uint64_t perDepth(int depth, int threads, bool *overflowed = nullptr) {
     EXPECT_EQ(group, 0);
     result = count;
     over = o;
+    return true;
   });
   if (overflowed) *overflowed = over;
   return result;
 }
 
-std::vector<uint64_t> divide(int depth, int threads) {
-  std::vector<uint64_t> counts;
-  int groups = countParallel(sideToMove, depth, true, threads, [&](int group, uint64_t count, bool o) {
-    EXPECT_EQ(group, (int)counts.size()) << "groups out of order";
-    EXPECT_FALSE(o);
-    counts.push_back(count);
-  });
-  EXPECT_EQ(groups, (int)counts.size());
-  return counts;
-}
-
-// The single-thread count below each root move, with the classic table.
-std::vector<uint64_t> classicDivide(int depth) {
+// The root loop of the divide report: counted by threads over the shared
+// table, or (threads 0) by the single-thread search with the classic table.
+std::vector<uint64_t> divideCounts(int depth, int threads) {
   MoveList roots;
   generateMoves(sideToMove, roots);
   std::vector<uint64_t> counts;
-  int flags = stateFlags;
-  for (int i = 1; i <= roots[0]; i++) {
-    if (depth == 1) {
-      counts.push_back(1);
-      continue;
-    }
-    makeMove(roots[i], sideToMove);
-    plyCount[depth - 2] = 0;
-    perft(sideToMove ^ 1, depth - 1, 0);
-    counts.push_back(plyCount[depth - 2]);
-    makeMove(roots[i], sideToMove);
-    stateFlags = flags;
-  }
+  ThreadedCount threaded{threads, nullptr};
+  bool done = divide(
+      sideToMove, depth,
+      [&](const RootCount &root) {
+        EXPECT_EQ(root.move, roots[counts.size() + 1]) << "root moves out of order";
+        EXPECT_FALSE(root.overflowed);
+        counts.push_back(root.count);
+        return true;
+      },
+      threads ? &threaded : nullptr);
+  EXPECT_TRUE(done);
+  EXPECT_EQ((int)counts.size(), roots[0]);
   return counts;
+}
+
+std::vector<uint64_t> classicDivide(int depth) {
+  clearHashTable();
+  plyCount[depth - 1] = 0;  // the counts are added to it as it stands
+  return divideCounts(depth, 0);
 }
 
 uint64_t sum(const std::vector<uint64_t> &v) {
@@ -105,7 +102,7 @@ TEST(Parallel, DivideEqualsTheSingleThreadCountOfEveryRootMove) {
         clearHashTable();
         std::vector<uint64_t> expected = classicDivide((int)d);
         ASSERT_EQ(sum(expected), e.counts[d - 1]) << e.fen << " depth " << d;
-        EXPECT_EQ(divide((int)d, c.threads), expected) << e.fen << " depth " << d << ", " << c.threads << " threads";
+        EXPECT_EQ(divideCounts((int)d, c.threads), expected) << e.fen << " depth " << d << ", " << c.threads << " threads";
       }
     }
   }
@@ -140,11 +137,23 @@ TEST(Parallel, EdgesOfTheCut) {
     uint64_t expected = c.count < 0 ? plyCount[c.depth - 1] : (uint64_t)c.count;
     EXPECT_EQ(plyCount[c.depth - 1], expected) << c.fen << " depth " << c.depth << " (single thread)";
     EXPECT_EQ(perDepth(c.depth, c.threads), expected) << c.fen << " depth " << c.depth;
-    std::vector<uint64_t> moves = divide(c.depth, c.threads);
+    std::vector<uint64_t> moves = divideCounts(c.depth, c.threads);
     EXPECT_EQ(sum(moves), expected) << c.fen << " depth " << c.depth;
     EXPECT_EQ(moves, classicDivide(c.depth)) << c.fen << " depth " << c.depth;
   }
   clearHashTable();
+  freeSharedTable();
+}
+
+// A report that returns false ends the threaded divide there, as it ends the
+// single-thread one.
+TEST(Parallel, DivideStopsWhenTheReportSaysSo) {
+  ASSERT_TRUE(allocateSharedTable(LARGE, 4));
+  setFen(KIWIPETE);
+  ThreadedCount threaded{4, nullptr};
+  int reported = 0;
+  EXPECT_FALSE(divide(sideToMove, 4, [&](const RootCount &) { return ++reported < 3; }, &threaded));
+  EXPECT_EQ(reported, 3);
   freeSharedTable();
 }
 

@@ -7,6 +7,7 @@
 #include <regex>
 #include <sstream>
 
+#include "helpers.h"
 #include "program.h"
 
 namespace {
@@ -151,21 +152,12 @@ TEST(Program, ReferencePositionsGiveThePublishedCounts) {
 #else
   constexpr unsigned long long limit = 2000000000;
 #endif
-  std::ifstream in(REFERENCE_EPD);
-  std::string line;
   int positions = 0;
-  while (std::getline(in, line)) {
-    if (line.empty() || line[0] == '#') continue;
-    std::string fen = line.substr(0, line.find(';'));
-    while (fen.back() == ' ') fen.pop_back();
+  for (const EpdEntry &e : readEpd(REFERENCE_EPD)) {
+    const std::string &fen = e.fen;
     std::vector<unsigned long long> counts;
-    std::stringstream fields(line.substr(line.find(';')));
-    std::string field;
-    while (std::getline(fields, field, ';')) {
-      int d;
-      unsigned long long n;
-      if (std::sscanf(field.c_str(), " D%d %llu", &d, &n) == 2 && n <= limit) counts.push_back(n);
-    }
+    for (uint64_t n : e.counts)
+      if (n <= limit) counts.push_back(n);
     ProgramRun run = perft({std::to_string(counts.size()), fen});
     ASSERT_EQ(run.status, 0) << fen;
     unsigned long long total = 0;

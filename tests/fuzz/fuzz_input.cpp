@@ -1,9 +1,9 @@
 // Fuzz target: arbitrary bytes through the program's own steps. The first line
 // is the depth argument, the rest the FEN argument (no line: the depth alone,
 // with the start position). Each input is read, checked, printed and counted
-// shallowly, in both modes (by a loop that checks every root move, and by the
-// driver's divide mode), and the position is checked for consistency on the
-// way. The tables are built once; the hash table keeps its entries between
+// shallowly, in both modes (per depth, and by the driver's divide mode, which
+// must agree); each root move and the position are checked for consistency on
+// the way. The tables are built once; the hash table keeps its entries between
 // inputs, which cannot change a count since the probe key covers the whole
 // position.
 #include <cstdint>
@@ -13,14 +13,14 @@
 #include <string>
 
 #include "../position_state.h"
+#include "common/startup.h"
 #include "driver/modes.h"
-#include "driver/report.h"
-#include "driver/startup.h"
+#include "common/printers.h"
 #include "movegen/count.h"
 #include "movegen/generate.h"
 #include "perft/perft.h"
+#include "perft/walk.h"
 #include "position/fen.h"
-#include "position/makemove.h"
 
 namespace {
 
@@ -44,8 +44,6 @@ bool consistent() {
   if (all != occupied) return false;
   return placementHash() == hashKey && stateFlags >= 0 && stateFlags < 1024;
 }
-
-
 
 const char *START = "rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR w KQkq - 0 1";
 
@@ -106,10 +104,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
   bool kingsHome = true;
   for (int c = 0; c < 2; c++)
     if (!(pieceBoards[KING] & colourBoards[c] & squareBit[kingSquare[c]])) kingsHome = false;
-  printBoard(0);
+  printBoard();
 
   salt = legal ? 0 : 0x9e3779b97f4a7c15ULL;
-  PositionState before = captureState();
+  SavedPosition before = savePosition();
   int d = depth < 3 ? depth : 3;
   uint64_t perDepth = 0;
   if (d >= 1) {
@@ -118,42 +116,31 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
     countBelow(sideToMove, d, 0);
     perDepth = plyCount[d - 1];
     require(!countOverflowed, "a shallow count cannot overflow");
-    require(sameState(before, captureState()), "perft leaves the position as it was");
+    require(sameState(before, savePosition()), "perft leaves the position as it was");
   }
 
-  // Divide mode as the driver runs it: every root move applied, counted below
-  // and taken back by applying it again.
+  // Every root move keeps the position consistent and, applied a second
+  // time, takes itself back as makeMove promises.
   static MoveList rootList;
   generateMoves(sideToMove, rootList);
-  uint64_t divided = 0;
+  walkTree(sideToMove, 1, [&](int, int left) {
+    if (left == 0) require(!kingsHome || consistent(), "a root move keeps the position consistent");
+  });
   for (int i = 1; i <= rootList[0]; i++) {
-    Move move = rootList[i];
-    makeMove(move, sideToMove);
-    require(!kingsHome || consistent(), "a root move keeps the position consistent");
-    if (d > 1) {
-      plyCount[d - 1] = 0;
-      countBelow(sideToMove ^ 1, d - 1, 1);
-      divided += plyCount[d - 1];
-    } else {
-      divided += 1;
-    }
-    printMove(move);
-    makeMove(move, sideToMove);
-    stateFlags = before.flags;
-    kingSquare[sideToMove] = before.kings[sideToMove];
-    require(sameState(before, captureState()), "a move applied twice is taken back");
+    require(undoneByRepeating(rootList[i], sideToMove), "a move applied twice is taken back");
+    printMove(rootList[i]);
   }
+  require(sameState(before, savePosition()), "the root moves leave the position as it was");
 
-  // And the driver's own divide mode, which prints what the loop above counted.
+  // The driver's divide mode, whose counts must add up to the per-depth count.
+  uint64_t divided = 0;
   if (d >= 1) {
-    uint64_t total = 0;
     plyCount[d - 1] = 0;
     hashKey ^= salt;
-    bool ok = runDivide(d, total);
+    bool ok = runDivide(d, divided);
     hashKey ^= salt;
     require(ok, "a shallow divide cannot overflow");
-    require(sameState(before, captureState()), "divide mode leaves the position as it was");
-    require(total == divided || !legal, "the driver divides as the loop does");
+    require(sameState(before, savePosition()), "divide mode leaves the position as it was");
   }
 
   if (legal && d >= 1) {

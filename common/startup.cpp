@@ -1,5 +1,5 @@
 // Start-up builds, the depth argument and the position checks.
-#include "driver/startup.h"
+#include "common/startup.h"
 
 #include <chrono>
 #include <cstdio>
@@ -7,6 +7,7 @@
 
 #include "attacks/attacks.h"
 #include "perft/perft.h"
+#include "position/fen.h"
 #include "position/zobrist.h"
 
 void buildTables() {
@@ -58,6 +59,15 @@ void describeIllegalPosition(char *out, int size) {
       isAttacked(kingSquare[other], other))
     add("the side not to move is in check");
   if (pieceBoards[PAWN] & 0xff000000000000ffULL) add("a pawn stands on the first or last rank");
+}
+
+const char *loadPosition(const char *fen, const std::string &prefix) {
+  if (const char *error = parseFen(fen)) return error;
+  char problems[256];
+  describeIllegalPosition(problems, sizeof problems);
+  if (problems[0])
+    std::fprintf(stderr, "%swarning: position outside the rules of chess: %s\n", prefix.c_str(), problems);
+  return nullptr;
 }
 
 uint64_t tickCount() {

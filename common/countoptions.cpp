@@ -1,5 +1,5 @@
-// Reading --threads and --hash.
-#include "driver/options.h"
+// Reading --threads and --hash, and making the table they ask for.
+#include "common/countoptions.h"
 
 #include <sched.h>
 
@@ -103,7 +103,7 @@ bool readCountOptions(int argc, char **argv, const char *program, CountOptions &
 }
 
 bool prepareSharedTable(const CountOptions &options, const char *program) {
-  uint64_t bytes = options.hashBytes ? options.hashBytes : DEFAULT_SHARED_BYTES;
+  uint64_t bytes = options.tableBytes();
   if (allocateSharedTable(bytes, options.threads)) return true;
   std::string size = options.hashText ? clip(options.hashText) : std::to_string(bytes >> 20);
   return refuse(program, "--hash " + size + ": a table of " + std::to_string(bytes >> 20) +

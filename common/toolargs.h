@@ -1,9 +1,10 @@
 // Strict reading of the command lines and input lines of perft-suite and
 // perft-split, where a typing error must be refused rather than read as some
-// other number.
+// other number, and the texts that quote them in messages.
 #pragma once
 
 #include <cstdint>
+#include <cstdio>
 #include <string>
 #include <vector>
 
@@ -38,4 +39,21 @@ inline std::vector<std::string> words(const std::string &line) {
     if (i > start) out.push_back(line.substr(start, i - start));
   }
   return out;
+}
+
+// The line without white space at either end.
+inline std::string trim(const std::string &s) {
+  size_t a = s.find_first_not_of(" \t\r\n\v\f");
+  if (a == std::string::npos) return "";
+  size_t b = s.find_last_not_of(" \t\r\n\v\f");
+  return s.substr(a, b - a + 1);
+}
+
+// A quoted input cut to 40 characters, "..." marking the cut.
+inline std::string clip(const std::string &s) { return s.size() > 40 ? s.substr(0, 40) + "..." : s; }
+
+// The refusal of a command line: the message and where the usage is; exit status 2.
+inline int usageError(const char *tool, const std::string &message) {
+  std::fprintf(stderr, "%s: %s\n(%s --help shows the usage)\n", tool, message.c_str(), tool);
+  return 2;
 }

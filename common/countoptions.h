@@ -12,10 +12,9 @@ struct CountOptions {
   // A run with more than one thread or a table size counts with the shared
   // table; any other run is exactly the single-thread one.
   bool shared() const { return threads > 1 || hashBytes; }
+  // The size asked for, or that of a run that gives --threads alone.
+  uint64_t tableBytes() const { return hashBytes ? hashBytes : (uint64_t)1 << 30; }
 };
-
-// The shared table of a run that gives --threads but no size.
-inline constexpr uint64_t DEFAULT_SHARED_BYTES = 1ULL << 30;
 
 // The values: a thread count from 1 to 1024, or 0 or "all" for every core of
 // the affinity mask; a table size in MiB, or with the suffix M or G, rounded

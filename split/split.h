@@ -1,0 +1,9 @@
+// The two modes of perft-split, each a short list of steps over the units of
+// its file.
+#pragma once
+
+// perft-split DEPTH SPLIT FEN: the job lines. argv[1..] as given to the tool.
+int runSplit(int argc, char **argv);
+
+// perft-split --sum [FILE...]: the total of the result lines.
+int runSum(int argc, char **argv);

@@ -1,0 +1,72 @@
+// The suite's file: EPD lines, each checked before anything is counted.
+#include "suite/entries.h"
+
+#include <algorithm>
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+#include <string>
+
+#include "common/lines.h"
+#include "common/startup.h"
+#include "suite/report.h"
+
+namespace {
+
+void chooseDepths(Entry &e, const Options &o) {
+  int limit = o.depth;
+  if (o.maxNodes != UINT64_MAX) {
+    int deepest = 0;
+    for (int d = 1; d <= MAX_DEPTH; d++)
+      if (e.listed[d] && e.expected[d] <= o.maxNodes) deepest = d;
+    limit = std::min(limit, deepest);
+  }
+  e.cost = 0;
+  for (int d = 1; d <= limit; d++) {
+    if (!e.listed[d]) continue;
+    e.depths.push_back(d);
+    if (__builtin_add_overflow(e.cost, e.expected[d], &e.cost)) e.cost = UINT64_MAX;
+  }
+}
+
+}  // namespace
+
+int readEntries(const Options &o, std::vector<Entry> &entries) {
+  FILE *in = std::fopen(o.path, "r");
+  if (!in) return unusable(o, {std::string("cannot read ") + o.path + ": " + std::strerror(errno)});
+  std::vector<std::string> problems;
+  int readErrno = forEachLine(in, [&](int number, const std::string &line) {
+    std::string text = epdContent(line);
+    if (text.empty()) return;
+    Entry e;
+    e.line = number;
+    std::string where = std::string(o.path) + ":" + std::to_string(number);
+    std::string why;
+    const char *error = nullptr;
+    if (!parseEpdLine(text, e, why)) {
+      problems.push_back(where + ": malformed line: " + why);
+    } else if ((error = loadPosition(e.fen.c_str(), "perft-suite: " + where + ": "))) {
+      problems.push_back(where + ": malformed line: invalid FEN: " + error);
+    } else {
+      chooseDepths(e, o);
+      entries.push_back(e);
+    }
+  });
+  std::fclose(in);
+  if (readErrno) return unusable(o, {std::string("cannot read ") + o.path + ": " + std::strerror(readErrno)});
+  if (!problems.empty()) {
+    problems.push_back(std::to_string(problems.size()) + " malformed line" + (problems.size() > 1 ? "s" : "") +
+                       ", nothing counted");
+    return unusable(o, problems);
+  }
+  if (entries.empty()) return unusable(o, {std::string("no positions in ") + o.path});
+  return -1;
+}
+
+std::vector<int> countingOrder(const std::vector<Entry> &entries) {
+  std::vector<int> order;
+  for (size_t i = 0; i < entries.size(); i++)
+    if (!entries[i].depths.empty()) order.push_back((int)i);
+  std::stable_sort(order.begin(), order.end(), [&](int a, int b) { return entries[a].cost > entries[b].cost; });
+  return order;
+}

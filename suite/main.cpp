@@ -1,0 +1,81 @@
+// perft-suite FILE: checks the counts listed in an EPD file ("FEN ;D1 20 ;D2
+// 400 ...") in worker processes, and fails loudly, with the divide of the
+// mismatching depth, when one differs.
+#include <signal.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstring>
+#include <vector>
+
+#include "common/startup.h"
+#include "common/toolargs.h"
+#include "perft/table.h"
+#include "suite/entries.h"
+#include "suite/options.h"
+#include "suite/pool.h"
+#include "suite/report.h"
+#include "suite/worker.h"
+
+namespace {
+
+double secondsSince(uint64_t start) { return (tickCount() - start) / 1000.0; }
+
+}  // namespace
+
+int main(int argc, char **argv) {
+  Options opt;
+  if (int status = readOptions(argc, argv, opt); status >= 0) return status;
+  buildTables();
+  // A table that cannot be had is refused before anything is counted; each
+  // worker then makes its own.
+  if (opt.count.shared()) {
+    if (!allocateSharedTable(opt.count.tableBytes(), opt.count.threads))
+      return usageError("perft-suite", "--hash \"" + clip(opt.count.hashText ? opt.count.hashText : "1G") +
+                                           "\": a table of " + std::to_string(opt.count.tableBytes() >> 20) +
+                                           " MiB cannot be allocated");
+    freeSharedTable();
+    countWithThreads(opt.count);
+  }
+  std::vector<Entry> entries;
+  if (int status = readEntries(opt, entries); status >= 0) return status;
+  std::vector<int> order = countingOrder(entries);
+  if (order.empty()) return unusable(opt, {"no listed count lies within --depth and --max-nodes, nothing to check"});
+
+  signal(SIGPIPE, SIG_IGN);
+  std::vector<Outcome> outcomes(entries.size());
+  bool progress = isatty(2);
+  uint64_t start = tickCount();
+  size_t finished = 0;
+  int failedPositions = 0;
+  auto finish = [&](int task) {
+    Outcome &o = outcomes[task];
+    o.done = true;
+    finished++;
+    failedPositions += !o.ok();
+    if (progress) std::fprintf(stderr, "\r\033[K");
+    if (!opt.json) printOutcome(entries[task], o);
+  };
+  auto showProgress = [&] {
+    if (progress && finished < entries.size())
+      std::fprintf(stderr, "\r\033[Kperft-suite: %zu of %zu positions done, %d failed, %.1f s", finished,
+                   entries.size(), failedPositions, secondsSince(start));
+  };
+  {
+    WorkerPool pool(entries, order, outcomes);
+    if (!pool.start(std::min((int)order.size(), opt.jobs)))
+      return unusable(opt, {std::string("cannot start a worker process: ") + std::strerror(errno)});
+    for (size_t i = 0; i < entries.size(); i++)
+      if (entries[i].depths.empty()) finish((int)i);
+    pool.run(progress ? 200 : -1, finish, showProgress);
+  }
+  if (progress) std::fprintf(stderr, "\r\033[K");
+
+  double seconds = secondsSince(start);
+  for (size_t i = 0; i < entries.size(); i++) {
+    if (outcomes[i].done) continue;
+    outcomes[i].error = "not counted: no worker process could be started";
+    if (!opt.json) printOutcome(entries[i], outcomes[i]);
+  }
+  return printSummary(opt, entries, outcomes, seconds);
+}

@@ -1,0 +1,45 @@
+// The pool of worker processes of perft-suite: starting them, handing out the
+// positions, reading their lines, and replacing a worker that died.
+#pragma once
+
+#include <sys/types.h>
+
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "suite/suite.h"
+
+class WorkerPool {
+ public:
+  // The entries to count, in the order of `order`; their outcomes are filled in.
+  WorkerPool(const std::vector<Entry> &entries, const std::vector<int> &order, std::vector<Outcome> &outcomes);
+  // Starts up to `size` workers, each with its first position. False (errno
+  // set) when one could not be started.
+  bool start(int size);
+  // Until every position has an outcome, or no worker is left: finished(entry)
+  // as each ends, counted or not; waited() after each wait, which lasts at
+  // most waitMs (-1: until a worker writes or ends).
+  void run(int waitMs, const std::function<void(int)> &finished, const std::function<void()> &waited);
+  // Closes the pipes and collects the workers still running.
+  ~WorkerPool();
+
+ private:
+  struct Worker {
+    pid_t pid = -1;
+    int commands = -1, results = -1;
+    int task = -1;
+    std::string buffer;
+  };
+  bool spawn(Worker &w);
+  void assign(Worker &w);
+  // Reads what the worker wrote; false at its end of file.
+  bool readFrom(Worker &w, const std::function<void(int)> &finished);
+  void buried(Worker &w, const std::function<void(int)> &finished);
+
+  const std::vector<Entry> &entries;
+  const std::vector<int> &order;
+  std::vector<Outcome> &outcomes;
+  std::vector<Worker> workers;
+  size_t next = 0, finishedCount = 0;
+};

@@ -1,0 +1,159 @@
+// The suite's reports, text and JSON.
+#include "suite/report.h"
+
+#include <algorithm>
+#include <cstdio>
+
+#include "common/json.h"
+
+namespace {
+
+std::string depthText(const std::vector<int> &depths) {
+  std::string s;
+  for (size_t i = 0; i < depths.size();) {
+    size_t j = i;
+    while (j + 1 < depths.size() && depths[j + 1] == depths[j] + 1) j++;
+    s += s.empty() ? 'D' : ',';
+    s += std::to_string(depths[i]);
+    if (j > i) {
+      s += '-';
+      s += std::to_string(depths[j]);
+    }
+    i = j + 1;
+  }
+  return s.empty() ? "none" : s;
+}
+
+const char *status(const Entry &e, const Outcome &o, bool upper) {
+  return e.depths.empty() ? "skip" : o.ok() ? "ok" : upper ? "FAIL" : "fail";
+}
+
+struct Totals {
+  int checked = 0, mismatches = 0, failedPositions = 0;
+  uint64_t nodes = 0;
+  bool nodesOverflowed = false;
+};
+
+Totals totals(const std::vector<Outcome> &outcomes) {
+  Totals t;
+  for (const Outcome &o : outcomes) {
+    t.failedPositions += !o.ok();
+    t.mismatches += o.mismatches();
+    t.checked += (int)o.checks.size();
+    for (const Check &c : o.checks)
+      if (c.overflowed || __builtin_add_overflow(t.nodes, c.counted, &t.nodes)) t.nodesOverflowed = true;
+  }
+  return t;
+}
+
+void countOrNull(JsonWriter &json, uint64_t count, bool overflowed) {
+  if (overflowed) json.null();
+  else json.value(count);
+}
+
+void writePosition(JsonWriter &json, const Entry &e, const Outcome &o) {
+  json.newline(4).beginObject();
+  json.key("line").value(e.line).key("fen").value(e.fen).key("status").value(status(e, o, false));
+  json.key("seconds").fixed(o.ms / 1000.0, 3);
+  json.newline(5).key("checks").beginArray();
+  for (const Check &c : o.checks) {
+    json.beginObject().key("depth").value(c.depth).key("expected").value(c.expected).key("counted");
+    countOrNull(json, c.counted, c.overflowed);
+    json.key("ok").value(c.ok()).endObject();
+  }
+  json.endArray();
+  if (!o.error.empty()) json.newline(5).key("error").value(o.error);
+  if (o.divideDepth) {
+    json.newline(5).key("divide").beginObject().key("depth").value(o.divideDepth).key("moves").beginArray();
+    for (const DivideLine &d : o.divide) {
+      json.beginObject().key("move").value(d.move).key("count");
+      countOrNull(json, d.count, d.overflowed);
+      json.endObject();
+    }
+    json.endArray().endObject();
+  }
+  json.endObject();
+}
+
+void printJson(const Options &opt, const std::vector<Entry> &entries, const std::vector<Outcome> &outcomes,
+               double seconds, const Totals &t) {
+  JsonWriter json;
+  json.beginObject();
+  json.newline(2).key("file").value(opt.path);
+  json.newline(2).key("result").value(t.failedPositions ? "fail" : "ok");
+  json.newline(2).key("positions").beginArray();
+  for (size_t i = 0; i < entries.size(); i++) writePosition(json, entries[i], outcomes[i]);
+  json.newline(2).endArray();
+  json.newline(2).key("summary").beginObject();
+  json.key("positions").value((uint64_t)entries.size()).key("counts_checked").value(t.checked);
+  json.key("mismatches").value(t.mismatches).key("failed_positions").value(t.failedPositions);
+  json.key("seconds").fixed(seconds, 3);
+  json.key("nodes");
+  countOrNull(json, t.nodes, t.nodesOverflowed);
+  json.key("nodes_per_second");
+  countOrNull(json, (uint64_t)(t.nodes / std::max(seconds, 1e-3)), t.nodesOverflowed);
+  json.endObject();
+  json.newline(0).endObject();
+  std::printf("%s\n", json.text().c_str());
+}
+
+void printText(const std::vector<Entry> &entries, double seconds, const Totals &t) {
+  std::printf("\n%zu positions, %d counts checked, %d mismatch%s", entries.size(), t.checked, t.mismatches,
+              t.mismatches == 1 ? "" : "es");
+  if (t.failedPositions) std::printf(", %d position%s failed", t.failedPositions, t.failedPositions == 1 ? "" : "s");
+  if (t.nodesOverflowed)
+    std::printf("\ntime %.3f s\n", seconds);
+  else
+    std::printf("\ntime %.3f s, %llu nodes, %llu nodes per second\n", seconds, (unsigned long long)t.nodes,
+                (unsigned long long)(t.nodes / std::max(seconds, 1e-3)));
+}
+
+}  // namespace
+
+void printOutcome(const Entry &e, const Outcome &o) {
+  std::printf("%-4s  line %-4d %-8s %8.3f s  %s\n", status(e, o, true), e.line, depthText(e.depths).c_str(),
+              o.ms / 1000.0, e.fen.c_str());
+  if (!o.error.empty()) std::printf("      %s\n", o.error.c_str());
+  for (const Check &c : o.checks) {
+    if (c.ok()) continue;
+    if (c.overflowed)
+      std::printf("      D%d: expected %llu, the count exceeds 18446744073709551615\n", c.depth,
+                  (unsigned long long)c.expected);
+    else
+      std::printf("      D%d: expected %llu, counted %llu\n", c.depth, (unsigned long long)c.expected,
+                  (unsigned long long)c.counted);
+  }
+  if (o.divideDepth) {
+    std::printf("      divide at depth %d (%zu root moves):\n", o.divideDepth, o.divide.size());
+    for (const DivideLine &d : o.divide) {
+      if (d.overflowed) std::printf("        %s: exceeds 18446744073709551615\n", d.move.c_str());
+      else std::printf("        %s: %llu\n", d.move.c_str(), (unsigned long long)d.count);
+    }
+  }
+  std::fflush(stdout);
+}
+
+int printSummary(const Options &o, const std::vector<Entry> &entries, const std::vector<Outcome> &outcomes,
+                 double seconds) {
+  Totals t = totals(outcomes);
+  if (o.json) printJson(o, entries, outcomes, seconds, t);
+  else printText(entries, seconds, t);
+  std::fflush(stdout);
+  return t.failedPositions ? 1 : 0;
+}
+
+int unusable(const Options &o, const std::vector<std::string> &messages) {
+  for (const std::string &m : messages) std::fprintf(stderr, "perft-suite: %s\n", m.c_str());
+  if (o.json) {
+    JsonWriter json;
+    json.beginObject();
+    json.newline(2).key("file").value(o.path ? o.path : "");
+    json.newline(2).key("result").value("unusable input");
+    json.newline(2).key("errors").beginArray();
+    for (const std::string &m : messages) json.value(m);
+    json.endArray();
+    json.newline(0).endObject();
+    std::printf("%s\n", json.text().c_str());
+  }
+  return 2;
+}

@@ -1,0 +1,53 @@
+// What the units of perft-suite share: the options, the positions read from the
+// file, and what counting each of them gave.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "common/countoptions.h"
+#include "common/epd.h"
+
+struct Options {
+  const char *path = nullptr;
+  int depth = MAX_DEPTH;
+  uint64_t maxNodes = UINT64_MAX;
+  int jobs = 0;
+  bool json = false;
+  CountOptions count;  // --threads and --hash, for each worker
+};
+
+struct Entry : EpdLine {
+  int line;
+  std::vector<int> depths;  // the depths to check, ascending
+  uint64_t cost;            // the expected leaves of those depths, to start big positions first
+};
+
+struct Check {
+  int depth;
+  uint64_t expected, counted;
+  bool overflowed;
+  bool ok() const { return !overflowed && counted == expected; }
+};
+
+struct DivideLine {
+  std::string move;
+  uint64_t count;
+  bool overflowed;
+};
+
+struct Outcome {
+  bool done = false;
+  std::string error;  // set when the position could not be counted
+  uint64_t ms = 0;
+  std::vector<Check> checks;
+  int divideDepth = 0;
+  std::vector<DivideLine> divide;
+  int mismatches() const {
+    int n = 0;
+    for (const Check &c : checks) n += !c.ok();
+    return n;
+  }
+  bool ok() const { return error.empty() && mismatches() == 0; }
+};

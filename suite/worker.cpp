@@ -1,0 +1,130 @@
+// The worker's counting and the reading of its lines.
+#include "suite/worker.h"
+
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdio>
+
+#include "common/startup.h"
+#include "common/toolargs.h"
+#include "common/printers.h"
+#include "perft/divide.h"
+#include "perft/parallel.h"
+#include "perft/perft.h"
+#include "perft/table.h"
+#include "position/fen.h"
+#include "position/position.h"
+
+namespace {
+
+CountOptions counting;
+
+bool readFull(int fd, void *data, size_t size) {
+  char *p = (char *)data;
+  while (size) {
+    ssize_t n = read(fd, p, size);
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) return false;
+    p += n;
+    size -= n;
+  }
+  return true;
+}
+
+void printDivide(int side, int depth) {
+  std::printf("V %d\n", depth);
+  plyCount[depth - 1] = 0;
+  ThreadedCount threaded{counting.threads, nullptr};
+  divide(
+      side, depth,
+      [](const RootCount &root) {
+        std::printf("M ");
+        printMove(root.move);
+        std::printf(" %llu %d\n", (unsigned long long)root.count, root.overflowed ? 1 : 0);
+        return true;
+      },
+      counting.shared() ? &threaded : nullptr);
+}
+
+// The count of one depth, by the single-thread search or by the threads.
+uint64_t countDepth(int side, int depth, bool &overflowed) {
+  if (!counting.shared()) {
+    countOverflowed = false;
+    plyCount[depth - 1] = 0;
+    perft(side, depth, 0);
+    overflowed = countOverflowed;
+    return plyCount[depth - 1];
+  }
+  uint64_t count = 0;
+  countParallel(side, depth, false, counting.threads, [&](int, uint64_t c, bool o) {
+    count = c;
+    overflowed = o;
+    return true;
+  });
+  return count;
+}
+
+void countEntry(const Entry &e) {
+  uint64_t start = tickCount();
+  // A fresh table per position: its counts then do not depend on which
+  // positions this worker counted before, so a failure reproduces with perft.
+  bool shared = counting.shared();
+  if (!shared)
+    clearHashTable();
+  else if (sharedTable.words)
+    clearSharedTable(counting.threads);
+  else if (!allocateSharedTable(counting.tableBytes(), counting.threads))
+    std::printf("X the table of %llu MiB cannot be allocated\n", (unsigned long long)(counting.tableBytes() >> 20));
+  // The reader sets no king square for a side without a king; zeroing them
+  // counts such a position as a fresh perft process would.
+  kingSquare[WHITE] = kingSquare[BLACK] = 0;
+  parseFen(e.fen.c_str());
+  int side = sideToMove;
+  int firstBad = 0;
+  for (int d : e.depths) {
+    if (shared && !sharedTable.words) break;
+    bool overflowed = false;
+    uint64_t counted = countDepth(side, d, overflowed);
+    std::printf("C %d %llu %llu %d\n", d, (unsigned long long)e.expected[d], (unsigned long long)counted,
+                overflowed ? 1 : 0);
+    if ((overflowed || counted != e.expected[d]) && !firstBad) firstBad = d;
+  }
+  std::printf("T %llu\n", (unsigned long long)(tickCount() - start));
+  if (firstBad) printDivide(side, firstBad);
+  std::printf("E\n");
+  std::fflush(stdout);
+}
+
+}  // namespace
+
+void countWithThreads(const CountOptions &options) { counting = options; }
+
+void workerLoop(int commands, const std::vector<Entry> &entries) {
+  int index;
+  while (readFull(commands, &index, sizeof index)) countEntry(entries[index]);
+  std::fflush(stdout);
+  _exit(0);
+}
+
+bool takeWorkerLine(const std::string &line, Outcome &o) {
+  unsigned long long a, b, c;
+  int depth, flag;
+  char move[16];
+  if (line == "E") return true;
+  if (std::sscanf(line.c_str(), "C %d %llu %llu %d", &depth, &a, &b, &flag) == 4) {
+    o.checks.push_back({depth, a, b, flag != 0});
+  } else if (line.rfind("X ", 0) == 0) {
+    if (o.error.empty()) o.error = line.substr(2);
+  } else if (std::sscanf(line.c_str(), "T %llu", &a) == 1) {
+    o.ms = a;
+  } else if (std::sscanf(line.c_str(), "V %d", &depth) == 1) {
+    o.divideDepth = depth;
+  } else if (std::sscanf(line.c_str(), "M %15s %llu %d", move, &c, &flag) == 3) {
+    o.divide.push_back({move, c, flag != 0});
+  } else if (o.error.empty()) {
+    o.error = "unreadable worker output: " + clip(line);
+  }
+  return false;
+}
+

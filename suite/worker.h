@@ -1,0 +1,24 @@
+// A worker process of perft-suite and the lines it reports in.
+//
+// A worker reads position indices from its command pipe and writes, for each,
+// lines on its standard output (the result pipe): "C depth expected counted
+// overflowed" per depth, "T ms", then on a mismatch "V depth" and one
+// "M move count overflowed" per root move, and "E" at the end; "X why" when
+// the position cannot be counted.
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include "suite/suite.h"
+
+// Makes the workers started from now on count with threads over a shared
+// table of their own, as the options ask.
+void countWithThreads(const CountOptions &options);
+
+// The worker's side: counts entries[index] for each index read from the
+// command pipe, until it closes; then the process ends.
+[[noreturn]] void workerLoop(int commands, const std::vector<Entry> &entries);
+
+// The suite's side: reads one line of a worker into o; returns true on "E".
+bool takeWorkerLine(const std::string &line, Outcome &o);
