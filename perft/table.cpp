@@ -10,11 +10,23 @@
 #include <thread>
 #include <vector>
 
-alignas(64) uint64_t verifyKeys[ZOBRIST_KEYS];
 __thread uint64_t verifyHash;
 SharedTable sharedTable;
 
 namespace {
+
+constexpr KeyTable splitmix64Keys() {
+  KeyTable t{};
+  uint64_t x = 0;
+  for (int n = 0; n < ZOBRIST_KEYS; n++) {
+    x += 0x9e3779b97f4a7c15ULL;
+    uint64_t z = x;
+    z = (z ^ (z >> 30)) * 0xbf58476d1ce4e5b9ULL;
+    z = (z ^ (z >> 27)) * 0x94d049bb133111ebULL;
+    t.keys[n] = z ^ (z >> 31);
+  }
+  return t;
+}
 
 constexpr uint64_t HUGE_PAGE = 1ULL << 21;
 
@@ -23,16 +35,7 @@ uint64_t mappingBytes;
 
 }  // namespace
 
-void initVerifyKeys() {
-  uint64_t x = 0;
-  for (int n = 0; n < ZOBRIST_KEYS; n++) {
-    x += 0x9e3779b97f4a7c15ULL;
-    uint64_t z = x;
-    z = (z ^ (z >> 30)) * 0xbf58476d1ce4e5b9ULL;
-    z = (z ^ (z >> 27)) * 0x94d049bb133111ebULL;
-    verifyKeys[n] = z ^ (z >> 31);
-  }
-}
+alignas(64) constinit const KeyTable verifyTable = splitmix64Keys();
 
 uint64_t placementVerifyKey() {
   uint64_t key = 0;
@@ -50,7 +53,6 @@ void freeSharedTable() {
 
 bool allocateSharedTable(uint64_t bytes, int threads) {
   freeSharedTable();
-  if (!verifyKeys[0]) initVerifyKeys();
   // More than the machine's memory would only end in the kernel killing the
   // process while the table is cleared.
   uint64_t physical = (uint64_t)sysconf(_SC_PHYS_PAGES) * (uint64_t)sysconf(_SC_PAGESIZE);

@@ -8,37 +8,19 @@
 #include "position/makemove.h"
 #include "position/zobrist.h"
 
-// A second key table with the layout of zobrist, filled by splitmix64 (seed 0),
-// so that a position's second key owes nothing to its first.
-extern uint64_t verifyKeys[ZOBRIST_KEYS];
-void initVerifyKeys();
+// A second key table with the layout of zobrist, filled by splitmix64 (seed 0)
+// when the program is compiled, so that a position's second key owes nothing
+// to its first.
+struct KeyTable {
+  uint64_t keys[ZOBRIST_KEYS];
+};
+extern const KeyTable verifyTable;
+inline constexpr const uint64_t *verifyKeys = verifyTable.keys;
 
 // The placement key of the position under verifyKeys; kept per thread beside
 // hashKey by the threaded count.
 extern __thread uint64_t verifyHash;
 uint64_t placementVerifyKey();
-
-// What the move XORs into a placement key made from `keys` (laid out as
-// zobrist is), the same walk as moveKeyDelta.
-inline uint64_t placementDelta(const uint64_t *keys, Move move, int side) {
-  auto key = [keys](int c, int p, Square s) { return keys[(c * 8 + p) * 64 + s]; };
-  int from = moveFrom(move), to = moveTo(move);
-  int piece = movePiece(move), captured = moveCaptured(move);
-  uint64_t delta = key(side, piece, from) ^ key(side, piece, to);
-  if (captured) {
-    if (captured == ENPASSANT)
-      delta ^= key(side ^ 1, PAWN, (to & 7) | (from & 0x38));
-    else
-      delta ^= key(side ^ 1, captured, to);
-  }
-  if (isPromotion(piece, from, to)) delta ^= key(side, PAWN, to) ^ key(side, movePromotion(move), to);
-  if (piece == KING && ((from ^ to) & 3) == 2) {
-    int rookFrom, rookTo;
-    castlingRook(to, rookFrom, rookTo);
-    delta ^= key(side, ROOK, rookFrom) ^ key(side, ROOK, rookTo);
-  }
-  return delta;
-}
 
 // The second key of a probe, as probeKey is the first.
 inline uint64_t verifyKey(int side, int depth, int flags, uint64_t placement) {

@@ -20,26 +20,32 @@ inline bool isPromotion(int piece, int from, int to) {
   return piece == PAWN && !isDoubleStep(from, to) && onFirstOrLastRank(to);
 }
 
-// What the move XORs into hashKey. The search reads it to find the child's
-// table slot before the move is made.
-inline uint64_t moveKeyDelta(Move move, int side) {
+// What the move XORs into a placement key made from `keys`, a table laid out as
+// zobrist is: hashKey with zobrist itself, the threaded count's second key
+// with its own table.
+inline uint64_t placementDelta(const uint64_t *keys, Move move, int side) {
+  auto key = [keys](int c, int p, Square s) { return keys[(c * 8 + p) * 64 + s]; };
   int from = moveFrom(move), to = moveTo(move);
   int piece = movePiece(move), captured = moveCaptured(move);
-  uint64_t delta = pieceKey(side, piece, from) ^ pieceKey(side, piece, to);
+  uint64_t delta = key(side, piece, from) ^ key(side, piece, to);
   if (captured) {
     if (captured == ENPASSANT)
-      delta ^= pieceKey(side ^ 1, PAWN, enPassantVictim(from, to));
+      delta ^= key(side ^ 1, PAWN, enPassantVictim(from, to));
     else
-      delta ^= pieceKey(side ^ 1, captured, to);
+      delta ^= key(side ^ 1, captured, to);
   }
-  if (isPromotion(piece, from, to)) delta ^= pieceKey(side, PAWN, to) ^ pieceKey(side, movePromotion(move), to);
+  if (isPromotion(piece, from, to)) delta ^= key(side, PAWN, to) ^ key(side, movePromotion(move), to);
   if (piece == KING && isCastling(from, to)) {
     int rookFrom, rookTo;
     castlingRook(to, rookFrom, rookTo);
-    delta ^= pieceKey(side, ROOK, rookFrom) ^ pieceKey(side, ROOK, rookTo);
+    delta ^= key(side, ROOK, rookFrom) ^ key(side, ROOK, rookTo);
   }
   return delta;
 }
+
+// What the move XORs into hashKey. The search reads it to find the child's
+// table slot before the move is made.
+inline uint64_t moveKeyDelta(Move move, int side) { return placementDelta(zobrist, move, side); }
 
 // stateFlags after the move: the en-passant square is cleared, or set by a
 // double step; a king move clears its side's rights, and a rook leaving or
