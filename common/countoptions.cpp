@@ -3,6 +3,7 @@
 
 #include <sched.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 #include <string>
@@ -104,7 +105,9 @@ bool readCountOptions(int argc, char **argv, const char *program, CountOptions &
 
 bool prepareSharedTable(const CountOptions &options, const char *program) {
   uint64_t bytes = options.tableBytes();
-  if (allocateSharedTable(bytes, options.threads)) return true;
+  // Cleared by every core, however few threads will count: on one core a
+  // table of 4 GiB takes seconds.
+  if (allocateSharedTable(bytes, std::max(options.threads, coresAvailable()))) return true;
   std::string size = options.hashText ? clip(options.hashText) : std::to_string(bytes >> 20);
   return refuse(program, "--hash " + size + ": a table of " + std::to_string(bytes >> 20) +
                              " MiB cannot be allocated");

@@ -29,6 +29,7 @@ bool readTableSize(const char *text, uint64_t *bytes);
 bool readCountOptions(int argc, char **argv, const char *program, CountOptions &options,
                       std::vector<char *> &rest);
 
-// Allocates and clears the shared table for a run with options; on failure
-// prints the error about --hash (or the default size) and returns false.
+// Allocates the shared table for a run with options and clears it on every
+// core; on failure prints the error about --hash (or the default size) and
+// returns false.
 bool prepareSharedTable(const CountOptions &options, const char *program);
