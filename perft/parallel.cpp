@@ -11,6 +11,7 @@
 #include "movegen/count.h"
 #include "movegen/generate.h"
 #include "perft/table.h"
+#include "position/takeback.h"
 
 namespace {
 
@@ -102,40 +103,22 @@ uint64_t countBelow(int side, int depth, int ply) {
   return leaves;
 }
 
-// A whole position, enough to set up a thread's own copy.
-struct Board {
-  Bitboard pieces[8], colours[2];
-  int kings[2];
-  int flags;
-  uint64_t hash;
+// The jobs' positions are compared whole; the hash and the king squares follow
+// from the boards.
+bool samePosition(const SavedPosition &a, const SavedPosition &b) {
+  for (int i = 0; i < 8; i++)
+    if (a.pieces[i] != b.pieces[i]) return false;
+  return a.colours[0] == b.colours[0] && a.colours[1] == b.colours[1] && a.flags == b.flags;
+}
 
-  static Board current() {
-    Board b;
-    for (int i = 0; i < 8; i++) b.pieces[i] = pieceBoards[i];
-    b.colours[0] = colourBoards[0], b.colours[1] = colourBoards[1];
-    b.kings[0] = kingSquare[0], b.kings[1] = kingSquare[1];
-    b.flags = stateFlags;
-    b.hash = hashKey;
-    return b;
-  }
-  void install() const {
-    for (int i = 0; i < 8; i++) pieceBoards[i] = pieces[i];
-    colourBoards[0] = colours[0], colourBoards[1] = colours[1];
-    occupied = colours[0] | colours[1];
-    kingSquare[0] = kings[0], kingSquare[1] = kings[1];
-    stateFlags = flags;
-    hashKey = hash;
-    verifyHash = placementVerifyKey();
-  }
-  bool operator==(const Board &o) const {
-    for (int i = 0; i < 8; i++)
-      if (pieces[i] != o.pieces[i]) return false;
-    return colours[0] == o.colours[0] && colours[1] == o.colours[1] && flags == o.flags;
-  }
-};
+// A thread's own copy of a job's position, with its second placement key.
+void install(const SavedPosition &position) {
+  restorePosition(position);
+  verifyHash = placementVerifyKey();
+}
 
 struct Job {
-  Board board;
+  SavedPosition board;
   int group;
   uint64_t paths;  // the number of move sequences from the root that reach it
 };
@@ -149,12 +132,13 @@ struct JobCollector {
 
   void collect(int side, int plies, int group, int ply) {
     if (plies == 0) {
-      Board b = Board::current();
+      SavedPosition b = savePosition();
+      b.side = side;
       uint64_t key = b.hash ^ ((uint64_t)b.flags << 40) ^ ((uint64_t)group * 0x9e3779b97f4a7c15ULL);
       auto [first, last] = seen.equal_range(key);
       for (auto it = first; it != last; ++it) {
         Job &job = jobs[it->second];
-        if (job.group == group && job.board == b) {
+        if (job.group == group && samePosition(job.board, b)) {
           job.paths++;
           return;
         }
@@ -165,11 +149,11 @@ struct JobCollector {
     }
     MoveList list;
     generateMoves(side, list);
-    Board saved = Board::current();
+    SavedPosition saved = savePosition();
     for (int i = 1; i <= list[0]; i++) {
       makeMove(list[i], side);
       collect(side ^ 1, plies - 1, divide && ply == 0 ? i - 1 : group, ply + 1);
-      saved.install();
+      restorePosition(saved);
     }
   }
 };
@@ -212,7 +196,7 @@ bool countParallel(int side, int depth, bool divide, int threads, const GroupDon
   }
   // Deep enough for many more jobs than threads, so that the last jobs are
   // small beside the whole; at least two plies are left to each job.
-  Board root = Board::current();
+  SavedPosition root = savePosition();
   JobCollector collector{divide, {}, {}};
   int plies = divide ? 1 : 0;
   uint64_t wanted = threads > 1 ? 64 * (uint64_t)threads : 0;
@@ -223,7 +207,7 @@ bool countParallel(int side, int depth, bool divide, int threads, const GroupDon
     if (collector.jobs.size() >= wanted || plies >= depth - 2 || plies >= 5) break;
     plies++;
   }
-  root.install();
+  restorePosition(root);
   const std::vector<Job> &jobs = collector.jobs;
   int jobSide = side ^ (plies & 1), jobDepth = depth - plies;
 
@@ -242,7 +226,7 @@ bool countParallel(int side, int depth, bool divide, int threads, const GroupDon
   auto work = [&] {
     for (size_t i; (i = next.fetch_add(1, std::memory_order_relaxed)) < jobs.size();) {
       const Job &job = jobs[i];
-      job.board.install();
+      install(job.board);
       bool over;
       uint64_t count = countShared(jobSide, jobDepth, &over);
       over |= __builtin_mul_overflow(count, job.paths, &count);

@@ -7,7 +7,7 @@ alignas(64) __thread Bitboard pieceBoards[8];
 __thread Bitboard colourBoards[2];
 __thread Bitboard occupied;
 __thread int kingSquare[2];
-int sideToMove;
+__thread int sideToMove;
 __thread int stateFlags;
 __thread uint64_t hashKey;
 

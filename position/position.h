@@ -13,7 +13,7 @@ extern __thread Bitboard pieceBoards[8];   // by piece code, both colours; [0] a
 extern __thread Bitboard colourBoards[2];  // by colour
 extern __thread Bitboard occupied;         // colourBoards[WHITE] | colourBoards[BLACK]
 extern __thread int kingSquare[2];
-extern int sideToMove;  // read only by the driver; everything else takes the side as an argument
+extern __thread int sideToMove;  // read only by the driver; everything else takes the side as an argument
 extern __thread int stateFlags;
 extern __thread uint64_t hashKey;  // piece placement only; side, flags and depth enter at the probe
 
