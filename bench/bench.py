@@ -139,6 +139,7 @@ def multicore(args):
     load = os.getloadavg()[0]
     failed = False
     rows = [(p, True) for p in MULTICORE] + ([(p, False) for p in DEEP] if args.deep else [])
+    rows = [r for r in rows if not args.only or r[0][0] in args.only.split(",")]
     for (name, fen, depth, expected), with_default in rows:
         default = None
         if with_default:
