@@ -1,16 +1,23 @@
 // perft [depth] [fen]: prints the diagram, then the count for each depth up to
 // depth, or for a negative depth the count below each root move, then a summary.
+// perft --uci: the UCI front end.
 #include <cstdio>
 
 #include "common/startup.h"
+#include "common/ucimove.h"
 #include "driver/modes.h"
+#include "driver/options.h"
 #include "driver/report.h"
 #include "position/position.h"
+#include "uci/frontend.h"
 
 int main(int argc, char **argv) {
   int depth = 6;
   const char *fen = "rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR w KQkq - 0 1";
   bool divide = false;
+  DriverOptions options;
+  if (int status = takeDriverOptions(argc, argv, options); status >= 0) return status;
+  if (options.uci) return runUciFrontEnd();
 
   long long value;
   if (argc > 1 && readDepth(argv[1], &value)) {
@@ -32,11 +39,16 @@ int main(int argc, char **argv) {
     std::fprintf(stderr, "invalid FEN: %s\n", error);
     return 1;
   }
+  if (options.playMoves)
+    if (std::string why = playUciMoves(options.moves); !why.empty()) {
+      std::fprintf(stderr, "perft: %s\n", why.c_str());
+      return 1;
+    }
 
   printBoard(0);
   uint64_t start = tickCount();
   uint64_t total = 0;
-  bool ok = divide ? runDivide(depth, total) : runPerDepth(depth, start, total);
+  bool ok = divide ? runDivide(depth, total, options.uciMoves) : runPerDepth(depth, start, total);
   if (!ok) return 1;
   printSummary(total, start);
   return 0;

@@ -4,6 +4,7 @@
 #include <cstdio>
 
 #include "common/startup.h"
+#include "common/ucimove.h"
 #include "driver/report.h"
 #include "perft/divide.h"
 #include "perft/perft.h"
@@ -33,10 +34,13 @@ bool runPerDepth(int depth, uint64_t start, uint64_t &total) {
   return true;
 }
 
-bool runDivide(int depth, uint64_t &total) {
+bool runDivide(int depth, uint64_t &total, bool uciText) {
   return divide(sideToMove, depth, [&](const RootCount &root) {
     if (root.overflowed) return addToTotal(total, 0, true);
-    printMove(root.move);
+    if (uciText)
+      std::fputs(::uciText(root.move).c_str(), stdout);
+    else
+      printMove(root.move);
     std::printf(": %llu\n", (unsigned long long)root.count);
     return addToTotal(total, root.count, false);
   });

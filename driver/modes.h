@@ -7,8 +7,9 @@
 // One line per depth 1..depth: "%2d %5d %6llu %11llu".
 bool runPerDepth(int depth, uint64_t start, uint64_t &total);
 
-// One line per legal root move, in list order: the move text and ": count".
-bool runDivide(int depth, uint64_t &total);
+// One line per legal root move, in list order: the move text ("Pe2-e4", or
+// with uciText "e2e4") and ": count".
+bool runDivide(int depth, uint64_t &total, bool uciText = false);
 
 // The closing line: total, milliseconds + 1 and knps.
 void printSummary(uint64_t total, uint64_t start);
