@@ -41,7 +41,7 @@ int main(int argc, char **argv) {
     finished++;
     failedPositions += !o.ok();
     if (progress) std::fprintf(stderr, "\r\033[K");
-    if (!opt.json) printOutcome(entries[task], o);
+    if (!opt.json) printOutcome(opt, entries[task], o);
   };
   auto showProgress = [&] {
     if (progress && finished < entries.size())
@@ -62,7 +62,7 @@ int main(int argc, char **argv) {
   for (size_t i = 0; i < entries.size(); i++) {
     if (outcomes[i].done) continue;
     outcomes[i].error = "not counted: no worker process could be started";
-    if (!opt.json) printOutcome(entries[i], outcomes[i]);
+    if (!opt.json) printOutcome(opt, entries[i], outcomes[i]);
   }
   return printSummary(opt, entries, outcomes, seconds);
 }

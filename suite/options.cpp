@@ -13,7 +13,7 @@
 namespace {
 
 const char *USAGE =
-    "usage: perft-suite FILE [--depth N] [--max-nodes N] [--jobs N] [--json]\n"
+    "usage: perft-suite FILE [--depth N] [--max-nodes N] [--jobs N] [--uci-moves] [--json]\n"
     "\n"
     "Checks the perft counts listed in FILE, one position per line:\n"
     "  FEN ;D1 20 ;D2 400 ;D3 8902\n"
@@ -22,6 +22,7 @@ const char *USAGE =
     "  --depth N      only the counts of depths 1..N\n"
     "  --max-nodes N  only up to the deepest listed count that is at most N\n"
     "  --jobs N       worker processes (default: the number of cores)\n"
+    "  --uci-moves    divide lines in UCI text (e2e4, e1g1, e7e8q)\n"
     "  --json         one JSON report on standard output instead of the text\n"
     "One line per position as it finishes (ok / FAIL, depths checked, time);\n"
     "a mismatch shows the depth, the expected and the counted value, and the\n"
@@ -48,6 +49,10 @@ int readOptions(int argc, char **argv, Options &o) {
     }
     if (a == "--json") {
       o.json = true;
+      continue;
+    }
+    if (a == "--uci-moves") {
+      o.uciMoves = true;
       continue;
     }
     std::string name = a, value;

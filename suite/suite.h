@@ -14,6 +14,7 @@ struct Options {
   uint64_t maxNodes = UINT64_MAX;
   int jobs = 0;
   bool json = false;
+  bool uciMoves = false;  // divide lines in UCI text
 };
 
 struct Entry : EpdLine {
@@ -30,7 +31,7 @@ struct Check {
 };
 
 struct DivideLine {
-  std::string move;
+  std::string move, uci;  // "Pe2-e4" and "e2e4"
   uint64_t count;
   bool overflowed;
 };

@@ -8,6 +8,7 @@
 
 #include "common/startup.h"
 #include "common/toolargs.h"
+#include "common/ucimove.h"
 #include "driver/report.h"
 #include "perft/divide.h"
 #include "perft/perft.h"
@@ -34,7 +35,7 @@ void printDivide(int side, int depth) {
   divide(side, depth, [](const RootCount &root) {
     std::printf("M ");
     printMove(root.move);
-    std::printf(" %llu %d\n", (unsigned long long)root.count, root.overflowed ? 1 : 0);
+    std::printf(" %s %llu %d\n", uciText(root.move).c_str(), (unsigned long long)root.count, root.overflowed ? 1 : 0);
     return true;
   });
 }
@@ -78,7 +79,7 @@ void workerLoop(int commands, const std::vector<Entry> &entries) {
 bool takeWorkerLine(const std::string &line, Outcome &o) {
   unsigned long long a, b, c;
   int depth, flag;
-  char move[16];
+  char move[16], uci[16];
   if (line == "E") return true;
   if (std::sscanf(line.c_str(), "C %d %llu %llu %d", &depth, &a, &b, &flag) == 4) {
     o.checks.push_back({depth, a, b, flag != 0});
@@ -86,8 +87,8 @@ bool takeWorkerLine(const std::string &line, Outcome &o) {
     o.ms = a;
   } else if (std::sscanf(line.c_str(), "V %d", &depth) == 1) {
     o.divideDepth = depth;
-  } else if (std::sscanf(line.c_str(), "M %15s %llu %d", move, &c, &flag) == 3) {
-    o.divide.push_back({move, c, flag != 0});
+  } else if (std::sscanf(line.c_str(), "M %15s %15s %llu %d", move, uci, &c, &flag) == 4) {
+    o.divide.push_back({move, uci, c, flag != 0});
   } else if (o.error.empty()) {
     o.error = "unreadable worker output: " + clip(line);
   }
