@@ -1,0 +1,93 @@
+// The options of perft-compare, read strictly.
+#include "compare/options.h"
+
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+
+#include "common/toolargs.h"
+#include "compare/process.h"
+#include "position/types.h"
+
+namespace {
+
+const char *USAGE =
+    "usage: perft-compare --uci \"CMD ARGS...\"      DEPTH [FEN] [--moves \"m1 m2 ...\"] [--timeout S] [--json]\n"
+    "       perft-compare --perftree \"CMD ARGS...\" DEPTH [FEN] [--moves \"m1 m2 ...\"] [--timeout S] [--json]\n"
+    "\n"
+    "Compares another engine's perft counts with perft's own, from FEN (default\n"
+    "the start position) after the --moves, and when they differ goes down the\n"
+    "tree to the position where the engine lacks a legal move or has one that\n"
+    "is not legal, asking the engine at most DEPTH times.\n"
+    "  --uci CMD       a UCI engine that answers \"go perft N\", started once\n"
+    "  --perftree CMD  a script run as CMD DEPTH \"FEN\" [\"m1 m2 ...\"] per question,\n"
+    "                  printing \"move count\" lines, an empty line and the total\n"
+    "  --timeout S     seconds to wait for each answer (default 60)\n"
+    "  --json          one JSON report on standard output instead of the text\n"
+    "CMD is split into words without a shell: blanks separate words, '...' and\n"
+    "\"...\" keep blanks, in \"...\" \\\" and \\\\ stand for \" and \\, and elsewhere a\n"
+    "backslash keeps the next character. The engine's standard error is ours.\n"
+    "\n"
+    "Exit status: 0 the counts agree; 1 a difference was found; 2 the engine\n"
+    "could not be used (not started, died, no answer in time, nothing readable)\n"
+    "or unusable arguments.\n";
+
+bool readSeconds(const std::string &text, uint64_t &ms) {
+  char *end = nullptr;
+  double s = std::strtod(text.c_str(), &end);
+  if (text.empty() || *end || !(s > 0) || s > 1e6) return false;
+  ms = (uint64_t)std::ceil(s * 1000);
+  return true;
+}
+
+}  // namespace
+
+int readCompareOptions(int argc, char **argv, CompareOptions &o) {
+  const char *tool = "perft-compare";
+  bool haveEngine = false, haveDepth = false, haveFen = false;
+  for (int i = 1; i < argc; i++) {
+    std::string a = argv[i];
+    if (a == "--help" || a == "-h") {
+      std::fputs(USAGE, stdout);
+      return 0;
+    }
+    if (a == "--json") {
+      o.json = true;
+      continue;
+    }
+    std::string name = a.substr(0, a.find('=')), value;
+    if (name == "--uci" || name == "--perftree" || name == "--moves" || name == "--timeout") {
+      if (a.find('=') != std::string::npos) value = a.substr(a.find('=') + 1);
+      else if (i + 1 < argc) value = argv[++i];
+      else return usageError(tool, name + " needs a value");
+      if (name == "--moves") {
+        o.moves = words(value);
+      } else if (name == "--timeout") {
+        if (!readSeconds(value, o.timeoutMs))
+          return usageError(tool, "--timeout \"" + clip(value) + "\" is not a number of seconds above 0");
+      } else {
+        if (haveEngine) return usageError(tool, "only one engine is compared: one --uci or --perftree");
+        std::string why;
+        if (!splitCommand(value, o.command, why)) return usageError(tool, name + ": " + why);
+        o.perftree = name == "--perftree";
+        o.commandText = value;
+        haveEngine = true;
+      }
+      continue;
+    }
+    if (a.size() > 1 && a[0] == '-') return usageError(tool, "unknown option \"" + clip(a) + "\"");
+    if (!haveDepth) {
+      if (!readBounded(a.c_str(), 1, MAX_DEPTH, &o.depth))
+        return usageError(tool, "DEPTH \"" + clip(a) + "\" is not a depth from 1 to " + std::to_string(MAX_DEPTH));
+      haveDepth = true;
+    } else if (!haveFen) {
+      o.fen = a;
+      haveFen = true;
+    } else {
+      return usageError(tool, "one FEN only (quote it): \"" + clip(a) + "\"");
+    }
+  }
+  if (!haveEngine) return usageError(tool, "no engine given: --uci \"CMD\" or --perftree \"CMD\"");
+  if (!haveDepth) return usageError(tool, "no DEPTH given");
+  return -1;
+}
