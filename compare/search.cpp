@@ -6,6 +6,7 @@
 #include "common/ucimove.h"
 #include "compare/describe.h"
 #include "perft/divide.h"
+#include "perft/perft.h"
 #include "position/fen.h"
 #include "position/fenwriter.h"
 #include "position/position.h"
@@ -38,6 +39,8 @@ Finding findFault(Engine &engine, const std::string &fen, const std::vector<std:
     f.fen = text;
     std::vector<OurMove> ours;
     uint64_t ourTotal = 0;
+    // The counters of the plies below keep what the level above left there.
+    plyCount[d - 1] = 0;
     divide(sideToMove, d, [&](const RootCount &root) {
       ours.push_back({root.move, root.count});
       ourTotal += root.count;
