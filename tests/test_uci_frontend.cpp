@@ -31,7 +31,8 @@ struct Gui {
   std::string one(const std::string &line) {
     std::vector<std::string> a = ask(line + "\nisready", "readyok");
     a.pop_back();
-    return a.empty() ? "" : a.size() == 1 ? a[0] : "(" + std::to_string(a.size()) + " lines)";
+    if (a.size() > 1) return std::to_string(a.size()) + " lines";
+    return a.empty() ? "" : a[0];
   }
   // "go perft N": the move lines, checked to be in stockfish's format.
   std::vector<std::string> perft(int depth, uint64_t *total) {
