@@ -4,7 +4,7 @@
 #include <cstdio>
 
 #include "common/json.h"
-#include "driver/report.h"
+#include "common/printers.h"
 #include "position/fen.h"
 #include "position/position.h"
 
@@ -49,7 +49,7 @@ void printText(const CompareOptions &o, const Finding &f) {
   std::printf("\nthe fault is in the position %s%s:\n%s\n\n",
               down.empty() ? "of the start" : (std::to_string(down.size()) + " plies down, after ").c_str(),
               joined(down).c_str(), f.fen.c_str());
-  printBoard(0);
+  printBoard();
   if (!f.missing.empty() || !f.extra.empty())
     std::printf("%s to move\n", sideToMove ? "black" : "white");
   printDifferences("legal moves the engine lacks", f.missing);

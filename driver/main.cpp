@@ -7,7 +7,7 @@
 #include "common/ucimove.h"
 #include "driver/modes.h"
 #include "driver/options.h"
-#include "driver/report.h"
+#include "common/printers.h"
 #include "position/position.h"
 #include "uci/frontend.h"
 
@@ -45,7 +45,7 @@ int main(int argc, char **argv) {
       return 1;
     }
 
-  printBoard(0);
+  printBoard();
   uint64_t start = tickCount();
   uint64_t total = 0;
   bool ok = divide ? runDivide(depth, total, options.uciMoves) : runPerDepth(depth, start, total);
