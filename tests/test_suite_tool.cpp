@@ -111,6 +111,19 @@ TEST(Suite, ACountOffByOneFailsWithTheDepthAndTheDivide) {
   }
 }
 
+TEST(Suite, UciMovesGiveTheDivideInUciText) {
+  TempFile file(withCount(2, 2, +1));
+  ProgramRun run = suite({file.path, "--depth", "2", "--uci-moves"});
+  EXPECT_EQ(run.status, 1) << run.err;
+  // Kiwipete's divide at depth 2: 48 root moves, Ke1-g1 among them with 43.
+  EXPECT_NE(run.out.find("      divide at depth 2 (48 root moves):\n        e1d1: 43\n"), std::string::npos) << run.out;
+  EXPECT_NE(run.out.find("\n        e1g1: 43\n"), std::string::npos) << run.out;
+  EXPECT_EQ(run.out.find("Ke1"), std::string::npos) << run.out;
+  run = suite({file.path, "--depth", "2", "--uci-moves", "--json"});
+  EXPECT_TRUE(isJson(run.out)) << run.out;
+  EXPECT_NE(run.out.find("{\"move\": \"e1g1\", \"count\": 43}"), std::string::npos) << run.out;
+}
+
 TEST(Suite, MaxNodesStopsAtTheDeepestCountWithinIt) {
   // From the reference file: at most 100000 leaves reaches D4 only in line 3
   // (43238; its D5 is 674624), D3 everywhere else (Kiwipete's D3 is 97862).
