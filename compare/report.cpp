@@ -47,7 +47,7 @@ void printText(const CompareOptions &o, const Finding &f) {
     std::printf("  %-10s %5d %20llu %20llu\n", l.move.empty() ? "(start)" : l.move.c_str(), l.depth,
                 (unsigned long long)l.ours, (unsigned long long)l.engine);
   std::printf("\nthe fault is in the position %s%s:\n%s\n\n",
-              down.empty() ? "of the start" : (std::to_string(down.size()) + " plies down, after ").c_str(),
+              down.empty() ? "of the start" : (std::to_string(down.size()) + (down.size() == 1 ? " ply" : " plies") + " down, after ").c_str(),
               joined(down).c_str(), f.fen.c_str());
   printBoard();
   if (!f.missing.empty() || !f.extra.empty())
@@ -56,7 +56,7 @@ void printText(const CompareOptions &o, const Finding &f) {
   printDifferences("moves of the engine that perft does not list", f.extra);
   printDifferences("moves whose counts differ", f.differing);
   if (!f.note.empty()) std::printf("\n%s\n", f.note.c_str());
-  std::printf("\n%d questions to the engine\n", f.queries);
+  std::printf("\n%d question%s to the engine\n", f.queries, f.queries == 1 ? "" : "s");
 }
 
 void writeDifferences(JsonWriter &json, const char *name, const std::vector<MoveDifference> &list) {

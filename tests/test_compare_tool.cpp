@@ -101,7 +101,7 @@ TEST(Compare, FindsEachFaultAtItsPositionAndMove) {
     ASSERT_EQ(fault.size(), 1u) << run.out;
     EXPECT_TRUE(std::regex_match(fault[0], std::regex(c.faultLine))) << fault[0];
     std::smatch q;
-    ASSERT_TRUE(std::regex_search(run.out, q, std::regex("\n([0-9]+) questions to the engine\n")));
+    ASSERT_TRUE(std::regex_search(run.out, q, std::regex("\n([0-9]+) questions? to the engine\n")));
     EXPECT_LE(std::stoi(q[1]), c.depth);
     EXPECT_EQ(std::stoi(q[1]), (int)c.path.size() + 1);
   }
