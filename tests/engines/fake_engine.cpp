@@ -25,9 +25,9 @@
 #include "common/startup.h"
 #include "common/toolargs.h"
 #include "common/ucimove.h"
+#include "movegen/count.h"
 #include "movegen/generate.h"
 #include "position/fen.h"
-#include "position/fenwriter.h"
 #include "position/makemove.h"
 #include "position/position.h"
 #include "position/takeback.h"
@@ -35,19 +35,11 @@
 namespace {
 
 std::string fault, faultMove, target, style;
+// The faulty position as the search meets it: placement key, flags, side.
+uint64_t targetKey;
+int targetFlags, targetSide;
 
 bool hasStyle(const char *s) { return style.find(s) != std::string::npos; }
-
-std::string currentFen() {
-  char text[FEN_TEXT_SIZE];
-  writeFen(text, sizeof text);
-  return text;
-}
-
-std::string normalFen(const std::string &fen) {
-  parseFen(fen.c_str());
-  return currentFen();
-}
 
 struct Line {
   std::string move;
@@ -56,9 +48,11 @@ struct Line {
 
 uint64_t count(int depth);
 
+bool atTarget() { return hashKey == targetKey && stateFlags == targetFlags && sideToMove == targetSide; }
+
 // The divide of the position, the fault put in where it belongs.
 std::vector<Line> divideHere(int depth) {
-  bool here = (fault == "missing" || fault == "extra") && currentFen() == target;
+  bool here = (fault == "missing" || fault == "extra") && atTarget();
   MoveList list;
   generateMoves(sideToMove, list);
   std::vector<Line> lines;
@@ -80,6 +74,13 @@ std::vector<Line> divideHere(int depth) {
 }
 
 uint64_t count(int depth) {
+  // Away from the fault, the last ply is the legal move counter's; the list it
+  // fills is needed by no caller, so one serves them all.
+  if (depth == 1 && !atTarget()) {
+    static MoveList list;
+    countMoves(sideToMove, list);
+    return list[0];
+  }
   uint64_t n = 0;
   for (const Line &l : divideHere(depth)) n += l.count;
   return n;
@@ -109,7 +110,7 @@ void answer(int depth, bool uci) {
     std::fflush(stdout);
     return;
   }
-  bool here = fault == "total" && currentFen() == target;
+  bool here = fault == "total" && atTarget();
   std::vector<Line> lines = divideHere(depth);
   if (hasStyle("shuffle")) std::reverse(lines.begin(), lines.end());
   if (hasStyle("info")) say("info string counting to depth " + std::to_string(depth));
@@ -174,7 +175,10 @@ int main(int argc, char **argv) {
     else if (a == "--style" && i + 1 < argc) style = argv[++i];
     else rest.push_back(a);
   }
-  if (!target.empty()) target = normalFen(target);
+  if (!target.empty()) {
+    parseFen(target.c_str());
+    targetKey = hashKey, targetFlags = stateFlags, targetSide = sideToMove;
+  }
   if (uci) return uciLoop();
   if (rest.size() < 2) return 3;
   setPosition(rest[1], rest.size() > 2 ? rest[2] : "");
