@@ -85,15 +85,17 @@ std::vector<std::string> describeUnusualFen(const char *fen) {
   // right after it, so a missing side field shifts the fields that follow.
   const char *sideStart = p;
   std::string sideField = nextField(p);
-  if (sideField != "w" && sideField != "b") {
+  // "wKQkq" reads well: only the side's own character matters.
+  if (sideField[0] != 'w' && sideField[0] != 'b') {
     const char *q = sideStart + 1;
     std::string castling = nextField(q);
     notes.push_back("the side field \"" + sideField.substr(0, 40) + "\" is not w or b: read as " +
-                    (sideField[0] == 'b' ? "black" : "white") + " to move" +
+                    "white to move" +
                     (castling.empty() ? std::string() : ", with \"" + castling.substr(0, 40) + "\" as the castling field"));
     return notes;
   }
-  std::string castling = nextField(p);
+  const char *q = sideStart + 1;
+  std::string castling = nextField(q);
   if (castling.find_first_not_of("KQkq-") != std::string::npos)
     notes.push_back("the castling field \"" + castling.substr(0, 40) +
                     "\" holds letters other than KQkq, which are dropped: castling rights given by file "
