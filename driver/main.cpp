@@ -7,7 +7,7 @@
 #include "common/output.h"
 #include "common/startup.h"
 #include "driver/modes.h"
-#include "driver/report.h"
+#include "common/printers.h"
 #include "driver/usage.h"
 #include "job/job.h"
 #include "position/position.h"
@@ -63,7 +63,7 @@ int main(int argc, char **argv) {
     return 1;
   }
 
-  printBoard(0);
+  printBoard();
   uint64_t start = tickCount();
   uint64_t total = 0;
   bool ok = divide ? runDivide(depth, total) : runPerDepth(depth, start, total);

@@ -5,7 +5,7 @@
 
 #include "common/output.h"
 #include "common/startup.h"
-#include "driver/report.h"
+#include "common/printers.h"
 #include "perft/divide.h"
 #include "perft/perft.h"
 #include "position/position.h"

@@ -8,7 +8,7 @@
 
 #include "common/startup.h"
 #include "common/toolargs.h"
-#include "driver/report.h"
+#include "common/printers.h"
 #include "perft/divide.h"
 #include "perft/perft.h"
 #include "position/fen.h"

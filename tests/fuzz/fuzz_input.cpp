@@ -21,7 +21,7 @@
 #include "common/lines.h"
 #include "common/startup.h"
 #include "driver/modes.h"
-#include "driver/report.h"
+#include "common/printers.h"
 #include "movegen/count.h"
 #include "movegen/generate.h"
 #include "perft/perft.h"
@@ -174,7 +174,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
   bool kingsHome = true;
   for (int c = 0; c < 2; c++)
     if (!(pieceBoards[KING] & colourBoards[c] & squareBit[kingSquare[c]])) kingsHome = false;
-  printBoard(0);
+  printBoard();
 
   salt = legal ? 0 : 0x9e3779b97f4a7c15ULL;
   SavedPosition before = savePosition();
