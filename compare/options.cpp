@@ -5,32 +5,13 @@
 #include <cstdio>
 #include <cstdlib>
 
+#include "common/output.h"
 #include "common/toolargs.h"
+#include "compare/usage.h"
 #include "compare/process.h"
 #include "position/types.h"
 
 namespace {
-
-const char *USAGE =
-    "usage: perft-compare --uci \"CMD ARGS...\"      DEPTH [FEN] [--moves \"m1 m2 ...\"] [--timeout S] [--json]\n"
-    "       perft-compare --perftree \"CMD ARGS...\" DEPTH [FEN] [--moves \"m1 m2 ...\"] [--timeout S] [--json]\n"
-    "\n"
-    "Compares another engine's perft counts with perft's own, from FEN (default\n"
-    "the start position) after the --moves, and when they differ goes down the\n"
-    "tree to the position where the engine lacks a legal move or has one that\n"
-    "is not legal, asking the engine at most DEPTH times.\n"
-    "  --uci CMD       a UCI engine that answers \"go perft N\", started once\n"
-    "  --perftree CMD  a script run as CMD DEPTH \"FEN\" [\"m1 m2 ...\"] per question,\n"
-    "                  printing \"move count\" lines, an empty line and the total\n"
-    "  --timeout S     seconds to wait for each answer (default 60)\n"
-    "  --json          one JSON report on standard output instead of the text\n"
-    "CMD is split into words without a shell: blanks separate words, '...' and\n"
-    "\"...\" keep blanks, in \"...\" \\\" and \\\\ stand for \" and \\, and elsewhere a\n"
-    "backslash keeps the next character. The engine's standard error is ours.\n"
-    "\n"
-    "Exit status: 0 the counts agree; 1 a difference was found; 2 the engine\n"
-    "could not be used (not started, died, no answer in time, nothing readable)\n"
-    "or unusable arguments.\n";
 
 bool readSeconds(const std::string &text, uint64_t &ms) {
   char *end = nullptr;
@@ -49,7 +30,11 @@ int readCompareOptions(int argc, char **argv, CompareOptions &o) {
     std::string a = argv[i];
     if (a == "--help" || a == "-h") {
       std::fputs(USAGE, stdout);
-      return 0;
+      return finishOutput(tool, 0);
+    }
+    if (a == "--version") {
+      std::fputs(VERSION, stdout);
+      return finishOutput(tool, 0);
     }
     if (a == "--json") {
       o.json = true;

@@ -4,6 +4,7 @@
 #include <cstdio>
 
 #include "common/json.h"
+#include "common/output.h"
 #include "common/printers.h"
 #include "position/fen.h"
 #include "position/position.h"
@@ -120,6 +121,7 @@ int report(const CompareOptions &o, const Finding &f) {
   if (f.result == Finding::DIFFERENT) parseFen(f.fen.c_str());
   if (o.json) printJson(o, f);
   else if (f.result != Finding::ENGINE_FAILED) printText(o, f);
-  std::fflush(stdout);
-  return f.result == Finding::EQUAL ? 0 : f.result == Finding::DIFFERENT ? 1 : 2;
+  int status = f.result == Finding::EQUAL ? 0 : f.result == Finding::DIFFERENT ? 1 : 2;
+  // A lost report is no answer: 2, as for an engine that could not be used.
+  return finishOutput("perft-compare", status) == status ? status : 2;
 }

@@ -131,7 +131,6 @@ void printOutcome(const Options &opt, const Entry &e, const Outcome &o) {
       else std::printf("        %s: %llu\n", move, (unsigned long long)d.count);
     }
   }
-  std::fflush(stdout);
 }
 
 int printSummary(const Options &o, const std::vector<Entry> &entries, const std::vector<Outcome> &outcomes,
@@ -139,7 +138,6 @@ int printSummary(const Options &o, const std::vector<Entry> &entries, const std:
   Totals t = totals(outcomes);
   if (o.json) printJson(o, entries, outcomes, seconds, t);
   else printText(entries, seconds, t);
-  std::fflush(stdout);
   return t.failedPositions ? 1 : 0;
 }
 

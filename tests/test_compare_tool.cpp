@@ -181,6 +181,15 @@ TEST(Compare, UnusableEnginesAreNamedWithTheirLastLines) {
   EXPECT_NE(json.out.find("\"last_lines\": [\"a2a3: 1\"]"), std::string::npos) << json.out;
 }
 
+TEST(Compare, HelpAndVersion) {
+  ProgramRun help = compare({"--help"});
+  EXPECT_EQ(help.status, 0);
+  EXPECT_TRUE(startsWith(help.out, "usage: perft-compare --uci \"CMD ARGS...\"")) << help.out;
+  ProgramRun version = compare({"--version"});
+  EXPECT_EQ(version.status, 0);
+  EXPECT_TRUE(startsWith(version.out, "perft-compare ")) << version.out;
+}
+
 TEST(Compare, RefusesUnusableArguments) {
   for (std::vector<std::string> args : std::vector<std::vector<std::string>>{
            {"3"}, {"--uci", "x"}, {"--uci", "x", "0"}, {"--uci", "'x", "3"}, {"--uci", "x", "3", "--timeout", "0"},

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "common/lines.h"
+#include "common/output.h"
 #include "common/startup.h"
 #include "common/toolargs.h"
 #include "common/ucimove.h"
@@ -126,7 +127,6 @@ bool answer(const std::string &line) {
     setOption(w);
   }
   // Anything else is ignored, as the protocol asks.
-  std::fflush(stdout);
   return true;
 }
 
@@ -135,7 +135,6 @@ bool answer(const std::string &line) {
 int runUciFrontEnd() {
   buildTables();
   readFen(START_FEN);
-  forEachLineWhile(stdin, [](int, const std::string &line) { return answer(line); });
-  std::fflush(stdout);
-  return 0;
+  forEachCommand(stdin, [](const std::string &line) { return answer(line) && flushOutput("perft"); });
+  return finishOutput("perft", 0);
 }
