@@ -160,7 +160,7 @@ TEST(Compare, UnusableEnginesAreNamedWithTheirLastLines) {
       {"hang, perftree", "--perftree", fake("--fault hang"), "did not finish within 0.3 s"},
       {"garbage, perftree", "--perftree", fake("--fault garbage"), "printed nothing that can be read"},
       {"garbage, uci", "--uci", fake("--uci --fault garbage"), "did not finish its answer"},
-      {"not an engine", "--uci", "/bin/true", "before it answered \"uci\""},
+      {"not an engine", "--uci", "/bin/true", "the engine exited with status 0"},
       {"not a program", "--perftree", "/nonexistent/engine", "cannot start \"/nonexistent/engine\""},
       {"failing script", "--perftree", "/bin/false", "the engine exited with status 1"},
   };
