@@ -211,8 +211,7 @@ TEST(Robust, MistakenTextsAreCountedWithAWarning) {
     EXPECT_EQ(run.err, c.warning);
     EXPECT_EQ(same.err, "");
     // The counts are those of the reading, as before; only the times may differ.
-    EXPECT_EQ(run.out.substr(0, run.out.rfind("Nodes:") + 16).substr(0, 200),
-              same.out.substr(0, same.out.rfind("Nodes:") + 16).substr(0, 200));
+    EXPECT_EQ(withoutTimes(run.out), withoutTimes(same.out));
   }
   EXPECT_EQ(runProgram(PERFT_BINARY, {"1", kiwi}).err, "");
   // perft-split refuses a position outside the rules: its jobs would not sum to its count.
