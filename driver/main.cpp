@@ -1,13 +1,16 @@
 // perft [depth] [fen]: prints the diagram, then the count for each depth up to
 // depth, or for a negative depth the count below each root move, then a summary.
 #include <cstdio>
+#include <cstring>
 
 #include "common/startup.h"
 #include "driver/modes.h"
 #include "driver/report.h"
 #include "position/position.h"
+#include "stats/mode.h"
 
 int main(int argc, char **argv) {
+  if (argc > 1 && std::strcmp(argv[1], "--stats") == 0) return runStats(argc - 2, argv + 2);
   int depth = 6;
   const char *fen = "rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR w KQkq - 0 1";
   bool divide = false;

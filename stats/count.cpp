@@ -1,0 +1,365 @@
+// The statistics count. Interior nodes are expanded as in the leaf count; a
+// node one ply above the leaves classifies its moves without making most of
+// them: the moves that cannot give check and are no en-passant capture,
+// castling or promotion are counted in bulk by target sets (captures by their
+// intersection with the enemy's pieces), and only the others are made, to see
+// which pieces give check and whether the reply count is zero.
+#include "stats/stats.h"
+
+#include <vector>
+
+#include "attacks/attacks.h"
+#include "movegen/count.h"
+#include "movegen/evasions.h"
+#include "movegen/generate.h"
+#include "position/makemove.h"
+#include "position/zobrist.h"
+
+const char *const statsColumnNames[STATS_COLUMNS] = {
+    "nodes",         "captures",      "enpassants",   "castles",
+    "promotions",    "direct_checks", "single_discovered_checks",
+    "direct_discovered_checks",      "double_discovered_checks",
+    "total_checks",  "direct_mates",  "single_discovered_mates",
+    "direct_discovered_mates",       "double_discovered_mates",
+    "total_mates"};
+
+bool statsOverflowed;
+
+Stats &Stats::operator+=(const Stats &o) {
+  if (__builtin_add_overflow(nodes, o.nodes, &nodes)) statsOverflowed = true;
+  captures += o.captures;
+  enpassants += o.enpassants;
+  castles += o.castles;
+  promotions += o.promotions;
+  for (int i = 0; i < 4; i++) {
+    checks[i] += o.checks[i];
+    mates[i] += o.mates[i];
+  }
+  return *this;
+}
+
+void statsColumns(const Stats &s, uint64_t out[STATS_COLUMNS]) {
+  uint64_t values[STATS_COLUMNS] = {s.nodes,     s.captures,  s.enpassants, s.castles,       s.promotions,
+                                    s.checks[0], s.checks[1], s.checks[2],  s.checks[3],     s.totalChecks(),
+                                    s.mates[0],  s.mates[1],  s.mates[2],   s.mates[3],      s.totalMates()};
+  for (int i = 0; i < STATS_COLUMNS; i++) out[i] = values[i];
+}
+
+namespace {
+
+// Scratch lists: one per ply for the interior nodes, one for the evasions of a
+// node above the leaves, one for the replies of a mate test.
+MoveList moveStack[MAX_DEPTH + 2];
+MoveList evasionList, replyList;
+
+// One cache line: the full probe key and the thirteen counted columns of a
+// subtree of fewer than 2^32 leaves. nodes == 0 marks an empty entry.
+struct alignas(64) Entry {
+  uint64_t key;
+  uint32_t nodes, captures, enpassants, castles, promotions;
+  uint32_t checks[4], mates[4];
+};
+static_assert(sizeof(Entry) == 64);
+
+std::vector<Entry> table(1);
+uint64_t tableMask = 0;
+
+inline void load(const Entry &e, Stats &s) {
+  s.nodes = e.nodes, s.captures = e.captures, s.enpassants = e.enpassants;
+  s.castles = e.castles, s.promotions = e.promotions;
+  for (int i = 0; i < 4; i++) s.checks[i] = e.checks[i], s.mates[i] = e.mates[i];
+}
+
+inline void store(Entry &e, uint64_t key, const Stats &s) {
+  e.key = key;
+  e.nodes = (uint32_t)s.nodes, e.captures = (uint32_t)s.captures, e.enpassants = (uint32_t)s.enpassants;
+  e.castles = (uint32_t)s.castles, e.promotions = (uint32_t)s.promotions;
+  for (int i = 0; i < 4; i++) e.checks[i] = (uint32_t)s.checks[i], e.mates[i] = (uint32_t)s.mates[i];
+}
+
+// Where a move of side can give check against the enemy king: a move of piece
+// code p onto a square of to[p] attacks the king from there, and a move from a
+// square of discoverers may open a line of one of side's sliders to it. Both
+// are read before the move; a slider's own from-square cannot lie between its
+// target and the king, since it would then give check already.
+struct CheckSquares {
+  Bitboard to[8];
+  Bitboard discoverers;
+};
+
+inline void findCheckSquares(int side, CheckSquares &cs) {
+  Square ek = kingSquare[side ^ 1];
+  Bitboard own = colourBoards[side];
+  Bitboard orthogonal = own & (pieceBoards[ROOK] | pieceBoards[QUEEN]);
+  Bitboard diagonal = own & (pieceBoards[BISHOP] | pieceBoards[QUEEN]);
+  int rankI = rankIndex(occupied, ek), fileI = fileIndex(occupied, ek);
+  int diagI = diagIndex(occupied, ek), antiI = antiDiagIndex(occupied, ek);
+  Bitboard rookFromK = lineTable[0][ek][rankI] | lineTable[1][ek][fileI];
+  Bitboard bishopFromK = lineTable[2][ek][diagI] | lineTable[3][ek][antiI];
+  cs.to[PAWN] = pawnAttacks[side ^ 1][ek];
+  cs.to[KNIGHT] = knightAttacks[ek];
+  cs.to[BISHOP] = bishopFromK;
+  cs.to[ROOK] = rookFromK;
+  cs.to[QUEEN] = rookFromK | bishopFromK;
+  cs.to[KING] = cs.to[0] = cs.to[ENPASSANT] = 0;
+  // Own pieces alone between the king and an own slider of the line's kind:
+  // the slider is the second piece seen from the king.
+  cs.discoverers = 0;
+  Bitboard candidates = (lineTable[4][ek][rankI] | lineTable[5][ek][fileI]) & orthogonal;
+  while (candidates) cs.discoverers |= rookFromK & rookAttacks(popLowest(candidates), occupied) & own;
+  candidates = (lineTable[6][ek][diagI] | lineTable[7][ek][antiI]) & diagonal;
+  while (candidates) cs.discoverers |= bishopFromK & bishopAttacks(popLowest(candidates), occupied) & own;
+}
+
+// A generated move that must be made to be classified.
+inline bool mustMake(Move m, const CheckSquares &cs) {
+  return (m & PROMOTION_MASK) || moveCaptured(m) == ENPASSANT || (cs.discoverers & squareBit[moveFrom(m)]) ||
+         (cs.to[movePiece(m)] & squareBit[moveTo(m)]);
+}
+
+// Moves from one square onto targets: those onto `look` are made one by one,
+// the others counted in bulk.
+inline void addTargets(int base, Bitboard targets, Bitboard look, int side, Stats &st) {
+  Bitboard enemy = colourBoards[side ^ 1];
+  look &= targets;
+  Bitboard rest = targets ^ look;
+  st.nodes += popCount(rest);
+  st.captures += popCount(rest & enemy);
+  while (look) {
+    Square t = popLowest(look);
+    classifyMove(base | t << 6 | ((enemy & squareBit[t]) ? pieceAt(t) << 19 : 0), side, st);
+  }
+}
+
+inline void addPromotions(int word, int side, Stats &st) {
+  for (int piece : {QUEEN, KNIGHT, ROOK, BISHOP}) classifyMove(word | piece << 13, side, st);
+}
+
+constexpr Bitboard FILE_A = 0x0101010101010101ULL;
+constexpr Bitboard FILE_H = 0x8080808080808080ULL;
+
+template <int S>
+constexpr Bitboard forward(Bitboard b, int steps) {
+  return S == WHITE ? b << steps : b >> steps;
+}
+
+// The statistics of the moves of S, each a leaf: the legal move counter's
+// rules, with the target sets split as above.
+template <int S>
+void leafStats(Stats &st) {
+  constexpr Bitboard LAST_RANK = S == WHITE ? 0xff00000000000000ULL : 0xffULL;
+  constexpr Bitboard THIRD_RANK = S == WHITE ? 0xff0000ULL : 0xff0000000000ULL;
+  constexpr int AHEAD = S == WHITE ? 8 : -8;
+  Square k = kingSquare[S];
+  Bitboard checkers, pinned;
+  checkersAndPins(k, S, checkers, pinned);
+  CheckSquares cs;
+  findCheckSquares(S, cs);
+  const Bitboard ALL = ~0ULL;
+
+  if (checkers) {
+    evasionList[0] = 0;
+    generateEvasions(checkers, ~pinned, S, k, evasionList);
+    for (int i = 1; i <= evasionList[0]; i++) {
+      Move m = evasionList[i];
+      if (mustMake(m, cs)) {
+        classifyMove(m, S, st);
+      } else {
+        st.nodes++;
+        st.captures += moveCaptured(m) != 0;
+      }
+    }
+    return;
+  }
+
+  Bitboard own = colourBoards[S], enemy = colourBoards[S ^ 1], empty = ~occupied;
+  Bitboard kingTargets = kingAttacks[k] & ~own;
+  Bitboard safe = safeSquares(kingTargets, S);
+  addTargets(k | S << 12 | KING << 16, safe, (cs.discoverers & squareBit[k]) ? ALL : 0, S, st);
+  Bitboard free = own & ~pinned;
+
+  // Unpinned pawns together, by shifted sets; a target belongs to one pawn
+  // for each shift, so the pawns that may discover a check are shifted the
+  // same way to find their targets.
+  Bitboard pawns = pieceBoards[PAWN] & free;
+  Bitboard opening = pawns & cs.discoverers;
+  Bitboard push1 = forward<S>(pawns, 8) & empty;
+  Bitboard push2 = forward<S>(push1 & THIRD_RANK, 8) & empty;
+  Bitboard westward = forward<S>(pawns & ~FILE_A, S == WHITE ? 7 : 9) & enemy;
+  Bitboard eastward = forward<S>(pawns & ~FILE_H, S == WHITE ? 9 : 7) & enemy;
+  auto pawnTargets = [&](Bitboard targets, int shift, bool capture) {
+    int back = S == WHITE ? shift : -shift;  // to - back is the from-square
+    Bitboard promoting = targets & LAST_RANK;
+    targets ^= promoting;
+    Bitboard look = targets & (cs.to[PAWN] | forward<S>(opening, shift));
+    Bitboard rest = targets ^ look;
+    st.nodes += popCount(rest);
+    if (capture) st.captures += popCount(rest);
+    look |= promoting;
+    while (look) {
+      Square t = popLowest(look);
+      int word = (t - back) | t << 6 | S << 12 | PAWN << 16 | (capture ? pieceAt(t) << 19 : 0);
+      if (squareBit[t] & LAST_RANK)
+        addPromotions(word, S, st);
+      else
+        classifyMove(word, S, st);
+    }
+  };
+  pawnTargets(push1, 8, false);
+  pawnTargets(push2, 16, false);
+  pawnTargets(westward, S == WHITE ? 7 : 9, true);
+  pawnTargets(eastward, S == WHITE ? 9 : 7, true);
+
+  int e = stateFlags & EP_MASK;
+  if (e) {
+    Bitboard takers = pawnAttacks[S ^ 1][e] & pawns;
+    while (takers) {
+      Square q = popLowest(takers);
+      if (!enPassantExposesKing(q, e, k, enemy)) classifyMove(q | e << 6 | S << 12 | PAWN << 16 | ENPASSANT << 19, S, st);
+    }
+  }
+
+  // Pinned pawns are few: each of their moves is made.
+  Bitboard set = pieceBoards[PAWN] & pinned;
+  while (set) {
+    Square sq = popLowest(set);
+    Bitboard targets, epTarget = 0;
+    if (((sq ^ k) & 0x38) == 0) {
+      continue;
+    } else if (((sq ^ k) & 7) == 0) {
+      targets = pawnPushes[S][sq] & empty;
+      if (targets && (squareBit[sq] & START_RANK[S])) targets |= pawnPushes[S][sq + AHEAD] & empty;
+    } else {
+      int t = S | ((sq - k) % 9 == 0 ? 2 : 4);
+      epTarget = pawnAttacks[t][sq] & squareBit[e] & EP_RANK[S];
+      targets = pawnAttacks[t][sq] & enemy;
+    }
+    int base = sq | S << 12 | PAWN << 16;
+    if (epTarget) classifyMove(base | e << 6 | ENPASSANT << 19, S, st);
+    while (targets) {
+      Square t = popLowest(targets);
+      int word = base | t << 6 | ((enemy & squareBit[t]) ? pieceAt(t) << 19 : 0);
+      if (squareBit[sq] & EVE_RANK[S])
+        addPromotions(word, S, st);
+      else
+        classifyMove(word, S, st);
+    }
+  }
+
+  auto look = [&](Square sq, int piece) { return (cs.discoverers & squareBit[sq]) ? ALL : cs.to[piece]; };
+  set = pieceBoards[KNIGHT] & free;
+  while (set) {
+    Square sq = popLowest(set);
+    addTargets(sq | S << 12 | KNIGHT << 16, knightAttacks[sq] & ~own, look(sq, KNIGHT), S, st);
+  }
+  set = pieceBoards[BISHOP] & free;
+  while (set) {
+    Square sq = popLowest(set);
+    addTargets(sq | S << 12 | BISHOP << 16, bishopAttacks(sq, occupied) & ~own, look(sq, BISHOP), S, st);
+  }
+  set = pieceBoards[ROOK] & free;
+  while (set) {
+    Square sq = popLowest(set);
+    Bitboard rank = rankAttacks(sq, occupied);
+    addTargets(sq | S << 12 | ROOK << 16, (rank | fileAttacks(sq, occupied)) & ~own, look(sq, ROOK), S, st);
+    if (stateFlags & CASTLE_RIGHTS_OF[S])
+      if (Move castling = castlingThrough(sq, S, rank, kingTargets, safe)) classifyMove(castling, S, st);
+  }
+  set = pieceBoards[QUEEN] & free;
+  while (set) {
+    Square sq = popLowest(set);
+    addTargets(sq | S << 12 | QUEEN << 16, (rookAttacks(sq, occupied) | bishopAttacks(sq, occupied)) & ~own,
+               look(sq, QUEEN), S, st);
+  }
+
+  set = pinned & (pieceBoards[BISHOP] | pieceBoards[ROOK] | pieceBoards[QUEEN]);
+  while (set) {
+    Square sq = popLowest(set);
+    int code = pieceAt(sq);
+    int c = directionClass(sq, k) | code;
+    Bitboard targets = 0;
+    if ((c & 10) == 10) targets = rankAttacks(sq, occupied);
+    if ((c & 18) == 18) targets = fileAttacks(sq, occupied);
+    if ((c & 33) == 33) targets = diagAttacks(sq, occupied);
+    if ((c & 65) == 65) targets = antiDiagAttacks(sq, occupied);
+    addTargets(sq | S << 12 | code << 16, targets & ~own, look(sq, code), S, st);
+  }
+}
+
+// A node of depth >= 1, statistics added to out. Subtrees are kept by probe key
+// as in the leaf count, in a table of their own.
+void statsNode(int side, int depth, int ply, Stats &out) {
+  uint64_t key = probeKey(side, depth);
+  Entry &entry = table[key & tableMask];
+  uint32_t stored = entry.nodes;
+  Stats local;
+  if (stored && entry.key == key) {
+    load(entry, local);
+    out += local;
+    return;
+  }
+  if (depth <= 1) {
+    if (side == WHITE)
+      leafStats<WHITE>(local);
+    else
+      leafStats<BLACK>(local);
+  } else {
+    MoveList &list = moveStack[ply];
+    generateMoves(side, list);
+    int flags = stateFlags;
+    PositionSnapshot snapshot;
+    if (list[0]) saveSnapshot(snapshot, side);
+    for (int i = 1; i <= list[0]; i++) {
+      makeMove(list[i], side);
+      statsNode(side ^ 1, depth - 1, ply + 1, local);
+      restoreSnapshot(snapshot, side);
+      stateFlags = flags;
+    }
+  }
+  // Subtrees too big for the entry's counters, and empty ones, are not kept.
+  if (local.nodes > stored && local.nodes <= UINT32_MAX) store(entry, key, local);
+  out += local;
+}
+
+}  // namespace
+
+void classifyMove(Move move, int side, Stats &out) {
+  int from = moveFrom(move), to = moveTo(move), piece = movePiece(move), captured = moveCaptured(move);
+  out.nodes++;
+  if (captured) {
+    out.captures++;
+    if (captured == ENPASSANT) out.enpassants++;
+  }
+  Square moved = to;  // the square of the piece that counts as moved
+  if (piece == KING && ((from ^ to) & 3) == 2) {
+    out.castles++;
+    int rookFrom;
+    castlingRook(to, rookFrom, moved);
+  }
+  if (isPromotion(piece, from, to)) out.promotions++;
+
+  PositionSnapshot snapshot;
+  saveSnapshot(snapshot, side);
+  int flags = stateFlags;
+  moveBoards(move, side);
+  stateFlags = flagsAfterMove(move, side, flags);
+  Bitboard checkers = allAttackers(kingSquare[side ^ 1], side ^ 1);
+  if (checkers) {
+    bool direct = checkers & squareBit[moved];
+    int others = popCount(checkers & ~squareBit[moved]);
+    int kind = direct ? (others ? DIRECT_DISCOVERED : DIRECT) : (others > 1 ? DOUBLE_DISCOVERED : SINGLE_DISCOVERED);
+    countMoves(side ^ 1, replyList);
+    (replyList[0] ? out.checks : out.mates)[kind]++;
+  }
+  restoreSnapshot(snapshot, side);
+  stateFlags = flags;
+}
+
+void initStatsTable(uint64_t bytes) {
+  uint64_t entries = 1;
+  while (entries * 2 * sizeof(Entry) <= bytes) entries *= 2;
+  table.assign(entries, Entry{});
+  tableMask = entries - 1;
+}
+
+void countStats(int side, int depth, Stats &out) { statsNode(side, depth, 0, out); }
