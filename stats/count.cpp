@@ -6,7 +6,11 @@
 // which pieces give check and whether the reply count is zero.
 #include "stats/stats.h"
 
-#include <vector>
+#include <sys/mman.h>
+
+#include <algorithm>
+#include <cstdlib>
+#include <cstring>
 
 #include "attacks/attacks.h"
 #include "movegen/count.h"
@@ -51,6 +55,7 @@ namespace {
 // node above the leaves, one for the replies of a mate test.
 MoveList moveStack[MAX_DEPTH + 2];
 MoveList evasionList, replyList;
+uint64_t childKeys[MAX_DEPTH + 2][MAX_MOVES + 1];
 
 // One cache line: the full probe key and the thirteen counted columns of a
 // subtree of fewer than 2^32 leaves. nodes == 0 marks an empty entry.
@@ -61,7 +66,9 @@ struct alignas(64) Entry {
 };
 static_assert(sizeof(Entry) == 64);
 
-std::vector<Entry> table(1);
+// Aligned to 2 MiB so that the kernel can back it with huge pages: every probe
+// is a random access.
+Entry *table = nullptr;
 uint64_t tableMask = 0;
 
 inline void load(const Entry &e, Stats &s) {
@@ -286,38 +293,76 @@ void leafStats(Stats &st) {
   }
 }
 
-// A node of depth >= 1, statistics added to out. Subtrees are kept by probe key
-// as in the leaf count, in a table of their own.
-void statsNode(int side, int depth, int ply, Stats &out) {
+inline bool isHit(const Entry &entry, uint64_t key) { return entry.nodes && entry.key == key; }
+
+inline void leafStatsOf(int side, Stats &st) {
+  if (side == WHITE)
+    leafStats<WHITE>(st);
+  else
+    leafStats<BLACK>(st);
+}
+
+// Subtrees too big for the entry's counters, and empty ones, are not kept; a
+// count replaces the one its slot held when probed only when it is larger.
+inline void keep(Entry &entry, uint64_t key, uint32_t stored, const Stats &st) {
+  if (st.nodes > stored && st.nodes <= UINT32_MAX) store(entry, key, st);
+}
+
+// A node of depth >= 2 whose probe missed, statistics added to out. As in the
+// leaf count, the children's keys are known before their moves are made: their
+// entries are fetched at once, and a child found is added without its move.
+void expand(int side, int depth, int ply, uint64_t key, Entry &entry, Stats &out) {
+  uint32_t stored = entry.nodes;
+  MoveList &list = moveStack[ply];
+  generateMoves(side, list);
+  int n = list[0];
+  int flags = stateFlags;
+  uint64_t *keys = childKeys[ply];
+  const uint64_t *childBase = &zobrist[((depth - 1) * 2 + (side ^ 1)) << 10];
+  for (int i = 1; i <= n; i++) {
+    keys[i] = childBase[flagsAfterMove(list[i], side, flags)] ^ hashKey ^ moveKeyDelta(list[i], side);
+    __builtin_prefetch(&table[keys[i] & tableMask]);
+  }
+  Stats local;
+  PositionSnapshot snapshot;
+  if (n) saveSnapshot(snapshot, side);
+  for (int i = 1; i <= n; i++) {
+    Entry &child = table[keys[i] & tableMask];
+    if (isHit(child, keys[i])) {
+      Stats found;
+      load(child, found);
+      local += found;
+      continue;
+    }
+    uint32_t childStored = child.nodes;
+    makeMove(list[i], side);
+    if (depth == 2) {
+      Stats leaves;
+      leafStatsOf(side ^ 1, leaves);
+      keep(child, keys[i], childStored, leaves);
+      local += leaves;
+    } else {
+      expand(side ^ 1, depth - 1, ply + 1, keys[i], child, local);
+    }
+    restoreSnapshot(snapshot, side);
+    stateFlags = flags;
+  }
+  keep(entry, key, stored, local);
+  out += local;
+}
+
+void statsNode(int side, int depth, Stats &out) {
   uint64_t key = probeKey(side, depth);
   Entry &entry = table[key & tableMask];
-  uint32_t stored = entry.nodes;
   Stats local;
-  if (stored && entry.key == key) {
+  if (isHit(entry, key)) {
     load(entry, local);
-    out += local;
-    return;
-  }
-  if (depth <= 1) {
-    if (side == WHITE)
-      leafStats<WHITE>(local);
-    else
-      leafStats<BLACK>(local);
+  } else if (depth <= 1) {
+    leafStatsOf(side, local);
+    keep(entry, key, entry.nodes, local);
   } else {
-    MoveList &list = moveStack[ply];
-    generateMoves(side, list);
-    int flags = stateFlags;
-    PositionSnapshot snapshot;
-    if (list[0]) saveSnapshot(snapshot, side);
-    for (int i = 1; i <= list[0]; i++) {
-      makeMove(list[i], side);
-      statsNode(side ^ 1, depth - 1, ply + 1, local);
-      restoreSnapshot(snapshot, side);
-      stateFlags = flags;
-    }
+    expand(side, depth, 0, key, entry, local);
   }
-  // Subtrees too big for the entry's counters, and empty ones, are not kept.
-  if (local.nodes > stored && local.nodes <= UINT32_MAX) store(entry, key, local);
   out += local;
 }
 
@@ -358,8 +403,12 @@ void classifyMove(Move move, int side, Stats &out) {
 void initStatsTable(uint64_t bytes) {
   uint64_t entries = 1;
   while (entries * 2 * sizeof(Entry) <= bytes) entries *= 2;
-  table.assign(entries, Entry{});
+  std::free(table);
+  uint64_t bytesUsed = std::max<uint64_t>(entries * sizeof(Entry), 1 << 21);
+  table = (Entry *)std::aligned_alloc(1 << 21, bytesUsed);
+  madvise(table, bytesUsed, MADV_HUGEPAGE);
+  std::memset((void *)table, 0, bytesUsed);
   tableMask = entries - 1;
 }
 
-void countStats(int side, int depth, Stats &out) { statsNode(side, depth, 0, out); }
+void countStats(int side, int depth, Stats &out) { statsNode(side, depth, out); }
