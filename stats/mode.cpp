@@ -17,7 +17,7 @@
 
 namespace {
 
-constexpr uint64_t STATS_TABLE_BYTES = 64ULL << 20;
+constexpr uint64_t STATS_TABLE_BYTES = 128ULL << 20;
 
 struct Row {
   std::string label;  // the depth, or the root move's text
