@@ -36,43 +36,9 @@ inline Bitboard pieceAttackers(Square sq, int side) {
          colourBoards[side ^ 1];
 }
 
-// pieceAttackers plus the attacking pawns; never the king.
-inline Bitboard allAttackers(Square sq, int side) {
-  return pieceAttackers(sq, side) | (pawnAttacks[side][sq] & colourBoards[side ^ 1] & pieceBoards[PAWN]);
-}
-
-// Pieces of colour side ^ 1 standing alone between sq and a slider of colour
-// side that moves along that line. A candidate is the second piece seen from
-// sq; the two attack sets meet only on the single square between them.
-inline Bitboard pinnedPieces(Square sq, int side) {
-  Bitboard result = 0;
-  Bitboard victims = colourBoards[side ^ 1];
-  int rankI = rankIndex(occupied, sq), fileI = fileIndex(occupied, sq);
-  Bitboard candidates = (lineTable[4][sq][rankI] | lineTable[5][sq][fileI]) &
-                        (pieceBoards[ROOK] | pieceBoards[QUEEN]) & colourBoards[side];
-  if (candidates) {
-    Bitboard fromSq = lineTable[0][sq][rankI] | lineTable[1][sq][fileI];
-    while (candidates) {
-      Square p = popLowest(candidates);
-      result |= fromSq & rookAttacks(p, occupied) & victims;
-    }
-  }
-  int diagI = diagIndex(occupied, sq), antiI = antiDiagIndex(occupied, sq);
-  candidates = (lineTable[6][sq][diagI] | lineTable[7][sq][antiI]) &
-               (pieceBoards[BISHOP] | pieceBoards[QUEEN]) & colourBoards[side];
-  if (candidates) {
-    Bitboard fromSq = lineTable[2][sq][diagI] | lineTable[3][sq][antiI];
-    while (candidates) {
-      Square p = popLowest(candidates);
-      result |= fromSq & bishopAttacks(p, occupied) & victims;
-    }
-  }
-  return result;
-}
-
-// The checkers of the king of `side` on k (allAttackers(k, side)) and the
-// pieces of `side` pinned against it (pinnedPieces(k, side ^ 1)), sharing the
-// four line lookups at k between the two.
+// The checkers of the king of `side` on k and the pieces of `side` pinned
+// against it, sharing the four line lookups at k between the two. The tests
+// hold the plain queries for each (allAttackers, pinnedPieces) it must equal.
 inline void checkersAndPins(Square k, int side, Bitboard &checkers, Bitboard &pinned) {
   Bitboard own = colourBoards[side], enemy = colourBoards[side ^ 1];
   Bitboard orthogonal = enemy & (pieceBoards[ROOK] | pieceBoards[QUEEN]);
@@ -96,14 +62,34 @@ inline void checkersAndPins(Square k, int side, Bitboard &checkers, Bitboard &pi
   }
 }
 
-// 8 same rank, 16 same file, 32 step-9 diagonal, 64 step-7 anti-diagonal; only
-// meaningful for two distinct squares known to share a line.
+// Direction classes, one bit per line kind, all above the mover bits of the
+// piece codes.
+inline constexpr int ALONG_RANK = 8;
+inline constexpr int ALONG_FILE = 16;
+inline constexpr int ALONG_DIAG = 32;       // step 9
+inline constexpr int ALONG_ANTIDIAG = 64;   // step 7
+
+// The class of the line two distinct squares share; only meaningful for two
+// squares known to share one.
 inline int directionClass(Square a, Square b) {
   int x = a ^ b;
-  if ((x & 0x38) == 0) return 8;
-  if ((x & 7) == 0) return 16;
-  if ((a - b) % 9 == 0) return 32;
-  return 64;
+  if ((x & 0x38) == 0) return ALONG_RANK;
+  if ((x & 7) == 0) return ALONG_FILE;
+  if ((a - b) % 9 == 0) return ALONG_DIAG;
+  return ALONG_ANTIDIAG;
+}
+
+// Whether a slider with this piece code moves along lines of the class.
+inline bool movesAlong(int code, int lineClass) {
+  return code & ((lineClass & (ALONG_RANK | ALONG_FILE)) ? ORTHOGONAL_MOVER : DIAGONAL_MOVER);
+}
+
+// The attacks from sq along the one line of the class.
+inline Bitboard lineAttacks(int lineClass, Square sq) {
+  if (lineClass == ALONG_RANK) return rankAttacks(sq, occupied);
+  if (lineClass == ALONG_FILE) return fileAttacks(sq, occupied);
+  if (lineClass == ALONG_DIAG) return diagAttacks(sq, occupied);
+  return antiDiagAttacks(sq, occupied);
 }
 
 // The squares of set that no piece of colour side ^ 1 attacks.
@@ -116,4 +102,3 @@ inline Bitboard safeSquares(Bitboard set, int side) {
   return safe;
 }
 
-inline void countSafeSquares(Bitboard set, int *count, int side) { *count += popCount(safeSquares(set, side)); }

@@ -2,15 +2,43 @@
 // depth, or for a negative depth the count below each root move, then a summary.
 #include <cstdio>
 #include <cstring>
+#include <string>
 
+#include "common/output.h"
 #include "common/startup.h"
 #include "driver/modes.h"
-#include "driver/report.h"
+#include "common/printers.h"
+#include "driver/usage.h"
+#include "job/job.h"
 #include "position/position.h"
 #include "stats/mode.h"
 
+namespace {
+
+// An unquoted FEN arrives as several arguments, and only the first is read:
+// the board alone, white to move, no castling.
+void warnIgnoredArguments(int argc, char **argv, int firstIgnored) {
+  if (argc <= firstIgnored) return;
+  std::string ignored;
+  for (int i = firstIgnored; i < argc && ignored.size() < 80; i++) ignored += std::string(" \"") + argv[i] + "\"";
+  std::fprintf(stderr, "perft: warning: arguments after the FEN are ignored:%s; quote the FEN to give it as one argument\n",
+               ignored.c_str());
+}
+
+}  // namespace
+
 int main(int argc, char **argv) {
-  if (argc > 1 && std::strcmp(argv[1], "--stats") == 0) return runStats(argc - 2, argv + 2);
+  if (argc > 1 && (!std::strcmp(argv[1], "--help") || !std::strcmp(argv[1], "-h"))) {
+    std::fputs(USAGE, stdout);
+    return finishOutput("perft", 0);
+  }
+  if (argc > 1 && !std::strcmp(argv[1], "--version")) {
+    std::fputs(VERSION, stdout);
+    return finishOutput("perft", 0);
+  }
+  if (argc > 1 && !std::strcmp(argv[1], "--job")) return runJob(argc, argv);
+  if (argc > 1 && !std::strcmp(argv[1], "--stats")) return runStats(argc - 2, argv + 2);
+
   int depth = 6;
   const char *fen = "rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR w KQkq - 0 1";
   bool divide = false;
@@ -30,17 +58,18 @@ int main(int argc, char **argv) {
     divide = true;
   }
 
+  warnIgnoredArguments(argc, argv, 3);
   buildTables();
   if (const char *error = loadPosition(fen, "")) {
     std::fprintf(stderr, "invalid FEN: %s\n", error);
     return 1;
   }
 
-  printBoard(0);
+  printBoard();
   uint64_t start = tickCount();
   uint64_t total = 0;
   bool ok = divide ? runDivide(depth, total) : runPerDepth(depth, start, total);
-  if (!ok) return 1;
+  if (!ok) return finishOutput("perft", 1);
   printSummary(total, start);
-  return 0;
+  return finishOutput("perft", 0);
 }

@@ -3,8 +3,9 @@
 
 #include <cstdio>
 
+#include "common/output.h"
 #include "common/startup.h"
-#include "driver/report.h"
+#include "common/printers.h"
 #include "perft/divide.h"
 #include "perft/perft.h"
 #include "position/position.h"
@@ -29,6 +30,9 @@ bool runPerDepth(int depth, uint64_t start, uint64_t &total) {
     uint64_t now = tickCount();
     std::printf("%2d %5d %6llu %11llu\n", d, 0, (unsigned long long)((now - start + 4) / 10),
                 (unsigned long long)plyCount[d - 1]);
+    // A run that is killed, or whose output goes to a file, keeps every line
+    // finished so far.
+    if (!flushOutput("perft")) return false;
   }
   return true;
 }
@@ -38,7 +42,7 @@ bool runDivide(int depth, uint64_t &total) {
     if (root.overflowed) return addToTotal(total, 0, true);
     printMove(root.move);
     std::printf(": %llu\n", (unsigned long long)root.count);
-    return addToTotal(total, root.count, false);
+    return flushOutput("perft") && addToTotal(total, root.count, false);
   });
 }
 

@@ -1,5 +1,6 @@
-// The two counting modes. Both add every count they print to total and return
-// false when a count overflowed (nothing wrapped is printed).
+// The two counting modes. Both add every count they print to total, flush each
+// line as it is printed, and return false when a count overflowed (nothing
+// wrapped is printed) or standard output could not be written (said once).
 #pragma once
 
 #include <cstdint>

@@ -2,14 +2,17 @@
 // a single distant slider can be legal, so only those are tried.
 #include "movegen/evasions.h"
 
+#include "movegen/rules.h"
+
 int generateEvasions(Bitboard checkers, Bitboard movable, int s, Square k, MoveList &list) {
   Bitboard own = colourBoards[s], enemy = colourBoards[s ^ 1];
 
   // The king is lifted so that a checking slider attacks through its square:
   // "4k3/8/8/8/8/8/8/r3K3 w - - 0 1" must not let the king step back to f1.
   occupied ^= squareBit[k];
-  appendSafeMoves(k | s << 12 | KING << 16, kingAttacks[k] & enemy, kingAttacks[k] & ~occupied, list, s);
+  Bitboard kingSafe = safeSquares(kingAttacks[k] & ~own, s);
   occupied ^= squareBit[k];
+  appendMoves(k, s, KING, kingSafe & enemy, kingSafe & ~occupied, list);
 
   if (checkers & (checkers - 1)) return popCount(checkers);
 
@@ -17,14 +20,13 @@ int generateEvasions(Bitboard checkers, Bitboard movable, int s, Square k, MoveL
   int capturedCode = pieceAt(c);
   Bitboard capturers =
       movable & (pieceAttackers(c, s ^ 1) | (pawnAttacks[s ^ 1][c] & own & pieceBoards[PAWN]));
-  Bitboard eveRank = s == WHITE ? 0xff000000000000ULL : 0xff00ULL;
   while (capturers) {
     Square q = popLowest(capturers);
     int code = pieceAt(q);
-    if (code == PAWN && (squareBit[q] & eveRank))
+    if (code == PAWN && (squareBit[q] & EVE_RANK[s]))
       appendPromotions(q, s, checkers, 0, list);
     else
-      list[++list[0]] = q | c << 6 | s << 12 | code << 16 | capturedCode << 19;
+      list[++list[0]] = encodeMove(q, c, s, code, capturedCode);
   }
 
   // "8/8/8/2k5/3Pp3/8/8/4K3 b - d3 0 1": the pawn that just gave check can be
@@ -34,43 +36,34 @@ int generateEvasions(Bitboard checkers, Bitboard movable, int s, Square k, MoveL
     Bitboard takers = pawnAttacks[s ^ 1][ep] & own & pieceBoards[PAWN] & movable;
     while (takers) {
       Square q = popLowest(takers);
-      list[++list[0]] = q | ep << 6 | s << 12 | PAWN << 16 | pieceAt(ep) << 19;
+      list[++list[0]] = encodeMove(q, ep, s, PAWN, pieceAt(ep));
     }
   }
 
   if (checkers & (knightAttacks[k] | kingAttacks[k])) return 1;
 
-  Bitboard between;
-  if (((k ^ c) & 56) == 0)
-    between = rankAttacks(c, occupied) & rankAttacks(k, occupied);
-  else if (((k ^ c) & 7) == 0)
-    between = fileAttacks(c, occupied) & fileAttacks(k, occupied);
-  else if ((c - k) % 9 == 0)
-    between = diagAttacks(c, occupied) & diagAttacks(k, occupied);
-  else
-    between = antiDiagAttacks(c, occupied) & antiDiagAttacks(k, occupied);
-  Bitboard blocks = between & ~occupied;
+  int lineClass = directionClass(c, k);
+  Bitboard blocks = lineAttacks(lineClass, c) & lineAttacks(lineClass, k) & ~occupied;
 
   while (blocks) {
     Square b = popLowest(blocks);
     Bitboard blockers = pieceAttackers(b, s ^ 1) & movable;
     while (blockers) {
       Square q = popLowest(blockers);
-      list[++list[0]] = q | b << 6 | s << 12 | pieceAt(q) << 16;
+      list[++list[0]] = encodeMove(q, b, s, pieceAt(q));
     }
-    int p1 = s == WHITE ? b - 8 : b + 8;
+    int p1 = b - pawnStep(s);
     if (p1 < 0 || p1 > 63) continue;
     Bitboard pawns = own & pieceBoards[PAWN] & movable;
     if (pawns & squareBit[p1]) {
-      if (squareBit[p1] & eveRank)
+      if (squareBit[p1] & EVE_RANK[s])
         appendPromotions(p1, s, 0, squareBit[b], list);
       else
-        list[++list[0]] = p1 | b << 6 | s << 12 | PAWN << 16;
+        list[++list[0]] = encodeMove(p1, b, s, PAWN);
     }
-    int doubleRank = s == WHITE ? 24 : 32;
-    if ((b & 56) == doubleRank && !(occupied & squareBit[p1])) {
-      int p2 = s == WHITE ? b - 16 : b + 16;
-      if (pawns & squareBit[p2]) list[++list[0]] = p2 | b << 6 | s << 12 | PAWN << 16;
+    if ((squareBit[b] & DOUBLE_STEP_RANK[s]) && !(occupied & squareBit[p1])) {
+      int p2 = p1 - pawnStep(s);
+      if (pawns & squareBit[p2]) list[++list[0]] = encodeMove(p2, b, s, PAWN);
     }
   }
   return 1;

@@ -2,6 +2,8 @@
 // encoded moves into it.
 #pragma once
 
+#include <iterator>
+
 #include "attacks/attacks.h"
 
 // The most moves one generator call can write, for any contents of the boards,
@@ -19,49 +21,34 @@ inline constexpr int MOVE_LIST_SIZE = MAX_MOVES + 1;
 // Word 0 is the count, words 1..count the moves in the order appended.
 using MoveList = int[MOVE_LIST_SIZE];
 
-inline void appendMoves(int base, Bitboard captures, Bitboard quiets, MoveList &list) {
+// Moves of the piece on `from` to each target, captures first.
+inline void appendMoves(Square from, int side, int piece, Bitboard captures, Bitboard quiets, MoveList &list) {
   int n = list[0];
   while (captures) {
     Square t = popLowest(captures);
-    list[++n] = base | t << 6 | pieceAt(t) << 19;
+    list[++n] = encodeMove(from, t, side, piece, pieceAt(t));
   }
   while (quiets) {
     Square t = popLowest(quiets);
-    list[++n] = base | t << 6;
+    list[++n] = encodeMove(from, t, side, piece);
   }
   list[0] = n;
 }
 
-// King moves: a target attacked under the current `occupied` is dropped.
-inline void appendSafeMoves(int base, Bitboard captures, Bitboard quiets, MoveList &list, int side) {
-  while (captures) {
-    Square t = popLowest(captures);
-    if (!isAttacked(t, side)) list[++list[0]] = base | t << 6 | pieceAt(t) << 19;
-  }
-  while (quiets) {
-    Square t = popLowest(quiets);
-    if (!isAttacked(t, side)) list[++list[0]] = base | t << 6;
-  }
-}
+inline constexpr int PROMOTION_ORDER[] = {QUEEN, KNIGHT, ROOK, BISHOP};
+inline constexpr int PROMOTION_CHOICES = std::size(PROMOTION_ORDER);
 
-// Four moves per target, queen, knight, rook, bishop.
+// Four moves per target, in PROMOTION_ORDER.
 inline void appendPromotions(Square from, int side, Bitboard captures, Bitboard quiets, MoveList &list) {
   int n = list[0];
   while (captures) {
     Square t = popLowest(captures);
-    int w = from | t << 6 | side << 12 | PAWN << 16 | pieceAt(t) << 19;
-    list[++n] = w | QUEEN << 13;
-    list[++n] = w | KNIGHT << 13;
-    list[++n] = w | ROOK << 13;
-    list[++n] = w | BISHOP << 13;
+    int captured = pieceAt(t);
+    for (int promotion : PROMOTION_ORDER) list[++n] = encodeMove(from, t, side, PAWN, captured, promotion);
   }
   while (quiets) {
     Square t = popLowest(quiets);
-    int w = from | t << 6 | side << 12 | PAWN << 16;
-    list[++n] = w | QUEEN << 13;
-    list[++n] = w | KNIGHT << 13;
-    list[++n] = w | ROOK << 13;
-    list[++n] = w | BISHOP << 13;
+    for (int promotion : PROMOTION_ORDER) list[++n] = encodeMove(from, t, side, PAWN, NO_PIECE, promotion);
   }
   list[0] = n;
 }

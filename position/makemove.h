@@ -17,7 +17,7 @@ inline void castlingRook(int kingTo, int &rookFrom, int &rookTo) {
 }
 
 inline bool isPromotion(int piece, int from, int to) {
-  return piece == PAWN && ((from ^ to) & 8) && ((to & 0x38) == 0 || (to & 0x38) == 0x38);
+  return piece == PAWN && !isDoubleStep(from, to) && onFirstOrLastRank(to);
 }
 
 // What the move XORs into hashKey. The search reads it to find the child's
@@ -28,12 +28,12 @@ inline uint64_t moveKeyDelta(Move move, int side) {
   uint64_t delta = pieceKey(side, piece, from) ^ pieceKey(side, piece, to);
   if (captured) {
     if (captured == ENPASSANT)
-      delta ^= pieceKey(side ^ 1, PAWN, (to & 7) | (from & 0x38));
+      delta ^= pieceKey(side ^ 1, PAWN, enPassantVictim(from, to));
     else
       delta ^= pieceKey(side ^ 1, captured, to);
   }
   if (isPromotion(piece, from, to)) delta ^= pieceKey(side, PAWN, to) ^ pieceKey(side, movePromotion(move), to);
-  if (piece == KING && ((from ^ to) & 3) == 2) {
+  if (piece == KING && isCastling(from, to)) {
     int rookFrom, rookTo;
     castlingRook(to, rookFrom, rookTo);
     delta ^= pieceKey(side, ROOK, rookFrom) ^ pieceKey(side, ROOK, rookTo);
@@ -51,10 +51,10 @@ inline int flagsAfterMove(Move move, int side, int flags) {
   if (moveCaptured(move) == ROOK && flags) flags &= castleMask[to];
   switch (piece) {
     case PAWN:
-      if (((from ^ to) & 8) == 0) flags |= from ^ 0x18;
+      if (isDoubleStep(from, to)) flags |= passedSquare(from);
       break;
     case KING:
-      flags &= ~(0x140 << side);
+      flags &= ~castleRightsOf(side);
       break;
     case ROOK:
       if (flags) flags &= castleMask[from];
@@ -75,7 +75,7 @@ inline void moveBoards(Move move, int side) {
   colourBoards[side] ^= m;
   pieceBoards[piece] ^= m;
   if (captured) {
-    Square square = captured == ENPASSANT ? (to & 7) | (from & 0x38) : to;
+    Square square = captured == ENPASSANT ? enPassantVictim(from, to) : to;
     pieceBoards[captured == ENPASSANT ? PAWN : captured] ^= squareBit[square];
     colourBoards[side ^ 1] ^= squareBit[square];
   }
@@ -85,7 +85,7 @@ inline void moveBoards(Move move, int side) {
   }
   if (piece == KING) {
     kingSquare[side] = kingSquare[side] == from ? to : from;
-    if (((from ^ to) & 3) == 2) {
+    if (isCastling(from, to)) {
       int rookFrom, rookTo;
       castlingRook(to, rookFrom, rookTo);
       Bitboard r = squareBit[rookFrom] ^ squareBit[rookTo];

@@ -11,9 +11,9 @@ using Move = int;    // from | to << 6 | side << 12 | promotion << 13 | piece <<
 
 enum Colour : int { WHITE = 0, BLACK = 1 };
 
-// The numbering is fixed: sliders have bit 2 set, bit 0 marks a diagonal mover
-// and bit 1 an orthogonal one. Code 4 marks an en-passant capture in a move and
-// an empty square as the result of pieceAt.
+// The numbering is fixed: sliders have bit 2 set, bit 0 (DIAGONAL_MOVER) marks
+// a diagonal mover and bit 1 (ORTHOGONAL_MOVER) an orthogonal one. Code 4 marks
+// an en-passant capture in a move and an empty square as the result of pieceAt.
 enum Piece : int {
   NO_PIECE = 0,
   PAWN = 1,
@@ -25,7 +25,31 @@ enum Piece : int {
   QUEEN = 7
 };
 
+inline constexpr int DIAGONAL_MOVER = 1;
+inline constexpr int ORTHOGONAL_MOVER = 2;
+
 inline constexpr char pieceLetters[] = "*PNK.BRQ";
+
+// A pawn of the side moves this many squares forward in one step.
+inline constexpr int pawnStep(int side) { return side == WHITE ? 8 : -8; }
+
+// The ranks differ in bit 3 of a square only between neighbours of opposite
+// parity, so a pawn move keeps it exactly when it goes two ranks.
+inline constexpr bool isDoubleStep(Square from, Square to) { return ((from ^ to) & 8) == 0; }
+
+// The square a double step from rank 2 or 7 passes over, on rank 3 or 6: the
+// rank numbers 1 and 6 XOR 3 give 2 and 5.
+inline constexpr Square passedSquare(Square from) { return from ^ 0x18; }
+
+// The pawn that passed over the en-passant square stands one rank beyond it:
+// ranks 3 and 4, or 6 and 5, differ in bit 3 only.
+inline constexpr Square doubleStepper(Square ep) { return ep ^ 8; }
+
+// The pawn an en-passant capture removes stands beside the capturer: on the
+// destination's file and the origin's rank.
+inline constexpr Square enPassantVictim(Square from, Square to) { return (to & 7) | (from & 0x38); }
+
+inline constexpr bool onFirstOrLastRank(Square sq) { return (sq & 0x38) == 0 || (sq & 0x38) == 0x38; }
 
 // stateFlags: en-passant square in bits 0-5 (0 = none), castling rights above.
 inline constexpr int EP_MASK = 0x3f;
@@ -35,8 +59,21 @@ inline constexpr int CASTLE_WQ = 0x100;
 inline constexpr int CASTLE_BQ = 0x200;
 inline constexpr int CASTLE_ALL = 0x3c0;
 
+// Each black right sits one bit above the white one of the same wing.
+inline constexpr int castleRightsOf(int side) { return (CASTLE_WK | CASTLE_WQ) << side; }
+
+// A king step changes the file by at most one, which never leaves the two low
+// bits of the square at XOR 2; the two-file step of castling always does.
+inline constexpr bool isCastling(Square kingFrom, Square kingTo) { return ((kingFrom ^ kingTo) & 3) == 2; }
+
 inline constexpr int CAPTURE_MASK = 0x380000;
 inline constexpr int PROMOTION_MASK = 0xe000;
+
+// The move word from its fields; the decoders below take it apart again.
+inline constexpr Move encodeMove(Square from, Square to, int side, int piece, int captured = NO_PIECE,
+                                 int promotion = NO_PIECE) {
+  return from | to << 6 | side << 12 | promotion << 13 | piece << 16 | captured << 19;
+}
 
 inline constexpr int moveFrom(Move m) { return m & 63; }
 inline constexpr int moveTo(Move m) { return (m >> 6) & 63; }

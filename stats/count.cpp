@@ -12,10 +12,9 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "attacks/attacks.h"
 #include "movegen/count.h"
-#include "movegen/evasions.h"
 #include "movegen/generate.h"
+#include "movegen/rules.h"
 #include "position/makemove.h"
 #include "position/zobrist.h"
 
@@ -124,9 +123,9 @@ inline bool mustMake(Move m, const CheckSquares &cs) {
          (cs.to[movePiece(m)] & squareBit[moveTo(m)]);
 }
 
-// Moves from one square onto targets: those onto `look` are made one by one,
-// the others counted in bulk.
-inline void addTargets(int base, Bitboard targets, Bitboard look, int side, Stats &st) {
+// Moves of `piece` from one square onto targets: those onto `look` are made
+// one by one, the others counted in bulk.
+inline void addTargets(Square from, int piece, Bitboard targets, Bitboard look, int side, Stats &st) {
   Bitboard enemy = colourBoards[side ^ 1];
   look &= targets;
   Bitboard rest = targets ^ look;
@@ -134,12 +133,17 @@ inline void addTargets(int base, Bitboard targets, Bitboard look, int side, Stat
   st.captures += popCount(rest & enemy);
   while (look) {
     Square t = popLowest(look);
-    classifyMove(base | t << 6 | ((enemy & squareBit[t]) ? pieceAt(t) << 19 : 0), side, st);
+    classifyMove(encodeMove(from, t, side, piece, (enemy & squareBit[t]) ? pieceAt(t) : NO_PIECE), side, st);
   }
 }
 
-inline void addPromotions(int word, int side, Stats &st) {
-  for (int piece : {QUEEN, KNIGHT, ROOK, BISHOP}) classifyMove(word | piece << 13, side, st);
+// A pawn's move onto t, each of the four promotions on the last rank.
+inline void addPawnMove(Square from, Square t, int side, int captured, Stats &st) {
+  if (squareBit[t] & LAST_RANK[side]) {
+    for (int piece : PROMOTION_ORDER) classifyMove(encodeMove(from, t, side, PAWN, captured, piece), side, st);
+  } else {
+    classifyMove(encodeMove(from, t, side, PAWN, captured), side, st);
+  }
 }
 
 constexpr Bitboard FILE_A = 0x0101010101010101ULL;
@@ -154,19 +158,14 @@ constexpr Bitboard forward(Bitboard b, int steps) {
 // rules, with the target sets split as above.
 template <int S>
 void leafStats(Stats &st) {
-  constexpr Bitboard LAST_RANK = S == WHITE ? 0xff00000000000000ULL : 0xffULL;
-  constexpr Bitboard THIRD_RANK = S == WHITE ? 0xff0000ULL : 0xff0000000000ULL;
-  constexpr int AHEAD = S == WHITE ? 8 : -8;
   Square k = kingSquare[S];
-  Bitboard checkers, pinned;
-  checkersAndPins(k, S, checkers, pinned);
+  Bitboard pinned;
+  int inCheck = evadeIfInCheck(S, k, pinned, evasionList);
   CheckSquares cs;
   findCheckSquares(S, cs);
   const Bitboard ALL = ~0ULL;
 
-  if (checkers) {
-    evasionList[0] = 0;
-    generateEvasions(checkers, ~pinned, S, k, evasionList);
+  if (inCheck) {
     for (int i = 1; i <= evasionList[0]; i++) {
       Move m = evasionList[i];
       if (mustMake(m, cs)) {
@@ -180,36 +179,30 @@ void leafStats(Stats &st) {
   }
 
   Bitboard own = colourBoards[S], enemy = colourBoards[S ^ 1], empty = ~occupied;
+  auto look = [&](Square sq, int piece) { return (cs.discoverers & squareBit[sq]) ? ALL : cs.to[piece]; };
   Bitboard kingTargets = kingAttacks[k] & ~own;
   Bitboard safe = safeSquares(kingTargets, S);
-  addTargets(k | S << 12 | KING << 16, safe, (cs.discoverers & squareBit[k]) ? ALL : 0, S, st);
+  addTargets(k, KING, safe, look(k, KING), S, st);
   Bitboard free = own & ~pinned;
 
-  // Unpinned pawns together, by shifted sets; a target belongs to one pawn
-  // for each shift, so the pawns that may discover a check are shifted the
-  // same way to find their targets.
+  // Unpinned pawns together, by shifted sets as in the counter; a target
+  // belongs to one pawn for each shift, so the pawns that may uncover a check
+  // are shifted the same way to find their targets.
   Bitboard pawns = pieceBoards[PAWN] & free;
-  Bitboard opening = pawns & cs.discoverers;
+  Bitboard uncovering = pawns & cs.discoverers;
   Bitboard push1 = forward<S>(pawns, 8) & empty;
-  Bitboard push2 = forward<S>(push1 & THIRD_RANK, 8) & empty;
+  Bitboard push2 = forward<S>(push1 & PASSED_RANK[S], 8) & empty;
   Bitboard westward = forward<S>(pawns & ~FILE_A, S == WHITE ? 7 : 9) & enemy;
   Bitboard eastward = forward<S>(pawns & ~FILE_H, S == WHITE ? 9 : 7) & enemy;
   auto pawnTargets = [&](Bitboard targets, int shift, bool capture) {
     int back = S == WHITE ? shift : -shift;  // to - back is the from-square
-    Bitboard promoting = targets & LAST_RANK;
-    targets ^= promoting;
-    Bitboard look = targets & (cs.to[PAWN] | forward<S>(opening, shift));
-    Bitboard rest = targets ^ look;
+    Bitboard lookAt = targets & (cs.to[PAWN] | forward<S>(uncovering, shift) | LAST_RANK[S]);
+    Bitboard rest = targets ^ lookAt;
     st.nodes += popCount(rest);
     if (capture) st.captures += popCount(rest);
-    look |= promoting;
-    while (look) {
-      Square t = popLowest(look);
-      int word = (t - back) | t << 6 | S << 12 | PAWN << 16 | (capture ? pieceAt(t) << 19 : 0);
-      if (squareBit[t] & LAST_RANK)
-        addPromotions(word, S, st);
-      else
-        classifyMove(word, S, st);
+    while (lookAt) {
+      Square t = popLowest(lookAt);
+      addPawnMove(t - back, t, S, capture ? pieceAt(t) : NO_PIECE, st);
     }
   };
   pawnTargets(push1, 8, false);
@@ -219,77 +212,53 @@ void leafStats(Stats &st) {
 
   int e = stateFlags & EP_MASK;
   if (e) {
-    Bitboard takers = pawnAttacks[S ^ 1][e] & pawns;
-    while (takers) {
-      Square q = popLowest(takers);
-      if (!enPassantExposesKing(q, e, k, enemy)) classifyMove(q | e << 6 | S << 12 | PAWN << 16 | ENPASSANT << 19, S, st);
-    }
+    Bitboard takers = enPassantTakers(e, S, k, pawns);
+    while (takers) classifyMove(encodeMove(popLowest(takers), e, S, PAWN, ENPASSANT), S, st);
   }
 
   // Pinned pawns are few: each of their moves is made.
   Bitboard set = pieceBoards[PAWN] & pinned;
   while (set) {
     Square sq = popLowest(set);
-    Bitboard targets, epTarget = 0;
-    if (((sq ^ k) & 0x38) == 0) {
-      continue;
-    } else if (((sq ^ k) & 7) == 0) {
-      targets = pawnPushes[S][sq] & empty;
-      if (targets && (squareBit[sq] & START_RANK[S])) targets |= pawnPushes[S][sq + AHEAD] & empty;
-    } else {
-      int t = S | ((sq - k) % 9 == 0 ? 2 : 4);
-      epTarget = pawnAttacks[t][sq] & squareBit[e] & EP_RANK[S];
-      targets = pawnAttacks[t][sq] & enemy;
-    }
-    int base = sq | S << 12 | PAWN << 16;
-    if (epTarget) classifyMove(base | e << 6 | ENPASSANT << 19, S, st);
+    Bitboard captures, quiets;
+    pinnedPawnTargets(sq, S, k, e, captures, quiets);
+    Bitboard targets = captures | quiets;
     while (targets) {
       Square t = popLowest(targets);
-      int word = base | t << 6 | ((enemy & squareBit[t]) ? pieceAt(t) << 19 : 0);
-      if (squareBit[sq] & EVE_RANK[S])
-        addPromotions(word, S, st);
-      else
-        classifyMove(word, S, st);
+      int captured = (enemy & squareBit[t]) ? pieceAt(t) : (captures & squareBit[t]) ? ENPASSANT : NO_PIECE;
+      addPawnMove(sq, t, S, captured, st);
     }
   }
 
-  auto look = [&](Square sq, int piece) { return (cs.discoverers & squareBit[sq]) ? ALL : cs.to[piece]; };
   set = pieceBoards[KNIGHT] & free;
   while (set) {
     Square sq = popLowest(set);
-    addTargets(sq | S << 12 | KNIGHT << 16, knightAttacks[sq] & ~own, look(sq, KNIGHT), S, st);
+    addTargets(sq, KNIGHT, knightAttacks[sq] & ~own, look(sq, KNIGHT), S, st);
   }
   set = pieceBoards[BISHOP] & free;
   while (set) {
     Square sq = popLowest(set);
-    addTargets(sq | S << 12 | BISHOP << 16, bishopAttacks(sq, occupied) & ~own, look(sq, BISHOP), S, st);
+    addTargets(sq, BISHOP, bishopAttacks(sq, occupied) & ~own, look(sq, BISHOP), S, st);
   }
   set = pieceBoards[ROOK] & free;
   while (set) {
     Square sq = popLowest(set);
     Bitboard rank = rankAttacks(sq, occupied);
-    addTargets(sq | S << 12 | ROOK << 16, (rank | fileAttacks(sq, occupied)) & ~own, look(sq, ROOK), S, st);
-    if (stateFlags & CASTLE_RIGHTS_OF[S])
+    addTargets(sq, ROOK, (rank | fileAttacks(sq, occupied)) & ~own, look(sq, ROOK), S, st);
+    if (stateFlags & castleRightsOf(S))
       if (Move castling = castlingThrough(sq, S, rank, kingTargets, safe)) classifyMove(castling, S, st);
   }
   set = pieceBoards[QUEEN] & free;
   while (set) {
     Square sq = popLowest(set);
-    addTargets(sq | S << 12 | QUEEN << 16, (rookAttacks(sq, occupied) | bishopAttacks(sq, occupied)) & ~own,
-               look(sq, QUEEN), S, st);
+    addTargets(sq, QUEEN, (rookAttacks(sq, occupied) | bishopAttacks(sq, occupied)) & ~own, look(sq, QUEEN), S, st);
   }
 
   set = pinned & (pieceBoards[BISHOP] | pieceBoards[ROOK] | pieceBoards[QUEEN]);
   while (set) {
     Square sq = popLowest(set);
     int code = pieceAt(sq);
-    int c = directionClass(sq, k) | code;
-    Bitboard targets = 0;
-    if ((c & 10) == 10) targets = rankAttacks(sq, occupied);
-    if ((c & 18) == 18) targets = fileAttacks(sq, occupied);
-    if ((c & 33) == 33) targets = diagAttacks(sq, occupied);
-    if ((c & 65) == 65) targets = antiDiagAttacks(sq, occupied);
-    addTargets(sq | S << 12 | code << 16, targets & ~own, look(sq, code), S, st);
+    addTargets(sq, code, pinnedSliderTargets(sq, code, k) & ~own, look(sq, code), S, st);
   }
 }
 
@@ -376,7 +345,7 @@ void classifyMove(Move move, int side, Stats &out) {
     if (captured == ENPASSANT) out.enpassants++;
   }
   Square moved = to;  // the square of the piece that counts as moved
-  if (piece == KING && ((from ^ to) & 3) == 2) {
+  if (piece == KING && isCastling(from, to)) {
     out.castles++;
     int rookFrom;
     castlingRook(to, rookFrom, moved);
@@ -388,7 +357,8 @@ void classifyMove(Move move, int side, Stats &out) {
   int flags = stateFlags;
   moveBoards(move, side);
   stateFlags = flagsAfterMove(move, side, flags);
-  Bitboard checkers = allAttackers(kingSquare[side ^ 1], side ^ 1);
+  Bitboard checkers, pinned;
+  checkersAndPins(kingSquare[side ^ 1], side ^ 1, checkers, pinned);
   if (checkers) {
     bool direct = checkers & squareBit[moved];
     int others = popCount(checkers & ~squareBit[moved]);

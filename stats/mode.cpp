@@ -8,9 +8,10 @@
 #include <vector>
 
 #include "common/json.h"
+#include "common/output.h"
+#include "common/printers.h"
 #include "common/startup.h"
 #include "driver/modes.h"
-#include "driver/report.h"
 #include "perft/divide.h"
 #include "position/position.h"
 #include "stats/stats.h"
@@ -31,16 +32,16 @@ void printHeader(bool divide) {
   std::printf(divide ? "%-7s" : "%5s", divide ? "move" : "depth");
   for (int c = 0; c < STATS_COLUMNS; c++) std::printf(" %*s", width(c), statsColumnNames[c]);
   std::printf("\n");
-  std::fflush(stdout);
 }
 
-void printRow(const Row &row, bool divide) {
+// Each row is written as soon as it is counted; false when it could not be.
+bool printRow(const Row &row, bool divide) {
   uint64_t values[STATS_COLUMNS];
   statsColumns(row.stats, values);
   std::printf(divide ? "%-7s" : "%5s", row.label.c_str());
   for (int c = 0; c < STATS_COLUMNS; c++) std::printf(" %*llu", width(c), (unsigned long long)values[c]);
   std::printf("\n");
-  std::fflush(stdout);
+  return flushOutput("perft");
 }
 
 void printJson(const char *fen, int depth, bool divide, const std::vector<Row> &rows, uint64_t total,
@@ -115,7 +116,7 @@ int runStats(int argc, char **argv) {
   initStatsTable(STATS_TABLE_BYTES);
 
   if (!json) {
-    printBoard(0);
+    printBoard();
     printHeader(divide);
   }
   uint64_t start = tickCount();
@@ -123,7 +124,7 @@ int runStats(int argc, char **argv) {
   std::vector<Row> rows;
   auto add = [&](Row row) {
     if (!addRow(total, row.stats)) return false;
-    if (!json) printRow(row, divide);
+    if (!json && !printRow(row, divide)) return false;
     rows.push_back(row);
     return true;
   };
@@ -143,13 +144,13 @@ int runStats(int argc, char **argv) {
       if (depth == 1) classifyMove(row.move, side, row.stats);
       return add(row);
     };
-    if (!forEachRootMove(side, below, report)) return 1;
+    if (!forEachRootMove(side, below, report)) return finishOutput("perft", 1);
   } else {
     for (int d = 1; d <= depth; d++) {
       Row row{std::to_string(d), {}};
       statsOverflowed = false;
       countStats(side, d, row.stats);
-      if (!add(row)) return 1;
+      if (!add(row)) return finishOutput("perft", 1);
     }
   }
   uint64_t ms = tickCount() - start + 1;
@@ -157,5 +158,5 @@ int runStats(int argc, char **argv) {
     printJson(fen, depth, divide, rows, total, ms);
   else
     printSummary(total, start);
-  return 0;
+  return finishOutput("perft", 0);
 }

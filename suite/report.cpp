@@ -130,7 +130,6 @@ void printOutcome(const Entry &e, const Outcome &o) {
       else std::printf("        %s: %llu\n", d.move.c_str(), (unsigned long long)d.count);
     }
   }
-  std::fflush(stdout);
 }
 
 int printSummary(const Options &o, const std::vector<Entry> &entries, const std::vector<Outcome> &outcomes,
@@ -138,7 +137,6 @@ int printSummary(const Options &o, const std::vector<Entry> &entries, const std:
   Totals t = totals(outcomes);
   if (o.json) printJson(o, entries, outcomes, seconds, t);
   else printText(entries, seconds, t);
-  std::fflush(stdout);
   return t.failedPositions ? 1 : 0;
 }
 

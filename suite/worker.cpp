@@ -8,7 +8,7 @@
 
 #include "common/startup.h"
 #include "common/toolargs.h"
-#include "driver/report.h"
+#include "common/printers.h"
 #include "perft/divide.h"
 #include "perft/perft.h"
 #include "position/fen.h"
@@ -39,15 +39,31 @@ void printDivide(int side, int depth) {
   });
 }
 
+// A new salt for each position, mixed into its hash key (splitmix64): the
+// entries of the positions counted before then match none of its probes, so
+// that its counts do not depend on which worker counted it, without the cost
+// of clearing 32 MiB for each position.
+uint64_t nextSalt() {
+  static uint64_t state = 0;
+  uint64_t z = (state += 0x9e3779b97f4a7c15ULL);
+  z = (z ^ (z >> 30)) * 0xbf58476d1ce4e5b9ULL;
+  z = (z ^ (z >> 27)) * 0x94d049bb133111ebULL;
+  return z ^ (z >> 31);
+}
+
 void countEntry(const Entry &e) {
   uint64_t start = tickCount();
-  // A fresh table per position: its counts then do not depend on which
-  // positions this worker counted before, so a failure reproduces with perft.
-  clearHashTable();
   // The reader sets no king square for a side without a king; zeroing them
   // counts such a position as a fresh perft process would.
   kingSquare[WHITE] = kingSquare[BLACK] = 0;
   parseFen(e.fen.c_str());
+  // The counts of a position outside the rules can depend on the order in
+  // which its search meets the table's entries, so it gets a fresh table, as
+  // in a perft process; all others a fresh salt.
+  char problems[256];
+  describeIllegalPosition(problems, sizeof problems);
+  if (problems[0]) clearHashTable();
+  else hashKey ^= nextSalt();
   int side = sideToMove;
   int firstBad = 0;
   for (int d : e.depths) {

@@ -18,15 +18,14 @@ void clearPawnTables() {
 }
 
 void fillCastleMasks() {
-  for (int s = 0; s < 64; s++) castleMask[s] = 0x3ff;
+  for (int s = 0; s < 64; s++) castleMask[s] = CASTLE_ALL | EP_MASK;
 }
 
-// The four flag values are squareBit[6] to squareBit[9].
 void stripCastleCorners() {
-  castleMask[7] ^= (int)squareBit[6];
-  castleMask[63] ^= (int)squareBit[7];
-  castleMask[0] ^= (int)squareBit[8];
-  castleMask[56] ^= (int)squareBit[9];
+  castleMask[7] ^= CASTLE_WK;    // h1
+  castleMask[63] ^= CASTLE_BK;   // h8
+  castleMask[0] ^= CASTLE_WQ;    // a1
+  castleMask[56] ^= CASTLE_BQ;   // a8
 }
 
 // A real step changes the file by at most 2; a wrapping one by 6 or 7.
@@ -42,23 +41,24 @@ void initLeaperTable(Bitboard *table, const int *offsets) {
 }
 
 void initPawnTables(Bitboard *pushes, Bitboard *attacks, int colour) {
-  int d = colour == WHITE ? 8 : -8;
+  int d = pawnStep(colour);
   for (int s = 0; s < 64; s++) {
     int t = s + d;
     if (t < 0 || t > 63) continue;
     pushes[s] |= squareBit[t];
+    // The rows colour | 2 and colour | 4 lie 2 * 64 and 4 * 64 entries on.
     if ((s & 7) != 0) {
       int c = colour == WHITE ? s + 7 : s - 9;
       if (c >= 0 && c <= 63) {
         attacks[s] |= squareBit[c];
-        attacks[(colour == WHITE ? 4 : 2) * 64 + s] |= squareBit[c];
+        attacks[(colour == WHITE ? PAWN_STEP7_ROW : PAWN_STEP9_ROW) * 64 + s] |= squareBit[c];
       }
     }
     if ((s & 7) != 7) {
       int c = colour == WHITE ? s + 9 : s - 7;
       if (c >= 0 && c <= 63) {
         attacks[s] |= squareBit[c];
-        attacks[(colour == WHITE ? 2 : 4) * 64 + s] |= squareBit[c];
+        attacks[(colour == WHITE ? PAWN_STEP9_ROW : PAWN_STEP7_ROW) * 64 + s] |= squareBit[c];
       }
     }
   }

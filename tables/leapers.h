@@ -9,14 +9,16 @@ extern const int kingOffsets[8];
 extern Bitboard knightAttacks[64];
 extern Bitboard kingAttacks[64];
 extern Bitboard pawnPushes[2][64];
-// Rows: colour (both captures), colour | 2 (step-9 capture only), colour | 4
-// (step-7 capture only). Read backwards, row c at s gives the squares from
-// which a pawn of the other colour captures on s.
+// Rows: colour (both captures), colour | PAWN_STEP9_ROW (step-9 capture only),
+// colour | PAWN_STEP7_ROW (step-7 capture only). Read backwards, row c at s
+// gives the squares from which a pawn of the other colour captures on s.
 extern Bitboard pawnAttacks[6][64];
+inline constexpr int PAWN_STEP9_ROW = 2;
+inline constexpr int PAWN_STEP7_ROW = 4;
 extern int castleMask[64];  // ANDed into stateFlags when a rook leaves or is taken on s
 
 void clearPawnTables();
-void fillCastleMasks();   // every square 0x3ff
+void fillCastleMasks();   // every square keeps every right and the en-passant bits
 void stripCastleCorners();  // h1, h8, a1, a8 each lose their right
 void initLeaperTable(Bitboard *table, const int *offsets);
 void initPawnTables(Bitboard *pushes, Bitboard *attacks, int colour);

@@ -22,6 +22,8 @@ void initLineMasks();
 void buildLineTable(int k, RayTracer tracer, IndexFunction indexFn);
 void initLineTables();
 
+// The six inner squares of the rank: an end square's occupancy never changes
+// the attacks (the x-ray entries take it as occupied), so the index leaves it out.
 inline int rankIndex(Bitboard occ, int sq) { return (occ >> (sq & 56)) & 0x7e; }
 
 // The multiplier gathers ranks 2..7 of the file into bits 57..62 without carries.

@@ -1,6 +1,7 @@
 // Attack queries: attacked squares, attackers and pins.
 #include <gtest/gtest.h>
 
+#include "attack_reference.h"
 #include "attacks/attacks.h"
 #include "helpers.h"
 #include "movegen/generate.h"
@@ -98,7 +99,8 @@ TEST(Attacks, CountSafeSquares) {
 }
 
 // The fused query of the generators gives what the two separate queries give,
-// at every node of the reference trees to depth 3 and in the pin cases above.
+// and the set of safe king targets what the square-by-square count gives, at
+// every node of the reference trees to depth 3 and in the pin cases above.
 TEST(Attacks, CheckersAndPinsMatchTheSeparateQueries) {
   int nodes = 0;
   auto walk = [&](int side, int depth) {
@@ -108,6 +110,9 @@ TEST(Attacks, CheckersAndPinsMatchTheSeparateQueries) {
       checkersAndPins(k, sideOfNode, checkers, pinned);
       ASSERT_EQ(checkers, allAttackers(k, sideOfNode));
       ASSERT_EQ(pinned, pinnedPieces(k, sideOfNode ^ 1));
+      int safe = 0;
+      countSafeSquares(kingAttacks[k] & ~colourBoards[sideOfNode], &safe, sideOfNode);
+      ASSERT_EQ(popCount(safeSquares(kingAttacks[k] & ~colourBoards[sideOfNode], sideOfNode)), safe);
       nodes++;
     });
   };

@@ -43,6 +43,7 @@ TEST(CoreTypes, MoveWordsDecode) {
       {0x31f009, 9, 0, 1, QUEEN, PAWN, ROOK},           // b2xa1=Q
   };
   for (const Case &c : cases) {
+    EXPECT_EQ(encodeMove(c.from, c.to, c.side, c.piece, c.captured, c.promotion), c.m);  // and back
     EXPECT_EQ(moveFrom(c.m), c.from);
     EXPECT_EQ(moveTo(c.m), c.to);
     EXPECT_EQ(moveSide(c.m), c.side);

@@ -7,6 +7,7 @@
 #include <fstream>
 #include <sstream>
 
+#include "attack_reference.h"
 #include "helpers.h"
 #include "movegen/generate.h"
 #include "perft/perft.h"

@@ -1,21 +1,17 @@
 // The diagram and the move text.
-#include "driver/report.h"
+#include "common/printers.h"
 
 #include <cstdio>
 
 #include "position/position.h"
 
-void printBoard(Bitboard mask) {
+void printBoard() {
   for (int rank = 7; rank >= 0; rank--) {
     for (int file = 0; file < 8; file++) {
       Square sq = rank * 8 + file;
-      if (mask) {
-        std::printf(" %d", (mask & squareBit[sq]) ? 1 : 0);
-      } else {
-        int letter = pieceLetters[pieceAt(sq)];
-        if (colourBoards[BLACK] & squareBit[sq]) letter += 32;
-        std::printf(" %c", letter);
-      }
+      int letter = pieceLetters[pieceAt(sq)];
+      if (colourBoards[BLACK] & squareBit[sq]) letter += 32;
+      std::printf(" %c", letter);
     }
     std::printf("\n");
   }

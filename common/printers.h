@@ -3,9 +3,9 @@
 
 #include "position/types.h"
 
-// mask 0: the pieces of the position, black in lower case, "." for empty;
-// otherwise the squares of mask as 1s and 0s. Rank 8 first, then an empty line.
-void printBoard(Bitboard mask);
+// The pieces of the position, black in lower case, "." for empty; rank 8
+// first, then an empty line.
+void printBoard();
 
 // "Pe2-e4", "Pe5xd6", "Pb2xa1q": piece letter, from, "-" or "x", to, and the
 // promotion letter; no line end.

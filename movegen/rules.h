@@ -1,0 +1,102 @@
+// The legal-move rules that the generator (generate.cpp, evasions.cpp) and the
+// counter (count.cpp) both apply, each written once here.
+#pragma once
+
+#include "attacks/attacks.h"
+#include "movegen/evasions.h"
+
+// The start of both: the checkers of the side's king on k and its pinned
+// pieces. In check the evasions are the whole list and the number of checkers
+// (at least 1) is returned; otherwise 0, with the list empty.
+inline int evadeIfInCheck(int side, Square k, Bitboard &pinned, MoveList &list) {
+  Bitboard checkers;
+  checkersAndPins(k, side, checkers, pinned);
+  list[0] = 0;
+  return checkers ? generateEvasions(checkers, ~pinned, side, k, list) : 0;
+}
+
+// Ranks by colour: where its pawns start, the rank before promotion, the rank
+// its en-passant captures land on, the rank its own double steps pass over and
+// land on, and its promotion rank.
+inline constexpr Bitboard START_RANK[2] = {0xff00ULL, 0xff000000000000ULL};
+inline constexpr Bitboard EVE_RANK[2] = {0xff000000000000ULL, 0xff00ULL};
+inline constexpr Bitboard EP_RANK[2] = {0xff0000000000ULL, 0xff0000ULL};
+inline constexpr Bitboard PASSED_RANK[2] = {0xff0000ULL, 0xff0000000000ULL};
+inline constexpr Bitboard DOUBLE_STEP_RANK[2] = {0xff000000ULL, 0xff00000000ULL};
+inline constexpr Bitboard LAST_RANK[2] = {0xff00000000000000ULL, 0xffULL};
+
+// The single step to an empty square and, from the start rank through it, the
+// double step. The counter shifts its unpinned pawns as one set instead.
+inline Bitboard pawnPushTargets(Square q, int side, Bitboard empty) {
+  Bitboard quiets = pawnPushes[side][q] & empty;
+  if (quiets && (squareBit[q] & START_RANK[side])) quiets |= pawnPushes[side][q + pawnStep(side)] & empty;
+  return quiets;
+}
+
+// A pawn pinned against its king on k: on a rank pin it cannot move, on a file
+// pin it only pushes, and on a diagonal pin it only captures along the pin
+// line, en passant included: in "7b/8/8/4Pp2/8/8/8/K6k w - f6 0 1" e5xf6 stays
+// pinned. ep 0 (none) is a1, which is never on EP_RANK.
+inline void pinnedPawnTargets(Square q, int side, Square k, int ep, Bitboard &captures, Bitboard &quiets) {
+  int lineClass = directionClass(q, k);
+  captures = quiets = 0;
+  if (lineClass == ALONG_FILE) {
+    quiets = pawnPushTargets(q, side, ~occupied);
+  } else if (lineClass != ALONG_RANK) {
+    int row = side | (lineClass == ALONG_DIAG ? PAWN_STEP9_ROW : PAWN_STEP7_ROW);
+    captures = pawnAttacks[row][q] & (colourBoards[side ^ 1] | (squareBit[ep] & EP_RANK[side]));
+  }
+}
+
+// A pinned slider moves only along its pin line, and only if it moves along
+// lines of that kind: the attacks run from the own king on k to the pinner.
+inline Bitboard pinnedSliderTargets(Square q, int code, Square k) {
+  int lineClass = directionClass(q, k);
+  return movesAlong(code, lineClass) ? lineAttacks(lineClass, q) : 0;
+}
+
+// En passant onto ep by the unpinned pawn on q is refused when both pawns
+// leaving the rank would open it between the king and an enemy rook or queen:
+// "8/8/8/KPp4r/8/8/8/7k w - c6 0 1" has no b5xc6.
+inline bool enPassantExposesKing(Square q, int ep, Square k, Bitboard enemy) {
+  Bitboard r = rankAttacks(q, occupied ^ squareBit[doubleStepper(ep)]);
+  return (r & squareBit[k]) && (r & (pieceBoards[ROOK] | pieceBoards[QUEEN]) & enemy);
+}
+
+// The pawns of `pawns` (unpinned ones of the side) that may take en passant on
+// ep, a square: those that attack it, unless the capture exposes the king on k.
+inline Bitboard enPassantTakers(int ep, int side, Square k, Bitboard pawns) {
+  Bitboard takers = pawnAttacks[side ^ 1][ep] & pawns, legal = 0;
+  while (takers) {
+    Square q = popLowest(takers);
+    if (!enPassantExposesKing(q, ep, k, colourBoards[side ^ 1])) legal |= squareBit[q];
+  }
+  return legal;
+}
+
+// Castling through the unpinned rook on q: the right, the empty path (the
+// rook's rank attacks reach the king's square) and the two squares the king
+// crosses and lands on not attacked. b1 and b8 may be attacked.
+struct CastlingRow {
+  int right;
+  Square rook, king, cross, land;
+  Move move;
+};
+inline constexpr CastlingRow CASTLING_ROWS[2][2] = {
+    {{CASTLE_WQ, 0, 4, 3, 2, encodeMove(4, 2, WHITE, KING)}, {CASTLE_WK, 7, 4, 5, 6, encodeMove(4, 6, WHITE, KING)}},
+    {{CASTLE_BQ, 56, 60, 59, 58, encodeMove(60, 58, BLACK, KING)},
+     {CASTLE_BK, 63, 60, 61, 62, encodeMove(60, 62, BLACK, KING)}}};
+
+// The castling move tied to the rook on q, whose rank attacks are given, or 0.
+// `known` holds squares already tested for attack and `safe` those of them
+// found safe: the square the king crosses is one of its own targets.
+inline Move castlingThrough(Square q, int side, Bitboard rookRankAttacks, Bitboard known = 0, Bitboard safe = 0) {
+  for (const CastlingRow &row : CASTLING_ROWS[side]) {
+    if (q != row.rook || !(stateFlags & row.right)) continue;
+    if (!(rookRankAttacks & squareBit[row.king])) return 0;
+    bool crossAttacked = (known & squareBit[row.cross]) ? !(safe & squareBit[row.cross]) : isAttacked(row.cross, side);
+    if (crossAttacked || isAttacked(row.land, side)) return 0;
+    return row.move;
+  }
+  return 0;
+}
