@@ -19,7 +19,7 @@ export PERFT_RUN_FEN = $(value FEN)
 # goes to configure.log there, which is printed when the step fails.
 configure = mkdir -p $(1) && cmake -S . -B $(1) $(2) >$(1)/configure.log 2>&1 || { cat $(1)/configure.log; exit 1; }
 
-.PHONY: all build run install test test-release test-sanitize fuzz fuzz-merge bench bench-micro clean
+.PHONY: all build run install test test-release test-sanitize fuzz fuzz-merge bench bench-stats bench-micro clean
 
 all: build
 
@@ -48,6 +48,10 @@ test-sanitize:
 # installed); then the micro-benchmarks of the hot operations.
 bench: build
 	python3 bench/bench.py --binary $(RELEASE)/perft
+
+# perft --stats against the plain count of the same positions, in turns.
+bench-stats: build
+	python3 bench/stats.py --binary $(RELEASE)/perft
 
 bench-micro:
 	@$(call configure,$(RELEASE),-DCMAKE_BUILD_TYPE=Release -DPERFT_BENCH=ON)

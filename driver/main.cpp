@@ -14,6 +14,7 @@
 #include "driver/usage.h"
 #include "job/job.h"
 #include "position/position.h"
+#include "stats/mode.h"
 #include "uci/frontend.h"
 
 namespace {
@@ -40,6 +41,7 @@ int main(int argc, char **argv) {
     return finishOutput("perft", 0);
   }
   if (argc > 1 && !std::strcmp(argv[1], "--job")) return runJob(argc, argv);
+  if (argc > 1 && !std::strcmp(argv[1], "--stats")) return runStats(argc - 2, argv + 2);
 
   int depth = 6;
   const char *fen = "rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR w KQkq - 0 1";

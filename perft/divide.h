@@ -3,7 +3,27 @@
 
 #include <functional>
 
-#include "position/types.h"
+#include "movegen/generate.h"
+#include "position/makemove.h"
+#include "position/takeback.h"
+
+// The root loop of every divide: each legal move of side in list order is
+// made, below(move) counts with it on the board, the move is taken back, and
+// report(what below returned) runs with the position as it was; report returns
+// false to stop there, and then so does this.
+template <class Below, class Report>
+bool forEachRootMove(int side, Below &&below, Report &&report) {
+  MoveList list;
+  generateMoves(side, list);
+  SavedPosition saved = savePosition();
+  for (int i = 1; i <= list[0]; i++) {
+    makeMove(list[i], side);
+    auto result = below(list[i]);
+    restorePosition(saved);
+    if (!report(result)) return false;
+  }
+  return true;
+}
 
 struct RootCount {
   Move move;

@@ -92,10 +92,11 @@ inline unsigned long long depthLineCount(const std::string &line, int depth) {
   return std::stoull(m[4].str());
 }
 
-// The output with what depends on the clock blanked: the time column of the
-// per-depth lines and the summary's ms and knps, so that two runs of the same
-// count compare equal however long each took.
+// The output with what depends on the clock blanked (the time column of the
+// per-depth lines, the summary's ms and knps, the JSON milliseconds), so that
+// two runs of the same count compare equal however long each took.
 inline std::string withoutTimes(const std::string &out) {
   std::string text = std::regex_replace(out, std::regex(R"((^|\n)([ 0-9]{2}) +0 +[0-9]+ )"), "$1$2 0 - ");
-  return std::regex_replace(text, std::regex(R"(ms: [0-9]+ knps: [0-9]+)"), "ms: - knps: -");
+  text = std::regex_replace(text, std::regex(R"(ms: [0-9]+ knps: [0-9]+)"), "ms: _ knps: _");
+  return std::regex_replace(text, std::regex(R"("milliseconds": [0-9]+)"), "\"milliseconds\": _");
 }
