@@ -10,12 +10,17 @@ FUZZ_SECONDS ?= 600
 FUZZ_WORKERS ?= 4
 DEPTH ?= 6
 FEN ?= rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR w KQkq - 0 1
+PREFIX ?= /usr/local
+# The depth and the FEN reach the program through the environment, unexpanded,
+# so that quotes, dollars or backquotes in them are passed as they are.
+export PERFT_RUN_DEPTH = $(value DEPTH)
+export PERFT_RUN_FEN = $(value FEN)
 
 # The configure step of a build folder ($(1)) with options $(2); its output
 # goes to configure.log there, which is printed when the step fails.
 configure = mkdir -p $(1) && cmake -S . -B $(1) $(2) >$(1)/configure.log 2>&1 || { cat $(1)/configure.log; exit 1; }
 
-.PHONY: all build run test test-release test-sanitize test-tsan fuzz fuzz-merge bench bench-micro clean
+.PHONY: all build run install test test-release test-sanitize test-tsan fuzz fuzz-merge bench bench-stats bench-micro clean
 
 all: build
 
@@ -24,7 +29,11 @@ build:
 	cmake --build $(RELEASE) -j $(JOBS)
 
 run: build
-	./$(RELEASE)/perft $(DEPTH) "$(FEN)"
+	./$(RELEASE)/perft "$$PERFT_RUN_DEPTH" "$$PERFT_RUN_FEN"
+
+# The three programs and their man pages under PREFIX (bin/, share/man/man1/).
+install: build
+	cmake --install $(RELEASE) --prefix "$(PREFIX)"
 
 test: test-release test-sanitize test-tsan
 
@@ -47,6 +56,10 @@ test-tsan:
 # installed); then the micro-benchmarks of the hot operations.
 bench: build
 	python3 bench/bench.py --binary $(RELEASE)/perft
+
+# perft --stats against the plain count of the same positions, in turns.
+bench-stats: build
+	python3 bench/stats.py --binary $(RELEASE)/perft
 
 bench-micro:
 	@$(call configure,$(RELEASE),-DCMAKE_BUILD_TYPE=Release -DPERFT_BENCH=ON)

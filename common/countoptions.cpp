@@ -65,6 +65,11 @@ bool refuse(const char *program, const std::string &what) {
   return false;
 }
 
+int refused(const char *program, const std::string &what) {
+  refuse(program, what);
+  return -1;
+}
+
 std::string clip(const char *text) {
   std::string s = text;
   return s.size() > 40 ? s.substr(0, 40) + "..." : s;
@@ -72,35 +77,27 @@ std::string clip(const char *text) {
 
 }  // namespace
 
-bool readCountOptions(int argc, char **argv, const char *program, CountOptions &options,
-                      std::vector<char *> &rest) {
-  for (int i = 1; i < argc; i++) {
-    const char *arg = argv[i];
-    if (std::strncmp(arg, "--", 2) != 0) {
-      rest.push_back(argv[i]);
-      continue;
-    }
-    std::string name = arg;
-    const char *value = nullptr;
-    if (size_t eq = name.find('='); eq != std::string::npos) {
-      value = arg + eq + 1;
-      name.resize(eq);
-    }
-    if (name != "--threads" && name != "--hash") return refuse(program, "unknown option " + clip(arg));
-    if (!value) {
-      if (i + 1 >= argc) return refuse(program, name + " needs a value");
-      value = argv[++i];
-    }
-    if (name == "--threads") {
-      if (!readThreadCount(value, &options.threads))
-        return refuse(program, "--threads " + clip(value) + ": not a thread count (1 to 1024, or 0 or all for every core)");
-    } else {
-      if (!readTableSize(value, &options.hashBytes))
-        return refuse(program, "--hash " + clip(value) + ": not a table size (MiB, or a number with M or G)");
-      options.hashText = value;
-    }
+int takeCountOption(int argc, char **argv, int &i, const char *program, CountOptions &options) {
+  std::string name = argv[i];
+  const char *value = nullptr;
+  if (size_t eq = name.find('='); eq != std::string::npos) {
+    value = argv[i] + eq + 1;
+    name.resize(eq);
   }
-  return true;
+  if (name != "--threads" && name != "--hash") return 0;
+  if (!value) {
+    if (i + 1 >= argc) return refused(program, name + " needs a value");
+    value = argv[++i];
+  }
+  if (name == "--threads") {
+    if (!readThreadCount(value, &options.threads))
+      return refused(program, "--threads " + clip(value) + ": not a thread count (1 to 1024, or 0 or all for every core)");
+  } else {
+    if (!readTableSize(value, &options.hashBytes))
+      return refused(program, "--hash " + clip(value) + ": not a table size (MiB, or a number with M or G)");
+    options.hashText = value;
+  }
+  return 1;
 }
 
 bool prepareSharedTable(const CountOptions &options, const char *program) {

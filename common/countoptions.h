@@ -3,7 +3,6 @@
 #pragma once
 
 #include <cstdint>
-#include <vector>
 
 struct CountOptions {
   int threads = 1;
@@ -22,12 +21,11 @@ struct CountOptions {
 bool readThreadCount(const char *text, int *threads);
 bool readTableSize(const char *text, uint64_t *bytes);
 
-// Takes --threads and --hash (also as --threads=N) out of argv, leaving the
-// other arguments in order in rest. An argument that starts with "--" is always
-// an option. On a bad option or value prints one line naming it on standard
-// error, prefixed by program, and returns false.
-bool readCountOptions(int argc, char **argv, const char *program, CountOptions &options,
-                      std::vector<char *> &rest);
+// Reads argv[i] when it is --threads or --hash (also as --threads=N), with
+// its value, which may be argv[i + 1] (i then moves past it). Returns 1 when it
+// was one of them, 0 when not, -1 after printing the one line, prefixed by
+// program, that names the option and its bad or missing value.
+int takeCountOption(int argc, char **argv, int &i, const char *program, CountOptions &options);
 
 // Allocates the shared table for a run with options and clears it on every
 // core; on failure prints the error about --hash (or the default size) and

@@ -1,6 +1,7 @@
 // The EPD line reader.
 #include "common/epd.h"
 
+#include <cctype>
 #include <vector>
 
 #include "common/toolargs.h"
@@ -10,19 +11,51 @@ std::string epdContent(const std::string &line) {
   return text.empty() || text[0] == '#' ? "" : text;
 }
 
+namespace {
+
+bool isOpcode(const std::string &w) {
+  if (w.empty() || w.size() > 15 || !std::isalpha((unsigned char)w[0])) return false;
+  for (char c : w)
+    if (!std::isalnum((unsigned char)c) && c != '_') return false;
+  return true;
+}
+
+// "D5", and what a typing error makes of it ("d5", "D5x"): it must be a count.
+bool isCountOpcode(const std::string &w) {
+  return w.size() >= 2 && (w[0] == 'D' || w[0] == 'd') && std::isdigit((unsigned char)w[1]);
+}
+
+// Splits the line at the semicolons that separate its operations, leaving
+// quoted operands ("id \"a;b\"") whole and dropping a trailing "# comment".
+// False when a quote is not closed.
+bool splitOperations(const std::string &text, std::vector<std::string> &parts) {
+  parts.assign(1, "");
+  bool quoted = false;
+  for (char c : text) {
+    if (c == '"') quoted = !quoted;
+    else if (!quoted && c == '#') break;
+    if (!quoted && c == ';') parts.emplace_back();
+    else parts.back() += c;
+  }
+  return !quoted;
+}
+
+}  // namespace
+
 bool parseEpdLine(const std::string &text, EpdLine &e, std::string &why) {
   if (text.find('\0') != std::string::npos) {
     why = "it contains a NUL byte";
     return false;
   }
   std::vector<std::string> parts;
-  size_t start = 0;
-  for (size_t semi; (semi = text.find(';', start)) != std::string::npos; start = semi + 1)
-    parts.push_back(text.substr(start, semi - start));
-  parts.push_back(text.substr(start));
+  bool closed = splitOperations(text, parts);
 
   e.fen = trim(parts[0]);
   for (int d = 0; d <= MAX_DEPTH; d++) e.listed[d] = false, e.expected[d] = 0;
+  if (!closed) {
+    why = "a quoted operand is not closed";
+    return false;
+  }
   size_t fields = words(e.fen).size();
   if (fields == 0) {
     why = "no FEN before the first \";\"";
@@ -33,18 +66,20 @@ bool parseEpdLine(const std::string &text, EpdLine &e, std::string &why) {
     why = "the FEN \"" + clip(e.fen) + "\" has " + std::to_string(fields) + " fields, not 4 to 6";
     return false;
   }
-  if (parts.size() == 1) {
-    why = "no \";Dn count\" field";
-    return false;
-  }
+  bool counted = false;
   for (size_t i = 1; i < parts.size(); i++) {
     std::string field = trim(parts[i]);
+    if (field.empty()) continue;  // "...;D1 20;" ends with an empty operation
     std::vector<std::string> w = words(field);
+    // Operations other than counts ("id \"start\"", "c0 ...") are read and
+    // ignored; only their opcode has to be one.
+    if (isOpcode(w[0]) && !isCountOpcode(w[0])) continue;
     int depth;
     uint64_t count;
-    if (w.size() != 2 || w[0].size() < 2 || w[0][0] != 'D' || !readBounded(w[0].c_str() + 1, 1, MAX_DEPTH, &depth) ||
+    if (w.size() != 2 || w[0][0] != 'D' || !readBounded(w[0].c_str() + 1, 1, MAX_DEPTH, &depth) ||
         !readUnsigned(w[1].c_str(), &count)) {
-      why = "the field \"" + clip(field) + "\" is not \"Dn count\" with n from 1 to 32 and a count below 2^64";
+      why = "the field \"" + clip(field) + "\" is not \"Dn count\" with n from 1 to 32 and a count below 2^64, "
+            "nor an operation with an opcode";
       return false;
     }
     if (e.listed[depth]) {
@@ -53,6 +88,11 @@ bool parseEpdLine(const std::string &text, EpdLine &e, std::string &why) {
     }
     e.listed[depth] = true;
     e.expected[depth] = count;
+    counted = true;
+  }
+  if (!counted) {
+    why = "no \";Dn count\" field";
+    return false;
   }
   return true;
 }

@@ -41,5 +41,6 @@ class JsonWriter {
 };
 
 // The text as a JSON string, quotes included: quote, backslash and control
-// characters escaped, every other byte as it is.
+// characters escaped, each byte that is not part of well-formed UTF-8 replaced
+// by U+FFFD, so that the document is valid JSON whatever the input held.
 std::string jsonString(std::string_view text);

@@ -1,20 +1,46 @@
 // The line reader.
 #include "common/lines.h"
 
-#include <sys/types.h>
-
 #include <cerrno>
-#include <cstdlib>
+#include <cstring>
 
-int forEachLine(FILE *in, const std::function<void(int, const std::string &)> &take) {
-  char *buffer = nullptr;
-  size_t capacity = 0;
-  ssize_t length;
+bool forEachLine(FILE *in, const std::function<void(int, const std::string &)> &take, std::string &why) {
+  std::string line;
   int number = 0;
   errno = 0;
-  while ((length = getline(&buffer, &capacity, in)) >= 0) take(++number, std::string(buffer, length));
-  int readErrno = errno;
-  bool failed = std::ferror(in);
-  std::free(buffer);
-  return failed ? readErrno : 0;
+  for (int c; (c = getc_unlocked(in)) != EOF;) {
+    line += (char)c;
+    if (c == '\n') {
+      take(++number, line);
+      line.clear();
+    } else if (line.size() >= MAX_LINE_BYTES) {
+      why = "line " + std::to_string(number + 1) + " is longer than " + std::to_string(MAX_LINE_BYTES) + " bytes";
+      return false;
+    }
+  }
+  if (std::ferror(in)) {
+    why = std::strerror(errno ? errno : EIO);
+    return false;
+  }
+  if (!line.empty()) take(++number, line);
+  return true;
+}
+
+bool forEachCommand(FILE *in, const std::function<bool(const std::string &)> &take) {
+  std::string line;
+  bool skipping = false;
+  for (int c; (c = getc_unlocked(in)) != EOF;) {
+    if (!skipping) line += (char)c;
+    if (c == '\n') {
+      if (!skipping && !take(line)) return true;
+      line.clear();
+      skipping = false;
+    } else if (line.size() >= MAX_LINE_BYTES) {
+      line.clear();
+      skipping = true;
+    }
+  }
+  if (std::ferror(in)) return false;
+  if (!line.empty() && !skipping) take(line);
+  return true;
 }

@@ -1,10 +1,25 @@
 // Reading an input file line by line.
 #pragma once
 
+#include <cstddef>
 #include <cstdio>
 #include <functional>
 #include <string>
 
+// The longest line read, its line end included: far above any EPD or result
+// line, and small enough that a file without line ends (/dev/zero) is refused
+// at once instead of filling the memory.
+inline constexpr size_t MAX_LINE_BYTES = 65536;
+
 // Calls take(number, text) for each line of in, numbered from 1, its line end
-// included and NUL bytes kept. Returns 0, or the errno of a failed read.
-int forEachLine(FILE *in, const std::function<void(int, const std::string &)> &take);
+// included and NUL bytes kept. Returns true at the end of the file; false at a
+// read error or at a line longer than MAX_LINE_BYTES, with why set ("line 4 is
+// longer than 65536 bytes", or the system's text of the error), and the lines
+// after it are not read.
+bool forEachLine(FILE *in, const std::function<void(int, const std::string &)> &take, std::string &why);
+
+// For a stream of commands, read as they come (the UCI front end): calls
+// take(text) for each line, its line end included, until take returns false
+// or the input ends. A line longer than MAX_LINE_BYTES is skipped to its end,
+// so that one bad line does not end the stream. Returns false at a read error.
+bool forEachCommand(FILE *in, const std::function<bool(const std::string &)> &take);

@@ -18,9 +18,21 @@ void printBoard() {
   std::printf("\n");
 }
 
-void printMove(Move move) {
+void formatMove(Move move, char out[8]) {
   int from = moveFrom(move), to = moveTo(move);
-  std::printf("%c%c%c%c%c%c", pieceLetters[movePiece(move)], 'a' + (from & 7), '1' + (from >> 3),
-              moveCaptured(move) ? 'x' : '-', 'a' + (to & 7), '1' + (to >> 3));
-  if (movePromotion(move)) std::printf("%c", pieceLetters[movePromotion(move)] + 32);
+  char *p = out;
+  *p++ = pieceLetters[movePiece(move)];
+  *p++ = char('a' + (from & 7));
+  *p++ = char('1' + (from >> 3));
+  *p++ = moveCaptured(move) ? 'x' : '-';
+  *p++ = char('a' + (to & 7));
+  *p++ = char('1' + (to >> 3));
+  if (movePromotion(move)) *p++ = char(pieceLetters[movePromotion(move)] + 32);
+  *p = 0;
+}
+
+void printMove(Move move) {
+  char text[8];
+  formatMove(move, text);
+  std::fputs(text, stdout);
 }

@@ -10,3 +10,6 @@ void printBoard();
 // "Pe2-e4", "Pe5xd6", "Pb2xa1q": piece letter, from, "-" or "x", to, and the
 // promotion letter; no line end.
 void printMove(Move move);
+
+// The same text into out, with its terminating zero.
+void formatMove(Move move, char out[8]);

@@ -61,8 +61,52 @@ void describeIllegalPosition(char *out, int size) {
   if (pieceBoards[PAWN] & 0xff000000000000ffULL) add("a pawn stands on the first or last rank");
 }
 
+namespace {
+
+bool isFenSpace(char c) { return c == ' ' || (c >= '\t' && c <= '\r'); }
+
+// The next run of non-space characters, as the reader takes its fields.
+std::string nextField(const char *&p) {
+  while (isFenSpace(*p)) p++;
+  const char *start = p;
+  while (*p && !isFenSpace(*p)) p++;
+  return std::string(start, p);
+}
+
+}  // namespace
+
+std::vector<std::string> describeUnusualFen(const char *fen) {
+  std::vector<std::string> notes;
+  const char *p = fen;
+  nextField(p);
+  while (isFenSpace(*p)) p++;
+  if (!*p) return notes;
+  // The reader takes one character for the side and the castling field from
+  // right after it, so a missing side field shifts the fields that follow.
+  const char *sideStart = p;
+  std::string sideField = nextField(p);
+  // "wKQkq" reads well: only the side's own character matters.
+  if (sideField[0] != 'w' && sideField[0] != 'b') {
+    const char *q = sideStart + 1;
+    std::string castling = nextField(q);
+    notes.push_back("the side field \"" + sideField.substr(0, 40) + "\" is not w or b: read as " +
+                    "white to move" +
+                    (castling.empty() ? std::string() : ", with \"" + castling.substr(0, 40) + "\" as the castling field"));
+    return notes;
+  }
+  const char *q = sideStart + 1;
+  std::string castling = nextField(q);
+  if (castling.find_first_not_of("KQkq-") != std::string::npos)
+    notes.push_back("the castling field \"" + castling.substr(0, 40) +
+                    "\" holds letters other than KQkq, which are dropped: castling rights given by file "
+                    "(Shredder-FEN, X-FEN) are not supported");
+  return notes;
+}
+
 const char *loadPosition(const char *fen, const std::string &prefix) {
   if (const char *error = parseFen(fen)) return error;
+  for (const std::string &note : describeUnusualFen(fen))
+    std::fprintf(stderr, "%swarning: %s\n", prefix.c_str(), note.c_str());
   char problems[256];
   describeIllegalPosition(problems, sizeof problems);
   if (problems[0])

@@ -5,6 +5,7 @@
 
 #include <cstdint>
 #include <string>
+#include <vector>
 
 // Builds every table and clears the hash table, in the order the later builds
 // depend on. Run once, before the position is read.
@@ -19,8 +20,14 @@ bool readDepth(const char *text, long long *value);
 // king; ..."), written into out; empty when there are none.
 void describeIllegalPosition(char *out, int size);
 
-// Reads the FEN into the position and, when the position is outside the rules
-// of chess, says so on standard error: prefix, then "warning: position outside
+// What the lenient reading of a FEN text accepts although the text is almost
+// surely not what was meant: a side field other than w or b, castling letters
+// other than KQkq. Empty when there is nothing to say.
+std::vector<std::string> describeUnusualFen(const char *fen);
+
+// Reads the FEN into the position and, when the text is unusual (above) or
+// the position is outside the rules of chess, says so on standard error, a
+// line each: prefix, "warning: " and the note, or "warning: position outside
 // the rules of chess: " and the problems. Returns the reader's error, or
 // nullptr when the FEN was read.
 const char *loadPosition(const char *fen, const std::string &prefix);

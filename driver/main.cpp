@@ -1,25 +1,55 @@
 // perft [depth] [fen] [--threads N] [--hash SIZE]: prints the diagram, then
 // the count for each depth up to depth, or for a negative depth the count below
 // each root move, then a summary.
+// perft --uci: the UCI front end.
 #include <cstdio>
-#include <vector>
+#include <cstring>
+#include <string>
 
-#include "common/countoptions.h"
-#include "common/startup.h"
-#include "driver/modes.h"
+#include "common/output.h"
 #include "common/printers.h"
+#include "common/startup.h"
+#include "common/ucimove.h"
+#include "driver/modes.h"
+#include "driver/options.h"
+#include "driver/usage.h"
+#include "job/job.h"
 #include "position/position.h"
+#include "stats/mode.h"
+#include "uci/frontend.h"
+
+namespace {
+
+// An unquoted FEN arrives as several arguments, and only the first is read:
+// the board alone, white to move, no castling.
+void warnIgnoredArguments(int argc, char **argv, int firstIgnored) {
+  if (argc <= firstIgnored) return;
+  std::string ignored;
+  for (int i = firstIgnored; i < argc && ignored.size() < 80; i++) ignored += std::string(" \"") + argv[i] + "\"";
+  std::fprintf(stderr, "perft: warning: arguments after the FEN are ignored:%s; quote the FEN to give it as one argument\n",
+               ignored.c_str());
+}
+
+}  // namespace
 
 int main(int argc, char **argv) {
+  if (argc > 1 && (!std::strcmp(argv[1], "--help") || !std::strcmp(argv[1], "-h"))) {
+    std::fputs(USAGE, stdout);
+    return finishOutput("perft", 0);
+  }
+  if (argc > 1 && !std::strcmp(argv[1], "--version")) {
+    std::fputs(VERSION, stdout);
+    return finishOutput("perft", 0);
+  }
+  if (argc > 1 && !std::strcmp(argv[1], "--job")) return runJob(argc, argv);
+  if (argc > 1 && !std::strcmp(argv[1], "--stats")) return runStats(argc - 2, argv + 2);
+
   int depth = 6;
   const char *fen = "rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR w KQkq - 0 1";
   bool divide = false;
-
-  CountOptions options;
-  std::vector<char *> args{argv[0]};
-  if (!readCountOptions(argc, argv, "perft", options, args)) return 1;
-  argc = (int)args.size();
-  argv = args.data();
+  DriverOptions options;
+  if (int status = takeDriverOptions(argc, argv, options); status >= 0) return status;
+  if (options.uci) return runUciFrontEnd();
 
   long long value;
   if (argc > 1 && readDepth(argv[1], &value)) {
@@ -36,20 +66,32 @@ int main(int argc, char **argv) {
     divide = true;
   }
 
+  warnIgnoredArguments(argc, argv, 3);
   buildTables();
   if (const char *error = loadPosition(fen, "")) {
     std::fprintf(stderr, "invalid FEN: %s\n", error);
     return 1;
   }
+  if (options.playMoves)
+    if (std::string why = playUciMoves(options.moves); !why.empty()) {
+      std::fprintf(stderr, "perft: %s\n", why.c_str());
+      return 1;
+    }
 
-  int threads = options.shared() ? options.threads : 0;
-  if (threads && !prepareSharedTable(options, "perft")) return 1;
+  // A position outside the rules can have counts that depend on the order in
+  // which the search meets the table's entries (with two kings of a colour, the
+  // king square follows the moves), so it is counted on one thread as without
+  // options.
+  char problems[256];
+  describeIllegalPosition(problems, sizeof problems);
+  int threads = options.count.shared() && !problems[0] ? options.count.threads : 0;
+  if (threads && !prepareSharedTable(options.count, "perft")) return 1;
 
   printBoard();
   uint64_t start = tickCount();
   uint64_t total = 0;
-  bool ok = divide ? runDivide(depth, total, threads) : runPerDepth(depth, start, total, threads);
-  if (!ok) return 1;
+  bool ok = divide ? runDivide(depth, total, options.uciMoves, threads) : runPerDepth(depth, start, total, threads);
+  if (!ok) return finishOutput("perft", 1);
   printSummary(total, start);
-  return 0;
+  return finishOutput("perft", 0);
 }

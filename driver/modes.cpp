@@ -5,7 +5,9 @@
 
 #include <cstdio>
 
+#include "common/output.h"
 #include "common/startup.h"
+#include "common/ucimove.h"
 #include "common/printers.h"
 #include "perft/divide.h"
 #include "perft/parallel.h"
@@ -48,46 +50,27 @@ struct ProgressLine {
   }
 };
 
-// The count of one depth: plyCount[depth - 1] after the single-thread count,
-// or the one group of the threaded count.
-uint64_t countDepth(int depth, int threads, bool &overflowed) {
-  if (!threads) {
-    plyCount[depth - 1] = 0;
-    perft(sideToMove, depth, 0);
-    overflowed = countOverflowed;
-    return plyCount[depth - 1];
-  }
-  uint64_t count = 0;
-  ProgressLine progress;
-  ThreadedCount threaded = progress.count(threads);
-  countParallel(
-      sideToMove, depth, false, threads,
-      [&](int, uint64_t c, bool o) {
-        count = c;
-        overflowed = o;
-        return true;
-      },
-      threaded.progress);
-  progress.clear();
-  return count;
-}
-
 }  // namespace
 
 bool runPerDepth(int depth, uint64_t start, uint64_t &total, int threads) {
   for (int d = 1; d <= depth; d++) {
     bool overflowed = false;
-    uint64_t count = countDepth(d, threads, overflowed);
+    ProgressLine progress;
+    ThreadedCount threaded = progress.count(threads);
+    uint64_t count = countDepth(sideToMove, d, overflowed, threads ? &threaded : nullptr);
+    progress.clear();
     if (!addToTotal(total, count, overflowed)) return false;
     uint64_t now = tickCount();
     std::printf("%2d %5d %6llu %11llu\n", d, 0, (unsigned long long)((now - start + 4) / 10),
                 (unsigned long long)count);
-    if (threads) std::fflush(stdout);
+    // A run that is killed, or whose output goes to a file, keeps every line
+    // finished so far.
+    if (!flushOutput("perft")) return false;
   }
   return true;
 }
 
-bool runDivide(int depth, uint64_t &total, int threads) {
+bool runDivide(int depth, uint64_t &total, bool uciText, int threads) {
   ProgressLine progress;
   ThreadedCount threaded = progress.count(threads);
   return divide(
@@ -95,10 +78,12 @@ bool runDivide(int depth, uint64_t &total, int threads) {
       [&](const RootCount &root) {
         progress.clear();
         if (root.overflowed) return addToTotal(total, 0, true);
-        printMove(root.move);
+        if (uciText)
+          std::fputs(::uciText(root.move).c_str(), stdout);
+        else
+          printMove(root.move);
         std::printf(": %llu\n", (unsigned long long)root.count);
-        if (threads) std::fflush(stdout);
-        return addToTotal(total, root.count, false);
+        return flushOutput("perft") && addToTotal(total, root.count, false);
       },
       threads ? &threaded : nullptr);
 }

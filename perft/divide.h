@@ -1,10 +1,31 @@
-// The count below each root move, the numbers of a divide report.
+// The count below each root move, the numbers of a divide report, and the
+// count of one depth, each by the single-thread search or by threads.
 #pragma once
 
 #include <functional>
 
+#include "movegen/generate.h"
 #include "perft/parallel.h"
-#include "position/types.h"
+#include "position/makemove.h"
+#include "position/takeback.h"
+
+// The root loop of every divide: each legal move of side in list order is
+// made, below(move) counts with it on the board, the move is taken back, and
+// report(what below returned) runs with the position as it was; report returns
+// false to stop there, and then so does this.
+template <class Below, class Report>
+bool forEachRootMove(int side, Below &&below, Report &&report) {
+  MoveList list;
+  generateMoves(side, list);
+  SavedPosition saved = savePosition();
+  for (int i = 1; i <= list[0]; i++) {
+    makeMove(list[i], side);
+    auto result = below(list[i]);
+    restorePosition(saved);
+    if (!report(result)) return false;
+  }
+  return true;
+}
 
 struct RootCount {
   Move move;
@@ -23,3 +44,8 @@ struct RootCount {
 // before it are known; plyCount is then left alone.
 bool divide(int side, int depth, const std::function<bool(const RootCount &)> &report,
             const ThreadedCount *threaded = nullptr);
+
+// The leaves depth plies below the position: by the single-thread search from
+// plyCount[depth - 1] = 0, or, with threaded set, by its threads over the
+// shared table. overflowed tells whether the count passed 2^64 - 1.
+uint64_t countDepth(int side, int depth, bool &overflowed, const ThreadedCount *threaded = nullptr);

@@ -5,6 +5,7 @@
 #include <unordered_map>
 #include <vector>
 
+#include "common/output.h"
 #include "common/startup.h"
 #include "common/toolargs.h"
 #include "movegen/generate.h"
@@ -77,14 +78,12 @@ int printJobs(const Arguments &a) {
   for (size_t i = 0; i < n; i++)
     std::printf("%zu/%zu\t%llu\t%d\t%s\n", i + 1, n, (unsigned long long)jobs[i].multiplicity, left,
                 jobs[i].fen.c_str());
-  std::fflush(stdout);
+  // A listing that was cut short would lose jobs, and their sum a part of the count.
+  if (finishOutput("perft-split", 0)) return 2;
   std::fprintf(stderr,
                "perft-split: %zu jobs from %llu move sequences, %d plies below the position, %d plies left in each\n", n,
                (unsigned long long)sequences, a.split, left);
-  if (n == 0)
-    std::fprintf(stderr, "perft-split: no move sequence is %d plies long, so the count at depth %d is 0\n", a.split,
-                 a.depth);
-  return std::ferror(stdout) ? 2 : 0;
+  return 0;
 }
 
 }  // namespace
@@ -97,8 +96,27 @@ int runSplit(int argc, char **argv) {
     std::fprintf(stderr, "perft-split: invalid FEN: %s\n", error);
     return 2;
   }
+  // Its jobs would be counted from positions written out and read back, which
+  // lose what such a count depends on (a phantom king square, a second king).
+  char problems[256];
+  describeIllegalPosition(problems, sizeof problems);
+  if (problems[0]) {
+    std::fprintf(stderr,
+                 "perft-split: the position is outside the rules of chess (%s), so its jobs would not add up to its "
+                 "count; count it with perft directly\n",
+                 problems);
+    return 2;
+  }
   walkTree(sideToMove, a.split, [](int side, int left) {
     if (left == 0) record(side);
   });
+  if (jobs.empty()) {
+    // No move sequence is SPLIT plies long: the count is that of the position
+    // itself, one job that a worker counts (to 0) like any other.
+    std::fprintf(stderr, "perft-split: no move sequence is %d plies long, so the one job is the position itself\n",
+                 a.split);
+    a.split = 0;
+    record(sideToMove);
+  }
   return printJobs(a);
 }

@@ -32,15 +32,18 @@ void chooseDepths(Entry &e, const Options &o) {
 }  // namespace
 
 int readEntries(const Options &o, std::vector<Entry> &entries) {
-  FILE *in = std::fopen(o.path, "r");
+  bool isStdin = std::string(o.path) == "-";
+  FILE *in = isStdin ? stdin : std::fopen(o.path, "r");
   if (!in) return unusable(o, {std::string("cannot read ") + o.path + ": " + std::strerror(errno)});
+  std::string name = isStdin ? "<stdin>" : o.path;
   std::vector<std::string> problems;
-  int readErrno = forEachLine(in, [&](int number, const std::string &line) {
+  std::string readError;
+  bool read = forEachLine(in, [&](int number, const std::string &line) {
     std::string text = epdContent(line);
     if (text.empty()) return;
     Entry e;
     e.line = number;
-    std::string where = std::string(o.path) + ":" + std::to_string(number);
+    std::string where = name + ":" + std::to_string(number);
     std::string why;
     const char *error = nullptr;
     if (!parseEpdLine(text, e, why)) {
@@ -51,15 +54,16 @@ int readEntries(const Options &o, std::vector<Entry> &entries) {
       chooseDepths(e, o);
       entries.push_back(e);
     }
-  });
-  std::fclose(in);
-  if (readErrno) return unusable(o, {std::string("cannot read ") + o.path + ": " + std::strerror(readErrno)});
+  }, readError);
+  if (!isStdin) std::fclose(in);
+  // A read that failed is never taken for the end of the file.
+  if (!read) return unusable(o, {"cannot read " + name + ": " + readError + ", nothing counted"});
   if (!problems.empty()) {
     problems.push_back(std::to_string(problems.size()) + " malformed line" + (problems.size() > 1 ? "s" : "") +
                        ", nothing counted");
     return unusable(o, problems);
   }
-  if (entries.empty()) return unusable(o, {std::string("no positions in ") + o.path});
+  if (entries.empty()) return unusable(o, {"no positions in " + name});
   return -1;
 }
 

@@ -8,13 +8,15 @@
 #include <cstring>
 #include <vector>
 
+#include "common/output.h"
+#include "common/countoptions.h"
 #include "common/startup.h"
-#include "common/toolargs.h"
 #include "perft/table.h"
 #include "suite/entries.h"
 #include "suite/options.h"
 #include "suite/pool.h"
 #include "suite/report.h"
+#include "suite/signals.h"
 #include "suite/worker.h"
 
 namespace {
@@ -30,10 +32,7 @@ int main(int argc, char **argv) {
   // A table that cannot be had is refused before anything is counted; each
   // worker then makes its own.
   if (opt.count.shared()) {
-    if (!allocateSharedTable(opt.count.tableBytes(), opt.count.threads))
-      return usageError("perft-suite", "--hash \"" + clip(opt.count.hashText ? opt.count.hashText : "1G") +
-                                           "\": a table of " + std::to_string(opt.count.tableBytes() >> 20) +
-                                           " MiB cannot be allocated");
+    if (!prepareSharedTable(opt.count, "perft-suite")) return 2;
     freeSharedTable();
     countWithThreads(opt.count);
   }
@@ -42,8 +41,11 @@ int main(int argc, char **argv) {
   std::vector<int> order = countingOrder(entries);
   if (order.empty()) return unusable(opt, {"no listed count lies within --depth and --max-nodes, nothing to check"});
 
+  // A closed output is seen as a failed write, which ends the run.
   signal(SIGPIPE, SIG_IGN);
+  watchStopSignals();
   std::vector<Outcome> outcomes(entries.size());
+  WorkerPool *running = nullptr;
   bool progress = isatty(2);
   uint64_t start = tickCount();
   size_t finished = 0;
@@ -54,28 +56,38 @@ int main(int argc, char **argv) {
     finished++;
     failedPositions += !o.ok();
     if (progress) std::fprintf(stderr, "\r\033[K");
-    if (!opt.json) printOutcome(entries[task], o);
+    if (!opt.json) printOutcome(opt, entries[task], o);
+    if (!flushOutput("perft-suite") && running) running->stop();
   };
   auto showProgress = [&] {
     if (progress && finished < entries.size())
       std::fprintf(stderr, "\r\033[Kperft-suite: %zu of %zu positions done, %d failed, %.1f s", finished,
                    entries.size(), failedPositions, secondsSince(start));
   };
+  bool outputLost = false;
   {
     WorkerPool pool(entries, order, outcomes);
+    running = &pool;
     if (!pool.start(std::min((int)order.size(), opt.jobs)))
       return unusable(opt, {std::string("cannot start a worker process: ") + std::strerror(errno)});
     for (size_t i = 0; i < entries.size(); i++)
       if (entries[i].depths.empty()) finish((int)i);
     pool.run(progress ? 200 : -1, finish, showProgress);
+    outputLost = pool.stopped() && !stopSignal();
+    running = nullptr;
   }
   if (progress) std::fprintf(stderr, "\r\033[K");
+  if (int sig = stopSignal()) {
+    std::fprintf(stderr, "perft-suite: stopped by signal %d (%s); the workers were ended\n", sig, strsignal(sig));
+    return 128 + sig;
+  }
+  if (outputLost) return 1;
 
   double seconds = secondsSince(start);
   for (size_t i = 0; i < entries.size(); i++) {
     if (outcomes[i].done) continue;
     outcomes[i].error = "not counted: no worker process could be started";
-    if (!opt.json) printOutcome(entries[i], outcomes[i]);
+    if (!opt.json) printOutcome(opt, entries[i], outcomes[i]);
   }
-  return printSummary(opt, entries, outcomes, seconds);
+  return finishOutput("perft-suite", printSummary(opt, entries, outcomes, seconds));
 }

@@ -6,38 +6,18 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <cstring>
 #include <string>
 
+#include "common/countoptions.h"
+#include "common/output.h"
 #include "common/toolargs.h"
+#include "suite/report.h"
+#include "suite/usage.h"
 
 namespace {
 
-const char *USAGE =
-    "usage: perft-suite FILE [--depth N] [--max-nodes N] [--jobs N] [--json]\n"
-    "                        [--threads N] [--hash SIZE]\n"
-    "\n"
-    "Checks the perft counts listed in FILE, one position per line:\n"
-    "  FEN ;D1 20 ;D2 400 ;D3 8902\n"
-    "(blank lines and lines starting with # are skipped; the FEN has 4 to 6\n"
-    "fields). Every listed count is checked unless limited:\n"
-    "  --depth N      only the counts of depths 1..N\n"
-    "  --max-nodes N  only up to the deepest listed count that is at most N\n"
-    "  --jobs N       worker processes (default: the number of cores, divided\n"
-    "                 by --threads)\n"
-    "  --threads N    counting threads in each worker (0 or all: every core);\n"
-    "                 with more than one, or with --hash, each worker counts\n"
-    "                 with a table of its own that its threads share\n"
-    "  --hash SIZE    that table's size in MiB, or with M or G (default 1G)\n"
-    "  --json         one JSON report on standard output instead of the text\n"
-    "One line per position as it finishes (ok / FAIL, depths checked, time);\n"
-    "a mismatch shows the depth, the expected and the counted value, and the\n"
-    "count below each root move at the shallowest mismatching depth. A\n"
-    "progress line goes to standard error when it is a terminal.\n"
-    "\n"
-    "Exit status: 0 every count matches; 1 a count differs or a position could\n"
-    "not be counted; 2 unusable arguments or input (nothing is counted).\n";
-
-int defaultJobs() {
+int cores() {
   cpu_set_t set;
   if (sched_getaffinity(0, sizeof set, &set) == 0) return std::max(1, CPU_COUNT(&set));
   return std::max(1L, sysconf(_SC_NPROCESSORS_ONLN));
@@ -46,52 +26,62 @@ int defaultJobs() {
 }  // namespace
 
 int readOptions(int argc, char **argv, Options &o) {
+  // A refusal is a JSON document too when --json was asked for, wherever it stands.
+  for (int i = 1; i < argc; i++) o.json = o.json || !std::strcmp(argv[i], "--json");
+  auto refuse = [&](const std::string &message) {
+    return o.json ? unusable(o, {message}) : usageError("perft-suite", message);
+  };
+  // Each worker writes its own copy of the hash table, so many more workers
+  // than cores only use memory.
+  int maxJobs = 4 * cores();
   for (int i = 1; i < argc; i++) {
     std::string a = argv[i];
     if (a == "--help" || a == "-h") {
       std::fputs(USAGE, stdout);
-      return 0;
+      return finishOutput("perft-suite", 0);
+    }
+    if (a == "--version") {
+      std::fputs(VERSION, stdout);
+      return finishOutput("perft-suite", 0);
     }
     if (a == "--json") {
       o.json = true;
       continue;
     }
+    if (a == "--uci-moves") {
+      o.uciMoves = true;
+      continue;
+    }
+    if (int taken = takeCountOption(argc, argv, i, "perft-suite", o.count); taken != 0) {
+      if (taken < 0) return 2;
+      continue;
+    }
     std::string name = a, value;
     size_t eq = a.find('=');
     bool valued = a.rfind("--", 0) == 0 && (name = a.substr(0, eq), true) &&
-                  (name == "--depth" || name == "--max-nodes" || name == "--jobs" || name == "--threads" ||
-                   name == "--hash");
+                  (name == "--depth" || name == "--max-nodes" || name == "--jobs");
     if (valued) {
       if (eq != std::string::npos) value = a.substr(eq + 1);
       else if (i + 1 < argc) value = argv[++i];
-      else return usageError("perft-suite", name + " needs a value");
-      if (name == "--threads" || name == "--hash") {
-        bool ok = name == "--threads" ? readThreadCount(value.c_str(), &o.count.threads)
-                                      : readTableSize(value.c_str(), &o.count.hashBytes);
-        if (!ok)
-          return usageError("perft-suite", name + " \"" + clip(value) + "\" is not " +
-                            (name == "--threads" ? "a thread count from 1 to 1024, or 0 or all"
-                                                 : "a table size in MiB, or a number with M or G"));
-        if (name == "--hash") o.count.hashText = eq != std::string::npos ? argv[i] + eq + 1 : argv[i];
-        continue;
-      }
+      else return refuse(name + " needs a value");
       uint64_t v = 0;
       bool ok = name == "--depth"  ? readBounded(value.c_str(), 1, MAX_DEPTH, &o.depth)
-                : name == "--jobs" ? readBounded(value.c_str(), 1, 4096, &o.jobs)
+                : name == "--jobs" ? readBounded(value.c_str(), 1, maxJobs, &o.jobs)
                                    : readUnsigned(value.c_str(), &v) && v > 0;
       if (name == "--max-nodes" && ok) o.maxNodes = v;
       if (!ok)
-        return usageError("perft-suite", name + " \"" + clip(value) + "\" is not " +
-                          (name == "--depth" ? "a depth from 1 to 32"
-                           : name == "--jobs" ? "a number of jobs from 1 to 4096"
-                                              : "a positive whole number"));
+        return refuse(name + " \"" + clip(value) + "\" is not " +
+                      (name == "--depth"  ? "a depth from 1 to 32"
+                       : name == "--jobs" ? "a number of jobs from 1 to " + std::to_string(maxJobs) + " (4 x the " +
+                                                std::to_string(maxJobs / 4) + " cores; each worker needs about 40 MB)"
+                                          : "a positive whole number"));
       continue;
     }
-    if (a.size() > 1 && a[0] == '-') return usageError("perft-suite", "unknown option \"" + clip(a) + "\"");
-    if (o.path) return usageError("perft-suite", "only one FILE is read");
+    if (a.size() > 1 && a[0] == '-') return refuse("unknown option \"" + clip(a) + "\"");
+    if (o.path) return refuse("only one FILE is read");
     o.path = argv[i];
   }
-  if (!o.path) return usageError("perft-suite", "no FILE given");
-  if (!o.jobs) o.jobs = std::max(1, defaultJobs() / o.count.threads);
+  if (!o.path) return refuse("no FILE given");
+  if (!o.jobs) o.jobs = std::max(1, cores() / o.count.threads);
   return -1;
 }

@@ -3,6 +3,8 @@
 #include "suite/pool.h"
 
 #include <poll.h>
+#include <signal.h>
+#include <sys/prctl.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -10,6 +12,8 @@
 #include <cstdio>
 #include <cstring>
 
+#include "common/output.h"
+#include "suite/signals.h"
 #include "suite/worker.h"
 
 WorkerPool::WorkerPool(const std::vector<Entry> &entriesToCount, const std::vector<int> &taskOrder,
@@ -24,15 +28,22 @@ bool WorkerPool::spawn(Worker &w) {
     close(command[1]);
     return false;
   }
-  // Buffered output would otherwise be written again by the child.
-  std::fflush(stdout);
+  // Buffered output would otherwise be written again by the child; a failed
+  // write is remembered, and ends the run at the next line.
+  flushOutput("perft-suite");
   std::fflush(stderr);
+  pid_t parent = getpid();
   pid_t pid = fork();
   if (pid < 0) {
     for (int fd : {command[0], command[1], result[0], result[1]}) close(fd);
     return false;
   }
   if (pid == 0) {
+    // A worker ends with its parent, however the parent ends; the parent may
+    // have ended before the request was made.
+    prctl(PR_SET_PDEATHSIG, SIGKILL);
+    if (getppid() != parent) _exit(1);
+    forgetStopSignals();
     // The other workers' pipe ends must not stay open here, or their
     // end-of-file would never be seen.
     for (Worker &other : workers) {
@@ -121,7 +132,7 @@ void WorkerPool::buried(Worker &w, const std::function<void(int)> &finished) {
     finished(w.task);
     w.task = -1;
   }
-  if (next < order.size()) {
+  if (next < order.size() && !stopping) {
     Worker replacement;
     if (spawn(replacement)) {
       w = replacement;
@@ -131,19 +142,24 @@ void WorkerPool::buried(Worker &w, const std::function<void(int)> &finished) {
 }
 
 void WorkerPool::run(int waitMs, const std::function<void(int)> &finished, const std::function<void()> &waited) {
-  while (finishedCount < order.size()) {
+  while (finishedCount < order.size() && !stopping) {
     std::vector<pollfd> fds;
     std::vector<size_t> owner;
+    if (stopSignalFd() >= 0) {
+      fds.push_back({stopSignalFd(), POLLIN, 0});
+      owner.push_back(SIZE_MAX);
+    }
     for (size_t i = 0; i < workers.size(); i++) {
       if (workers[i].results < 0) continue;
       fds.push_back({workers[i].results, POLLIN, 0});
       owner.push_back(i);
     }
-    if (fds.empty()) break;
+    if (fds.size() == (stopSignalFd() >= 0 ? 1u : 0u)) break;
     int ready = poll(fds.data(), fds.size(), waitMs);
     if (ready < 0 && errno != EINTR) break;
-    for (size_t k = 0; k < fds.size() && ready > 0; k++) {
-      if (!fds[k].revents) continue;
+    if (stopSignal()) stopping = true;
+    for (size_t k = 0; k < fds.size() && ready > 0 && !stopping; k++) {
+      if (!fds[k].revents || owner[k] == SIZE_MAX) continue;
       Worker &w = workers[owner[k]];
       if (!readFrom(w, finished)) buried(w, finished);
     }
@@ -154,6 +170,8 @@ void WorkerPool::run(int waitMs, const std::function<void(int)> &finished, const
 WorkerPool::~WorkerPool() {
   for (Worker &w : workers) {
     if (w.commands >= 0) close(w.commands);
+    // A run that was stopped does not wait for the counts under way.
+    if (stopping && w.results >= 0) kill(w.pid, SIGKILL);
     if (w.results >= 0) {
       close(w.results);
       waitpid(w.pid, nullptr, 0);

@@ -21,7 +21,12 @@ class WorkerPool {
   // as each ends, counted or not; waited() after each wait, which lasts at
   // most waitMs (-1: until a worker writes or ends).
   void run(int waitMs, const std::function<void(int)> &finished, const std::function<void()> &waited);
-  // Closes the pipes and collects the workers still running.
+  // Ends run at its next step, e.g. when the output is gone; a signal
+  // (see signals.h) does the same.
+  void stop() { stopping = true; }
+  bool stopped() const { return stopping; }
+  // Closes the pipes and collects the workers still running, killed first
+  // when the run was stopped.
   ~WorkerPool();
 
  private:
@@ -42,4 +47,5 @@ class WorkerPool {
   std::vector<Outcome> &outcomes;
   std::vector<Worker> workers;
   size_t next = 0, finishedCount = 0;
+  bool stopping = false;
 };

@@ -51,7 +51,7 @@ void countOrNull(JsonWriter &json, uint64_t count, bool overflowed) {
   else json.value(count);
 }
 
-void writePosition(JsonWriter &json, const Entry &e, const Outcome &o) {
+void writePosition(JsonWriter &json, const Options &opt, const Entry &e, const Outcome &o) {
   json.newline(4).beginObject();
   json.key("line").value(e.line).key("fen").value(e.fen).key("status").value(status(e, o, false));
   json.key("seconds").fixed(o.ms / 1000.0, 3);
@@ -66,7 +66,7 @@ void writePosition(JsonWriter &json, const Entry &e, const Outcome &o) {
   if (o.divideDepth) {
     json.newline(5).key("divide").beginObject().key("depth").value(o.divideDepth).key("moves").beginArray();
     for (const DivideLine &d : o.divide) {
-      json.beginObject().key("move").value(d.move).key("count");
+      json.beginObject().key("move").value(opt.uciMoves ? d.uci : d.move).key("count");
       countOrNull(json, d.count, d.overflowed);
       json.endObject();
     }
@@ -82,7 +82,7 @@ void printJson(const Options &opt, const std::vector<Entry> &entries, const std:
   json.newline(2).key("file").value(opt.path);
   json.newline(2).key("result").value(t.failedPositions ? "fail" : "ok");
   json.newline(2).key("positions").beginArray();
-  for (size_t i = 0; i < entries.size(); i++) writePosition(json, entries[i], outcomes[i]);
+  for (size_t i = 0; i < entries.size(); i++) writePosition(json, opt, entries[i], outcomes[i]);
   json.newline(2).endArray();
   json.newline(2).key("summary").beginObject();
   json.key("positions").value((uint64_t)entries.size()).key("counts_checked").value(t.checked);
@@ -110,7 +110,7 @@ void printText(const std::vector<Entry> &entries, double seconds, const Totals &
 
 }  // namespace
 
-void printOutcome(const Entry &e, const Outcome &o) {
+void printOutcome(const Options &opt, const Entry &e, const Outcome &o) {
   std::printf("%-4s  line %-4d %-8s %8.3f s  %s\n", status(e, o, true), e.line, depthText(e.depths).c_str(),
               o.ms / 1000.0, e.fen.c_str());
   if (!o.error.empty()) std::printf("      %s\n", o.error.c_str());
@@ -126,11 +126,11 @@ void printOutcome(const Entry &e, const Outcome &o) {
   if (o.divideDepth) {
     std::printf("      divide at depth %d (%zu root moves):\n", o.divideDepth, o.divide.size());
     for (const DivideLine &d : o.divide) {
-      if (d.overflowed) std::printf("        %s: exceeds 18446744073709551615\n", d.move.c_str());
-      else std::printf("        %s: %llu\n", d.move.c_str(), (unsigned long long)d.count);
+      const char *move = (opt.uciMoves ? d.uci : d.move).c_str();
+      if (d.overflowed) std::printf("        %s: exceeds 18446744073709551615\n", move);
+      else std::printf("        %s: %llu\n", move, (unsigned long long)d.count);
     }
   }
-  std::fflush(stdout);
 }
 
 int printSummary(const Options &o, const std::vector<Entry> &entries, const std::vector<Outcome> &outcomes,
@@ -138,7 +138,6 @@ int printSummary(const Options &o, const std::vector<Entry> &entries, const std:
   Totals t = totals(outcomes);
   if (o.json) printJson(o, entries, outcomes, seconds, t);
   else printText(entries, seconds, t);
-  std::fflush(stdout);
   return t.failedPositions ? 1 : 0;
 }
 

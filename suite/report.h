@@ -8,7 +8,7 @@
 #include "suite/suite.h"
 
 // The line of a finished position, and below it what failed.
-void printOutcome(const Entry &e, const Outcome &o);
+void printOutcome(const Options &opt, const Entry &e, const Outcome &o);
 
 // The closing report, as text or JSON as the options say. Returns the exit
 // status: 1 when a position failed, else 0.

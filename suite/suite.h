@@ -15,7 +15,8 @@ struct Options {
   uint64_t maxNodes = UINT64_MAX;
   int jobs = 0;
   bool json = false;
-  CountOptions count;  // --threads and --hash, for each worker
+  bool uciMoves = false;  // divide lines in UCI text
+  CountOptions count;     // --threads and --hash, for each worker
 };
 
 struct Entry : EpdLine {
@@ -32,7 +33,7 @@ struct Check {
 };
 
 struct DivideLine {
-  std::string move;
+  std::string move, uci;  // "Pe2-e4" and "e2e4"
   uint64_t count;
   bool overflowed;
 };

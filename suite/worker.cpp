@@ -8,9 +8,9 @@
 
 #include "common/startup.h"
 #include "common/toolargs.h"
+#include "common/ucimove.h"
 #include "common/printers.h"
 #include "perft/divide.h"
-#include "perft/parallel.h"
 #include "perft/perft.h"
 #include "perft/table.h"
 #include "position/fen.h"
@@ -19,6 +19,7 @@
 namespace {
 
 CountOptions counting;
+bool threaded;  // this position is counted by threads over the shared table
 
 bool readFull(int fd, void *data, size_t size) {
   char *p = (char *)data;
@@ -35,57 +36,57 @@ bool readFull(int fd, void *data, size_t size) {
 void printDivide(int side, int depth) {
   std::printf("V %d\n", depth);
   plyCount[depth - 1] = 0;
-  ThreadedCount threaded{counting.threads, nullptr};
+  ThreadedCount threads{counting.threads, nullptr};
   divide(
       side, depth,
       [](const RootCount &root) {
         std::printf("M ");
         printMove(root.move);
-        std::printf(" %llu %d\n", (unsigned long long)root.count, root.overflowed ? 1 : 0);
+        std::printf(" %s %llu %d\n", uciText(root.move).c_str(), (unsigned long long)root.count,
+                    root.overflowed ? 1 : 0);
         return true;
       },
-      counting.shared() ? &threaded : nullptr);
+      threaded ? &threads : nullptr);
 }
 
-// The count of one depth, by the single-thread search or by the threads.
-uint64_t countDepth(int side, int depth, bool &overflowed) {
-  if (!counting.shared()) {
-    countOverflowed = false;
-    plyCount[depth - 1] = 0;
-    perft(side, depth, 0);
-    overflowed = countOverflowed;
-    return plyCount[depth - 1];
-  }
-  uint64_t count = 0;
-  countParallel(side, depth, false, counting.threads, [&](int, uint64_t c, bool o) {
-    count = c;
-    overflowed = o;
-    return true;
-  });
-  return count;
+// A new salt for each position, mixed into its hash key (splitmix64): the
+// entries of the positions counted before then match none of its probes, so
+// that its counts do not depend on which worker counted it, without the cost
+// of clearing 32 MiB for each position.
+uint64_t nextSalt() {
+  static uint64_t state = 0;
+  uint64_t z = (state += 0x9e3779b97f4a7c15ULL);
+  z = (z ^ (z >> 30)) * 0xbf58476d1ce4e5b9ULL;
+  z = (z ^ (z >> 27)) * 0x94d049bb133111ebULL;
+  return z ^ (z >> 31);
 }
 
 void countEntry(const Entry &e) {
   uint64_t start = tickCount();
-  // A fresh table per position: its counts then do not depend on which
-  // positions this worker counted before, so a failure reproduces with perft.
-  bool shared = counting.shared();
-  if (!shared)
-    clearHashTable();
-  else if (sharedTable.words)
-    clearSharedTable(counting.threads);
-  else if (!allocateSharedTable(counting.tableBytes(), counting.threads))
-    std::printf("X the table of %llu MiB cannot be allocated\n", (unsigned long long)(counting.tableBytes() >> 20));
   // The reader sets no king square for a side without a king; zeroing them
   // counts such a position as a fresh perft process would.
   kingSquare[WHITE] = kingSquare[BLACK] = 0;
   parseFen(e.fen.c_str());
+  // The counts of a position outside the rules can depend on the order in
+  // which its search meets the table's entries, so it gets a fresh table, as
+  // in a perft process; all others a fresh salt.
+  char problems[256];
+  describeIllegalPosition(problems, sizeof problems);
+  // With threads such a position is counted on one thread for the same reason;
+  // the others get a cleared shared table.
+  threaded = counting.shared() && !problems[0];
+  if (problems[0]) clearHashTable();
+  else if (!threaded) hashKey ^= nextSalt();
+  else if (sharedTable.words) clearSharedTable(counting.threads);
+  else if (!allocateSharedTable(counting.tableBytes(), counting.threads))
+    std::printf("X the table of %llu MiB cannot be allocated\n", (unsigned long long)(counting.tableBytes() >> 20));
   int side = sideToMove;
   int firstBad = 0;
   for (int d : e.depths) {
-    if (shared && !sharedTable.words) break;
+    if (threaded && !sharedTable.words) break;
     bool overflowed = false;
-    uint64_t counted = countDepth(side, d, overflowed);
+    ThreadedCount threads{counting.threads, nullptr};
+    uint64_t counted = countDepth(side, d, overflowed, threaded ? &threads : nullptr);
     std::printf("C %d %llu %llu %d\n", d, (unsigned long long)e.expected[d], (unsigned long long)counted,
                 overflowed ? 1 : 0);
     if ((overflowed || counted != e.expected[d]) && !firstBad) firstBad = d;
@@ -110,7 +111,7 @@ void workerLoop(int commands, const std::vector<Entry> &entries) {
 bool takeWorkerLine(const std::string &line, Outcome &o) {
   unsigned long long a, b, c;
   int depth, flag;
-  char move[16];
+  char move[16], uci[16];
   if (line == "E") return true;
   if (std::sscanf(line.c_str(), "C %d %llu %llu %d", &depth, &a, &b, &flag) == 4) {
     o.checks.push_back({depth, a, b, flag != 0});
@@ -120,8 +121,8 @@ bool takeWorkerLine(const std::string &line, Outcome &o) {
     o.ms = a;
   } else if (std::sscanf(line.c_str(), "V %d", &depth) == 1) {
     o.divideDepth = depth;
-  } else if (std::sscanf(line.c_str(), "M %15s %llu %d", move, &c, &flag) == 3) {
-    o.divide.push_back({move, c, flag != 0});
+  } else if (std::sscanf(line.c_str(), "M %15s %15s %llu %d", move, uci, &c, &flag) == 4) {
+    o.divide.push_back({move, uci, c, flag != 0});
   } else if (o.error.empty()) {
     o.error = "unreadable worker output: " + clip(line);
   }

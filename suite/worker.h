@@ -3,8 +3,8 @@
 // A worker reads position indices from its command pipe and writes, for each,
 // lines on its standard output (the result pipe): "C depth expected counted
 // overflowed" per depth, "T ms", then on a mismatch "V depth" and one
-// "M move count overflowed" per root move, and "E" at the end; "X why" when
-// the position cannot be counted.
+// "M move ucimove count overflowed" per root move, and "E" at the end; "X why"
+// when the position cannot be counted.
 #pragma once
 
 #include <string>

@@ -91,3 +91,12 @@ inline unsigned long long depthLineCount(const std::string &line, int depth) {
   EXPECT_TRUE(std::regex_match(m[3].str(), std::regex(" *[0-9]+"))) << line;
   return std::stoull(m[4].str());
 }
+
+// The output with what depends on the clock blanked (the time column of the
+// per-depth lines, the summary's ms and knps, the JSON milliseconds), so that
+// two runs of the same count compare equal however long each took.
+inline std::string withoutTimes(const std::string &out) {
+  std::string text = std::regex_replace(out, std::regex(R"((^|\n)([ 0-9]{2}) +0 +[0-9]+ )"), "$1$2 0 - ");
+  text = std::regex_replace(text, std::regex(R"(ms: [0-9]+ knps: [0-9]+)"), "ms: _ knps: _");
+  return std::regex_replace(text, std::regex(R"("milliseconds": [0-9]+)"), "\"milliseconds\": _");
+}

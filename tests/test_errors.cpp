@@ -58,9 +58,9 @@ std::vector<uint64_t> bareKingCounts(int whiteKing, int blackKing, int side, int
 
 // The count lines of a well-formed report, after checking that nothing went
 // to standard error.
-std::vector<uint64_t> reportedCounts(const ProgramRun &run) {
+std::vector<uint64_t> reportedCounts(const ProgramRun &run, const std::string &err = "") {
   EXPECT_EQ(run.status, 0);
-  EXPECT_EQ(run.err, "");
+  EXPECT_EQ(run.err, err);
   unsigned long long total = 0, sum = 0;
   std::vector<uint64_t> counts;
   auto lines = modeLines(run, &total);
@@ -122,10 +122,12 @@ TEST(Limits, LenientReadingsGiveTheCountsOfTheWellFormedText) {
   struct Case {
     const char *depth, *fen;
     const std::vector<uint64_t> &counts;
+    const char *warning = "";
   } cases[] = {
       {"3", "rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR", start},                // missing trailing fields
       {"3", "rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR w", start},              // no rights: no castling by ply 3
-      {"3", "rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR B KQkq - 0 1", start},   // "B" is white
+      {"3", "rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR B KQkq - 0 1", start,     // "B" is white
+       "warning: the side field \"B\" is not w or b: read as white to move, with \"KQkq\" as the castling field\n"},
       {"3", "rnbqkbnr/pppppppp/1111.1111/8/44/71/PPPPPPPP/RNBQKBNR w KQkq", start},  // split runs, "."
       {"3", "rnbxqkbnr/pp0pppppp/8/8/8/8/PPPPPPPP/RN9BQKBNR w KQkq - 0 1", start},  // skipped characters
       {"3", "r3k2r/p1ppqpb1/bn2pnp1/3PN3/1p2P3/2N2Q1p/PPPBBPPP/R3K2R w qkQKKqq - 0 1", kiwipete},
@@ -135,7 +137,7 @@ TEST(Limits, LenientReadingsGiveTheCountsOfTheWellFormedText) {
       {"4", "4k3/8/8/8/8/8/8/4K3 w KQkq e6 0 1", eFileKings},  // rights and en passant without pieces
       {"4", "4k3/8/8/K", lowKings},
   };
-  for (const Case &c : cases) EXPECT_EQ(reportedCounts(perft({c.depth, c.fen})), c.counts) << c.fen;
+  for (const Case &c : cases) EXPECT_EQ(reportedCounts(perft({c.depth, c.fen}), c.warning), c.counts) << c.fen;
 }
 
 // Positions outside the rules are counted, with one line on standard error.

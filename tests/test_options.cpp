@@ -70,12 +70,14 @@ TEST(Options, CountsAndLinesAreThoseOfTheRunWithoutOptions) {
       {{"-3", "7k/6Q1/6K1/8/8/8/8/8 b - - 0 1"}, {"--threads", "8", "-3", "7k/6Q1/6K1/8/8/8/8/8 b - - 0 1", "--hash", "1"}},
       {{"3", "7k/6Q1/6K1/8/8/8/8/8 b - - 0 1"}, {"--threads", "8", "3", "7k/6Q1/6K1/8/8/8/8/8 b - - 0 1", "--hash", "1"}},
       {{}, {"--threads", "1"}},
+      // Outside the rules (two white kings): counted on one thread, warned alike.
+      {{"-5", "K6K/8/8/8/8/8/8/7k w - - 0 1"}, {"-5", "K6K/8/8/8/8/8/8/7k w - - 0 1", "--threads", "4", "--hash", "1"}},
   };
   for (const Case &c : cases) {
     ProgramRun plain = perft(c.plain), threaded = perft(c.options);
     ASSERT_EQ(plain.status, 0);
     EXPECT_EQ(threaded.status, 0) << threaded.err;
-    EXPECT_EQ(threaded.err, "");
+    EXPECT_EQ(threaded.err, plain.err);
     EXPECT_EQ(masked(threaded.out), masked(plain.out)) << c.options[0] << " " << c.options[1];
   }
 }

@@ -168,3 +168,56 @@ TEST(Program, ReferencePositionsGiveThePublishedCounts) {
   }
   EXPECT_EQ(positions, 7);
 }
+
+TEST(Program, UciMoveTextIsTheDefaultTextWithoutPieceAndSeparator) {
+  // Each line of the default divide, "Ke1-g1: 43" or "Pb2xa1q: 1", becomes
+  // "e1g1: 43" or "b2a1q: 1", in the same order, with the same counts.
+  for (const char *fen : {KIWIPETE, "4k3/8/8/8/8/8/1p6/R3K3 b - - 0 1", "4k3/8/8/3pP3/8/8/8/4K3 w - d6 0 1"}) {
+    ProgramRun plain = perft({"-2", fen}), uci = perft({"-2", fen, "--uci-moves"});
+    ASSERT_EQ(uci.status, 0) << uci.err;
+    std::string expected = std::regex_replace(plain.out, std::regex("\n[PNBRQK]([a-h][1-8])[-x]([a-h][1-8][nbrq]?): "),
+                                              "\n$1$2: ");
+    std::regex ms("ms: [0-9]+ knps: [0-9]+");
+    EXPECT_EQ(std::regex_replace(uci.out, ms, ""), std::regex_replace(expected, ms, "")) << fen;
+  }
+  EXPECT_NE(perft({"-2", KIWIPETE, "--uci-moves"}).out.find("\ne1g1: 43\n"), std::string::npos);
+  // The per-depth mode has no move text.
+  std::regex times("\n( [0-9])     0 +[0-9]+ |ms: [0-9]+ knps: [0-9]+");
+  EXPECT_EQ(std::regex_replace(perft({"3", "--uci-moves"}).out, times, "$1"), std::regex_replace(perft({"3"}).out, times, "$1"));
+}
+
+TEST(Program, MovesArePlayedBeforeCounting) {
+  // Published: below e2-e4 the start position has 13160 leaves at depth 4, and
+  // below Kiwipete's Ke1-g1 43 at depth 2.
+  ProgramRun run = perft({"3", "--moves", "e2e4"});
+  ASSERT_EQ(run.status, 0) << run.err;
+  EXPECT_NE(run.out.find("\n 3     0 "), std::string::npos);
+  EXPECT_NE(run.out.find("       13160\n"), std::string::npos) << run.out;
+  EXPECT_EQ(run.out.substr(0, 8 * 17 + 1), std::string(" r n b q k b n r\n p p p p p p p p\n") +
+                                           " . . . . . . . .\n . . . . . . . .\n . . . . P . . .\n" +
+                                           " . . . . . . . .\n P P P P . P P P\n R N B Q K B N R\n\n");
+  run = perft({"-1", KIWIPETE, "--moves=e1g1"});
+  EXPECT_NE(run.out.find("\nNodes: 43 "), std::string::npos) << run.out;
+  // Black to move after the moves; a promotion in UCI text.
+  run = perft({"-1", "4k3/P7/8/8/8/8/8/4K3 w - - 0 1", "--moves", "a7a8n e8d7", "--uci-moves"});
+  EXPECT_NE(run.out.find("\ne1d1: 1\n"), std::string::npos) << run.out;
+  EXPECT_NE(run.out.find("\na8b6: 1\n"), std::string::npos) << run.out;
+}
+
+TEST(Program, BadMovesAreRefusedByName) {
+  struct Case {
+    std::vector<std::string> args;
+    std::string message;
+  } cases[] = {
+      {{"2", "--moves", "e2e4 e2e4"}, "perft: the move \"e2e4\" is not legal in the position it is played from\n"},
+      {{"2", "--moves", "e2-e4"}, "perft: the move \"e2-e4\" is not UCI text (e2e4, e7e8q)\n"},
+      {{"2", "--moves", "e1g1"}, "perft: the move \"e1g1\" is not legal in the position it is played from\n"},
+      {{"2", "--moves"}, "perft: --moves needs a value, the moves in UCI text (\"e2e4 e7e5\")\n"},
+  };
+  for (const Case &c : cases) {
+    ProgramRun run = perft(c.args);
+    EXPECT_EQ(run.status, 1);
+    EXPECT_EQ(run.out, "");
+    EXPECT_EQ(run.err, c.message);
+  }
+}

@@ -53,10 +53,9 @@ void expectSplitSummary(const std::string &err, uint64_t jobs, uint64_t sequence
   EXPECT_EQ(std::stoull(m[2]), sequences);
 }
 
-// The README's worker pool with xargs: each job line becomes "ID/N MULT" and
-// the last line of perft's divide of the job.
-const char *XARGS_WORKERS =
-    R"sh(tr '\t' '\n' | xargs -d '\n' -n 4 -P "$(nproc)" sh -c 'echo "$1 $2 $(perft -"$3" "$4" | tail -1)"' sh)sh";
+// The README's worker pool with xargs: each job line becomes the result line
+// of perft --job.
+const char *XARGS_WORKERS = R"sh(tr '\t' '\n' | xargs -d '\n' -n 4 -P "$(nproc)" perft --job)sh";
 
 struct SplitCase {
   const char *fen;
@@ -175,11 +174,13 @@ TEST(Split, SumRefusesIncompleteDuplicatedAndMalformedResults) {
     std::string results, message;
   } cases[] = {
       {"1/3 1 5\n3/3 2 7\n", "1 of 3 results are missing, among them job 2"},
-      {"1/2 1 5\n2/2 1 5\n1/2 1 5\n", ":3: job 1 is duplicated (first at "},
+      {"1/2 1 5\n2/2 1 5\n1/2 1 6\n", ":3: job 1 counted 6, but 5 at "},
+      {"1/2 1 5\n2/2 1 5\n1/2 2 5\n", ":3: job 1 has multiplicity 2, but 1 at "},
       {"1/2 1\n2/2 1 5\n", ":1: malformed result line (no count (did the worker fail?))"},
       {"1/1 1 Pe2-e4: 5\n", "malformed result line (the fields after the multiplicity"},
-      {"1/1 1 Nodes: abc ms: 1 knps: 1\n", "the count \"abc\" is not a whole number"},
-      {"1/1 1 Nodes: 5 ms: 1\n", "malformed result line"},
+      {"1/1 1 Nodes: 5 ms: 1 knps: 1\n", "perft's summary line does not say which depth and mode it counted"},
+      {"1/1 1 abc depth 3\n", "the count \"abc\" is not a whole number"},
+      {"1/1 1 5 depth 33\n", "the depth \"33\" is not a depth from 1 to 32"},
       {"1/1 1 -5\n", "the count \"-5\" is not"},
       {"1/1 1 18446744073709551616\n", "the count \"18446744073709551616\" is not"},
       {"1/1 0 5\n", "the multiplicity \"0\" is not a positive whole number"},
@@ -207,8 +208,8 @@ TEST(Split, SumAddsMultiplicityTimesCountFromAnyOrderAndFiles) {
     std::vector<std::string> files;
     std::string total;
   } cases[] = {
-      // 3 x 10 + 1 x 5; perft's summary line and the bare count both read.
-      {{"# results\n\n2/2 3 Nodes: 10 ms: 4 knps: 2\n1/2 1 5\n"}, "35"},
+      // 3 x 10 + 1 x 5; perft --job's result line and the bare count both read.
+      {{"# results\n\n2/2 3 10 depth 4\n1/2 1 5\n"}, "35"},
       {{"1/3 2 4\n", "3/3 1 1\n2/3 5 0\n"}, "9"},
       {{"1/2 1 18446744073709551614\n2/2 1 1\n"}, "18446744073709551615"},
       // Past 2^64 - 1 the sum stays exact: 2^64; 2 (2^64 - 1); perft 14 of the
@@ -268,11 +269,20 @@ TEST(Split, ArgumentsAreCheckedAndAnUnquotedFenIsJoined) {
   EXPECT_TRUE(startsWith(help.out, "usage: perft-split DEPTH SPLIT FEN")) << help.out;
 }
 
-TEST(Split, AMatedPositionHasNoJobsAndNoTotal) {
-  // Back-rank mate: black has no move, so nothing lies one ply below.
-  ProgramRun run = split({"2", "1", "R5k1/5ppp/8/8/8/8/8/6K1 b - - 0 1"});
-  EXPECT_EQ(run.status, 0);
-  EXPECT_EQ(run.out, "");
-  expectSplitSummary(run.err, 0, 0);
-  EXPECT_NE(run.err.find("the count at depth 2 is 0"), std::string::npos) << run.err;
+TEST(Split, APositionWithoutContinuationIsOneJobThatSumsToZero) {
+  // Back-rank mate: black has no move; stalemate: the same; and a position
+  // whose every line ends in mate before the split.
+  for (const char *fen : {"R5k1/5ppp/8/8/8/8/8/6K1 b - - 0 1", "7k/5Q2/6K1/8/8/8/8/8 b - - 0 1"}) {
+    ProgramRun run = split({"2", "1", fen});
+    EXPECT_EQ(run.status, 0);
+    std::vector<JobLine> jobs = jobLines(run.out);
+    ASSERT_EQ(jobs.size(), 1u) << run.out;
+    EXPECT_EQ(jobs[0].depth, 2);
+    expectSplitSummary(run.err, 1, 1);
+    EXPECT_NE(run.err.find("the one job is the position itself"), std::string::npos) << run.err;
+    ProgramRun summed =
+        runShell("perft-split 2 1 " + shellQuote(fen) + " 2>/dev/null | " + XARGS_WORKERS + " | perft-split --sum");
+    EXPECT_EQ(summed.status, 0) << summed.err;
+    EXPECT_EQ(summed.out, "0\n") << summed.err;
+  }
 }

@@ -33,65 +33,6 @@ std::string withCount(int line, int depth, long long delta) {
   return out;
 }
 
-// Whether the text is one JSON value: a recursive check of the grammar.
-struct JsonChecker {
-  const std::string &s;
-  size_t i = 0;
-  void blank() {
-    while (i < s.size() && std::strchr(" \t\r\n", s[i])) i++;
-  }
-  bool literal(const char *word) {
-    size_t n = std::strlen(word);
-    if (s.compare(i, n, word) != 0) return false;
-    i += n;
-    return true;
-  }
-  bool string() {
-    if (s[i] != '"') return false;
-    for (i++; i < s.size() && s[i] != '"'; i++) {
-      if ((unsigned char)s[i] < 0x20) return false;
-      if (s[i] == '\\') i++;
-    }
-    return i++ < s.size();
-  }
-  bool number() {
-    size_t start = i;
-    if (s[i] == '-') i++;
-    while (i < s.size() && (std::isdigit((unsigned char)s[i]) || s[i] == '.')) i++;
-    return i > start;
-  }
-  bool value() {
-    blank();
-    if (i >= s.size()) return false;
-    bool ok;
-    if (s[i] == '{' || s[i] == '[') {
-      char close = s[i] == '{' ? '}' : ']';
-      bool object = close == '}';
-      i++;
-      blank();
-      if (s[i] == close) {
-        i++;
-        return true;
-      }
-      do {
-        blank();
-        if (object && !(string() && (blank(), s[i++] == ':'))) return false;
-        if (!value()) return false;
-        blank();
-      } while (s[i] == ',' && ++i);
-      ok = s[i++] == close;
-    } else if (s[i] == '"') {
-      ok = string();
-    } else {
-      ok = literal("true") || literal("false") || literal("null") || number();
-    }
-    blank();
-    return ok;
-  }
-  bool whole() { return value() && i == s.size(); }
-};
-
-bool isJson(const std::string &text) { return JsonChecker{text}.whole(); }
 
 }  // namespace
 
@@ -171,6 +112,19 @@ TEST(Suite, ACountOffByOneFailsWithTheDepthAndTheDivide) {
   }
 }
 
+TEST(Suite, UciMovesGiveTheDivideInUciText) {
+  TempFile file(withCount(2, 2, +1));
+  ProgramRun run = suite({file.path, "--depth", "2", "--uci-moves"});
+  EXPECT_EQ(run.status, 1) << run.err;
+  // Kiwipete's divide at depth 2: 48 root moves, Ke1-g1 among them with 43.
+  EXPECT_NE(run.out.find("      divide at depth 2 (48 root moves):\n        e1d1: 43\n"), std::string::npos) << run.out;
+  EXPECT_NE(run.out.find("\n        e1g1: 43\n"), std::string::npos) << run.out;
+  EXPECT_EQ(run.out.find("Ke1"), std::string::npos) << run.out;
+  run = suite({file.path, "--depth", "2", "--uci-moves", "--json"});
+  EXPECT_TRUE(isJson(run.out)) << run.out;
+  EXPECT_NE(run.out.find("{\"move\": \"e1g1\", \"count\": 43}"), std::string::npos) << run.out;
+}
+
 TEST(Suite, MaxNodesStopsAtTheDeepestCountWithinIt) {
   // From the reference file: at most 100000 leaves reaches D4 only in line 3
   // (43238; its D5 is 674624), D3 everywhere else (Kiwipete's D3 is 97862).
@@ -225,7 +179,10 @@ TEST(Suite, MalformedLinesAreRefusedWithTheirNumbers) {
       {"4k3/8/8/8/8/8/8/4K3 w - - 0 1 ;D33 1", "the field \"D33 1\" is not"},
       {"4k3/8/8/8/8/8/8/4K3 w - - 0 1 ;D1 -5", "the field \"D1 -5\" is not"},
       {"4k3/8/8/8/8/8/8/4K3 w - - 0 1 ;D1 18446744073709551616", "is not \"Dn count\""},
-      {"4k3/8/8/8/8/8/8/4K3 w - - 0 1 ;D1 5 ;", "the field \"\" is not"},
+      {"4k3/8/8/8/8/8/8/4K3 w - - 0 1 ;D1 5 ;d2 25", "the field \"d2 25\" is not"},
+      {"4k3/8/8/8/8/8/8/4K3 w - - 0 1 ;D1 5 ;25 D2", "the field \"25 D2\" is not"},
+      {"4k3/8/8/8/8/8/8/4K3 w - - 0 1 ;D1 5 ;id \"open", "a quoted operand is not closed"},
+      {"4k3/8/8/8/8/8/8/4K3 w - - 0 1 ;id \"only a name\"", "no \";Dn count\" field"},
       {"4k3/8/8/8/8/8/8/4K3 w - - 0 1 ;D1 5 ;D1 5", "depth 1 is listed twice"},
       {"4k3/8/8/8/8/8/8/4K3 w - z9 0 1 ;D1 5", "invalid FEN: the en-passant field \"z9\" is not a square"},
       {"4k3/8/8/8/8/8/8/4K3K w - - 0 1 ;D1 5", "invalid FEN: rank 1 of the board field has more than eight"},
@@ -265,10 +222,10 @@ TEST(Suite, UnusableFilesAndArgumentsExitWithTwo) {
       {{REFERENCE_EPD, "--max-nodes", "-1"}, "--max-nodes \"-1\" is not"},
       {{REFERENCE_EPD, "--depth"}, "--depth needs a value"},
       {{REFERENCE_EPD, "--fast"}, "unknown option \"--fast\""},
-      {{REFERENCE_EPD, "--threads", "-1"}, "--threads \"-1\" is not a thread count"},
+      {{REFERENCE_EPD, "--threads", "-1"}, "perft-suite: --threads -1: not a thread count"},
       {{REFERENCE_EPD, "--threads"}, "--threads needs a value"},
-      {{REFERENCE_EPD, "--hash", "0"}, "--hash \"0\" is not a table size"},
-      {{REFERENCE_EPD, "--hash=99999G"}, "--hash \"99999G\": a table of 67108864 MiB cannot be allocated"},
+      {{REFERENCE_EPD, "--hash", "0"}, "perft-suite: --hash 0: not a table size"},
+      {{REFERENCE_EPD, "--hash=99999G"}, "perft-suite: --hash 99999G: a table of 67108864 MiB cannot be allocated"},
   };
   for (const Case &c : cases) {
     ProgramRun run = suite(c.args);

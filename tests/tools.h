@@ -4,6 +4,8 @@
 
 #include <unistd.h>
 
+#include <cctype>
+#include <cstring>
 #include <fstream>
 #include <sstream>
 #include <string>
@@ -55,3 +57,63 @@ inline std::string shellQuote(const std::string &s) {
 inline ProgramRun runShell(const std::string &command) {
   return runProgram("/bin/sh", {"-c", "PATH=" + shellQuote(BINARY_DIR) + ":\"$PATH\"; export PATH; " + command});
 }
+
+// Whether the text is one JSON value: a recursive check of the grammar.
+struct JsonChecker {
+  const std::string &s;
+  size_t i = 0;
+  void blank() {
+    while (i < s.size() && std::strchr(" \t\r\n", s[i])) i++;
+  }
+  bool literal(const char *word) {
+    size_t n = std::strlen(word);
+    if (s.compare(i, n, word) != 0) return false;
+    i += n;
+    return true;
+  }
+  bool string() {
+    if (s[i] != '"') return false;
+    for (i++; i < s.size() && s[i] != '"'; i++) {
+      if ((unsigned char)s[i] < 0x20) return false;
+      if (s[i] == '\\') i++;
+    }
+    return i++ < s.size();
+  }
+  bool number() {
+    size_t start = i;
+    if (s[i] == '-') i++;
+    while (i < s.size() && (std::isdigit((unsigned char)s[i]) || s[i] == '.')) i++;
+    return i > start;
+  }
+  bool value() {
+    blank();
+    if (i >= s.size()) return false;
+    bool ok;
+    if (s[i] == '{' || s[i] == '[') {
+      char close = s[i] == '{' ? '}' : ']';
+      bool object = close == '}';
+      i++;
+      blank();
+      if (s[i] == close) {
+        i++;
+        return true;
+      }
+      do {
+        blank();
+        if (object && !(string() && (blank(), s[i++] == ':'))) return false;
+        if (!value()) return false;
+        blank();
+      } while (s[i] == ',' && ++i);
+      ok = s[i++] == close;
+    } else if (s[i] == '"') {
+      ok = string();
+    } else {
+      ok = literal("true") || literal("false") || literal("null") || number();
+    }
+    blank();
+    return ok;
+  }
+  bool whole() { return value() && i == s.size(); }
+};
+
+inline bool isJson(const std::string &text) { return JsonChecker{text}.whole(); }

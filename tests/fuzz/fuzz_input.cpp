@@ -1,5 +1,7 @@
-// Fuzz target: arbitrary bytes through the program's own steps. The first line
-// is the depth argument, the rest the FEN argument (no line: the depth alone,
+// Fuzz target: arbitrary bytes through the program's own steps. An input that
+// starts with "EPD\n" is a file for perft-suite's line and EPD readers, one
+// that starts with "SUM\n" a file of results for perft-split --sum; otherwise
+// the first line is the depth argument, the rest the FEN argument (no line: the depth alone,
 // with the start position). Each input is read, checked, printed and counted
 // shallowly, in both modes (per depth, and by the driver's divide mode, which
 // must agree); each root move and the position are checked for consistency on
@@ -10,9 +12,13 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <functional>
 #include <string>
 
 #include "../position_state.h"
+#include "common/epd.h"
+#include "common/json.h"
+#include "common/lines.h"
 #include "common/startup.h"
 #include "driver/modes.h"
 #include "common/printers.h"
@@ -21,6 +27,7 @@
 #include "perft/perft.h"
 #include "perft/walk.h"
 #include "position/fen.h"
+#include "split/results.h"
 
 namespace {
 
@@ -61,6 +68,67 @@ void countBelow(int side, int depth, int ply) {
   hashKey ^= salt;
 }
 
+// The bytes as a file, read through the programs' line reader.
+void eachLine(const std::string &bytes, const std::function<void(int, const std::string &)> &take) {
+  FILE *file = fmemopen(const_cast<char *>(bytes.data()), bytes.size(), "r");
+  if (!file) return;
+  std::string why;
+  bool read = forEachLine(file, take, why);
+  std::fclose(file);
+  require(read || why.find("is longer than") != std::string::npos, "only an overlong line stops the reading");
+}
+
+// Well-formed UTF-8 without control bytes: what a JSON string may hold.
+bool jsonSafe(const std::string &s) {
+  for (size_t i = 0; i < s.size();) {
+    unsigned char c = s[i];
+    size_t n = c < 0x80 ? 1 : (c & 0xe0) == 0xc0 ? 2 : (c & 0xf0) == 0xe0 ? 3 : (c & 0xf8) == 0xf0 ? 4 : 0;
+    if (c < 0x20 || n == 0 || i + n > s.size() || (n == 2 && c < 0xc2)) return false;
+    for (size_t k = 1; k < n; k++)
+      if (((unsigned char)s[i + k] & 0xc0) != 0x80) return false;
+    i += n;
+  }
+  return true;
+}
+
+// Each line through the EPD reader: a line it takes has a FEN of 4 to 6
+// fields and at least one count; any text as a JSON string is safe JSON.
+void epdFile(const std::string &bytes) {
+  eachLine(bytes, [](int, const std::string &line) {
+    require(line.size() <= MAX_LINE_BYTES, "a line is bounded");
+    require(jsonSafe(jsonString(line)), "a JSON string is valid JSON");
+    std::string text = epdContent(line);
+    if (text.empty()) return;
+    EpdLine e;
+    std::string why;
+    if (!parseEpdLine(text, e, why)) {
+      require(!why.empty(), "a refusal says why");
+      return;
+    }
+    bool listed = false;
+    for (int d = 1; d <= MAX_DEPTH; d++) listed = listed || e.listed[d];
+    require(listed && !e.listed[0], "a line taken lists a count of depth 1 to 32");
+    require(!e.fen.empty() && e.fen.find('\0') == std::string::npos, "a line taken has a FEN");
+  });
+}
+
+// The lines as --sum reads them: a total is given only with no problem, and
+// reading the same lines twice over changes nothing (repeats count once).
+void sumFile(const std::string &bytes) {
+  ResultSet once, twice;
+  eachLine(bytes, [&](int number, const std::string &line) {
+    once.take("f", number, line);
+    twice.take("f", number, line);
+  });
+  eachLine(bytes, [&](int number, const std::string &line) { twice.take("g", number, line); });
+  Wide sum, sequences, sum2, sequences2;
+  bool ok = once.total(sum, sequences);
+  require(ok == once.problems().empty(), "a total exactly when nothing is refused");
+  require(!ok || once.results() == once.jobs(), "a total has every job");
+  bool ok2 = twice.total(sum2, sequences2);
+  require(!ok || (ok2 && sum2 == sum && sequences2 == sequences), "repeated results count once");
+}
+
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
@@ -72,8 +140,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
   }();
   (void)ready;
 
-  // A command-line argument ends at its first NUL, whatever follows.
   std::string bytes(reinterpret_cast<const char *>(data), size);
+  if (bytes.rfind("EPD\n", 0) == 0) return epdFile(bytes.substr(4)), 0;
+  if (bytes.rfind("SUM\n", 0) == 0) return sumFile(bytes.substr(4)), 0;
+  // A command-line argument ends at its first NUL, whatever follows.
   size_t line = bytes.find('\n');
   std::string depthText = bytes.substr(0, line);
   std::string fen = line == std::string::npos ? START : bytes.substr(line + 1);

@@ -1,0 +1,34 @@
+// Checked writes to standard output.
+#include "common/output.h"
+
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+
+namespace {
+
+bool reported = false;
+
+bool failed(const char *tool, int error) {
+  if (!reported)
+    std::fprintf(stderr, "%s: cannot write standard output: %s\n", tool,
+                 error ? std::strerror(error) : "write error");
+  reported = true;
+  return false;
+}
+
+}  // namespace
+
+bool flushOutput(const char *tool) {
+  errno = 0;
+  if (reported) return false;
+  if (std::fflush(stdout) != 0 || std::ferror(stdout)) return failed(tool, errno);
+  return true;
+}
+
+int finishOutput(const char *tool, int status) {
+  if (!flushOutput(tool)) return 1;
+  errno = 0;
+  if (std::fclose(stdout) != 0) return failed(tool, errno), 1;
+  return status;
+}

@@ -1,0 +1,13 @@
+// Standard output that is checked: a run whose output was lost must not end
+// with exit status 0.
+#pragma once
+
+// Flushes standard output, so that a run that is killed keeps the lines it
+// had finished. False, after the one-line message "TOOL: cannot write standard
+// output: REASON" on standard error, when the write failed (a full disk, a
+// closed pipe); the message is given once.
+bool flushOutput(const char *tool);
+
+// The last step of a run: flushes and closes standard output. Returns status,
+// or 1 after the message when any write to it failed.
+int finishOutput(const char *tool, int status);

@@ -1,0 +1,50 @@
+// UCI move text and its lookup in the legal moves.
+#include "common/ucimove.h"
+
+#include "common/toolargs.h"
+#include "movegen/generate.h"
+#include "position/makemove.h"
+#include "position/position.h"
+
+namespace {
+
+bool isSquare(char file, char rank) { return file >= 'a' && file <= 'h' && rank >= '1' && rank <= '8'; }
+
+char lower(char c) { return c >= 'A' && c <= 'Z' ? char(c + 32) : c; }
+
+}  // namespace
+
+std::string uciText(Move move) {
+  int from = moveFrom(move), to = moveTo(move);
+  std::string text{char('a' + (from & 7)), char('1' + (from >> 3)), char('a' + (to & 7)), char('1' + (to >> 3))};
+  if (movePromotion(move)) text += char(pieceLetters[movePromotion(move)] + 32);
+  return text;
+}
+
+bool isUciText(std::string_view text) {
+  if (text.size() != 4 && text.size() != 5) return false;
+  if (!isSquare(text[0], text[1]) || !isSquare(text[2], text[3])) return false;
+  return text.size() == 4 || std::string_view("nbrq").find(lower(text[4])) != std::string_view::npos;
+}
+
+Move findUciMove(int side, std::string_view text) {
+  if (!isUciText(text)) return 0;
+  std::string wanted(text);
+  if (wanted.size() == 5) wanted[4] = lower(wanted[4]);
+  MoveList list;
+  generateMoves(side, list);
+  for (int i = 1; i <= list[0]; i++)
+    if (uciText(list[i]) == wanted) return list[i];
+  return 0;
+}
+
+std::string playUciMoves(std::string_view moves) {
+  for (const std::string &text : words(std::string(moves))) {
+    if (!isUciText(text)) return "the move \"" + clip(text) + "\" is not UCI text (e2e4, e7e8q)";
+    Move move = findUciMove(sideToMove, text);
+    if (!move) return "the move \"" + text + "\" is not legal in the position it is played from";
+    makeMove(move, sideToMove);
+    sideToMove ^= 1;
+  }
+  return "";
+}

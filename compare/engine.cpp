@@ -1,0 +1,175 @@
+// The two ways of asking an engine, and the reading of its answer.
+#include "compare/engine.h"
+
+#include "common/startup.h"
+#include "common/toolargs.h"
+
+namespace {
+
+bool readCount(const std::string &text, uint64_t &count) { return readUnsigned(text.c_str(), &count); }
+
+// Adds one answer line to out; true for a total line, which ends a UCI answer.
+bool takeLine(const std::string &line, EngineDivide &out) {
+  std::string move;
+  uint64_t count;
+  AnswerLine kind = readAnswerLine(line, move, count);
+  if (kind == AnswerLine::MOVE) out.moves.push_back({move, count});
+  if (kind == AnswerLine::TOTAL) {
+    out.hasTotal = true;
+    out.total = count;
+  }
+  return kind == AnswerLine::TOTAL;
+}
+
+void finish(EngineDivide &out) {
+  if (out.hasTotal) return;
+  out.total = 0;
+  for (const EngineMove &m : out.moves) out.total += m.count;
+}
+
+std::string seconds(uint64_t ms) {
+  char text[32];
+  std::snprintf(text, sizeof text, "%g s", ms / 1000.0);
+  return text;
+}
+
+class UciEngine : public Engine {
+ public:
+  UciEngine(const std::vector<std::string> &c, uint64_t t) : command(c), timeoutMs(t) {}
+  ~UciEngine() override {
+    if (started) {
+      child.send("quit");
+      child.stop();
+    }
+  }
+
+  bool divide(const std::string &fen, const std::vector<std::string> &moves, int depth, EngineDivide &out,
+              std::string &failure) override {
+    if (!started && !handshake(failure)) return false;
+    std::string position = "position fen " + fen;
+    if (!moves.empty()) position += " moves";
+    for (const std::string &m : moves) position += " " + m;
+    if (!child.send(position) || !child.send("go perft " + std::to_string(depth)))
+      return failure = "the engine " + child.stop() + " before it was asked", false;
+    out = EngineDivide();
+    uint64_t deadline = tickCount() + timeoutMs;
+    std::string line;
+    for (;;) {
+      switch (child.readLine(line, deadline)) {
+        case Child::LINE:
+          if (takeLine(line, out)) return true;
+          break;
+        case Child::END:
+          return failure = "the engine " + child.stop() + " before its answer to go perft " +
+                           std::to_string(depth) + " was complete",
+                 false;
+        case Child::TIMEOUT:
+          child.stop(true);
+          return failure = "the engine did not finish its answer to go perft " + std::to_string(depth) + " within " +
+                           seconds(timeoutMs),
+                 false;
+      }
+    }
+  }
+
+  std::vector<std::string> lastLines() const override { return {child.lastLines().begin(), child.lastLines().end()}; }
+
+ private:
+  // "uci" until "uciok", then "isready" until "readyok".
+  bool handshake(std::string &failure) {
+    if (!child.start(command, true, failure)) return false;
+    started = true;
+    for (const char *step : {"uci", "isready"}) {
+      std::string expected = step == std::string("uci") ? "uciok" : "readyok";
+      if (!child.send(step)) return failure = "the engine " + child.stop() + " at once", false;
+      uint64_t deadline = tickCount() + timeoutMs;
+      std::string line;
+      for (;;) {
+        Child::Read r = child.readLine(line, deadline);
+        if (r == Child::LINE && trim(line) == expected) break;
+        if (r == Child::END)
+          return failure = "the engine " + child.stop() + " before it answered \"" + step + "\"", false;
+        if (r == Child::TIMEOUT) {
+          child.stop(true);
+          return failure = "the engine did not answer \"" + std::string(step) + "\" with \"" + expected +
+                           "\" within " + seconds(timeoutMs) + " (is it a UCI engine?)",
+                 false;
+        }
+      }
+    }
+    return true;
+  }
+
+  std::vector<std::string> command;
+  uint64_t timeoutMs;
+  Child child;
+  bool started = false;
+};
+
+class PerftreeEngine : public Engine {
+ public:
+  PerftreeEngine(const std::vector<std::string> &c, uint64_t t) : command(c), timeoutMs(t) {}
+
+  bool divide(const std::string &fen, const std::vector<std::string> &moves, int depth, EngineDivide &out,
+              std::string &failure) override {
+    std::vector<std::string> words = command;
+    words.push_back(std::to_string(depth));
+    words.push_back(fen);
+    std::string list;
+    for (const std::string &m : moves) list += (list.empty() ? "" : " ") + m;
+    if (!list.empty()) words.push_back(list);
+    Child child;
+    if (!child.start(words, false, failure)) return false;
+    out = EngineDivide();
+    uint64_t deadline = tickCount() + timeoutMs;
+    std::string line;
+    Child::Read r;
+    while ((r = child.readLine(line, deadline)) == Child::LINE) takeLine(line, out);
+    last.assign(child.lastLines().begin(), child.lastLines().end());
+    if (r == Child::TIMEOUT) {
+      child.stop(true);
+      return failure = "the engine did not finish within " + seconds(timeoutMs), false;
+    }
+    std::string end = child.stop();
+    if (end != "exited with status 0") return failure = "the engine " + end, false;
+    if (out.moves.empty() && !out.hasTotal) return failure = "the engine printed nothing that can be read", false;
+    finish(out);
+    return true;
+  }
+
+  std::vector<std::string> lastLines() const override { return last; }
+
+ private:
+  std::vector<std::string> command;
+  uint64_t timeoutMs;
+  std::vector<std::string> last;
+};
+
+}  // namespace
+
+AnswerLine readAnswerLine(const std::string &line, std::string &move, uint64_t &count) {
+  std::vector<std::string> w = words(trim(line));
+  if (w.empty() || w[0] == "info") return AnswerLine::OTHER;
+  std::string last = w.back();
+  if (!readCount(last, count)) return AnswerLine::OTHER;
+  std::string head;
+  for (size_t i = 0; i + 1 < w.size(); i++) head += (i ? " " : "") + w[i];
+  if (head.empty() || head == "Nodes searched:" || head == "Nodes searched" || head == "Total nodes:" ||
+      head == "Total nodes" || head == "Total:" || head == "Total")
+    return AnswerLine::TOTAL;
+  if (w.size() != 2) return AnswerLine::OTHER;
+  move = w[0];
+  if (move.back() == ':') move.pop_back();
+  if (move.empty()) return AnswerLine::OTHER;
+  // Some engines print the promotion piece in upper case.
+  if (move.size() == 5 && move[4] >= 'A' && move[4] <= 'Z') move[4] = char(move[4] + 32);
+  return AnswerLine::MOVE;
+}
+
+std::unique_ptr<Engine> uciEngine(const std::vector<std::string> &command, uint64_t timeoutMs) {
+  return std::make_unique<UciEngine>(command, timeoutMs);
+}
+
+std::unique_ptr<Engine> perftreeEngine(const std::vector<std::string> &command, uint64_t timeoutMs) {
+  return std::make_unique<PerftreeEngine>(command, timeoutMs);
+}

@@ -1,0 +1,45 @@
+// The engine under test, asked for its divide of a position: over UCI ("go
+// perft N", one process kept for all questions) or perftree's script protocol
+// (one process per question: CMD DEPTH "FEN" ["m1 m2 ..."]).
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "compare/process.h"
+
+struct EngineMove {
+  std::string text;  // as printed, a promotion letter in lower case
+  uint64_t count;
+};
+
+struct EngineDivide {
+  std::vector<EngineMove> moves;  // in the engine's order
+  bool hasTotal = false;
+  uint64_t total = 0;  // printed, or else the sum of the moves
+};
+
+// What one line of an answer is. A move line is "move: count" or "move count";
+// a total line "Nodes searched: N", "Total nodes: N", "Total: N", "Total N",
+// or a number alone (perftree's last line). "info ..." lines and anything
+// else are OTHER.
+enum class AnswerLine { MOVE, TOTAL, OTHER };
+AnswerLine readAnswerLine(const std::string &line, std::string &move, uint64_t &count);
+
+class Engine {
+ public:
+  virtual ~Engine() = default;
+  // The engine's divide of the position reached from fen by moves, depth plies
+  // deep. Returns false, with failure saying why (start, death, timeout,
+  // nothing readable), when the engine could not be used.
+  virtual bool divide(const std::string &fen, const std::vector<std::string> &moves, int depth, EngineDivide &out,
+                      std::string &failure) = 0;
+  // The engine's last lines of output, oldest first.
+  virtual std::vector<std::string> lastLines() const = 0;
+};
+
+// timeoutMs bounds each wait for an answer.
+std::unique_ptr<Engine> uciEngine(const std::vector<std::string> &command, uint64_t timeoutMs);
+std::unique_ptr<Engine> perftreeEngine(const std::vector<std::string> &command, uint64_t timeoutMs);

@@ -1,0 +1,33 @@
+// perft-compare --uci|--perftree "CMD" DEPTH [FEN]: finds the position and the
+// move where another engine's perft counts part from perft's own.
+#include <signal.h>
+
+#include <cstdio>
+
+#include "common/startup.h"
+#include "common/ucimove.h"
+#include "compare/engine.h"
+#include "compare/options.h"
+#include "compare/report.h"
+#include "compare/search.h"
+
+int main(int argc, char **argv) {
+  CompareOptions o;
+  if (int status = readCompareOptions(argc, argv, o); status >= 0) return status;
+  buildTables();
+  if (const char *error = loadPosition(o.fen.c_str(), "perft-compare: ")) {
+    std::fprintf(stderr, "perft-compare: invalid FEN: %s\n", error);
+    return 2;
+  }
+  for (const std::string &m : o.moves)
+    if (std::string why = playUciMoves(m); !why.empty()) {
+      std::fprintf(stderr, "perft-compare: --moves: %s\n", why.c_str());
+      return 2;
+    }
+  // A dead engine shows as a failed write, not as the end of this process.
+  signal(SIGPIPE, SIG_IGN);
+  std::unique_ptr<Engine> engine = o.perftree ? perftreeEngine(o.command, o.timeoutMs) : uciEngine(o.command, o.timeoutMs);
+  Finding f = findFault(*engine, o.fen, o.moves, o.depth);
+  engine.reset();
+  return report(o, f);
+}

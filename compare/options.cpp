@@ -1,0 +1,78 @@
+// The options of perft-compare, read strictly.
+#include "compare/options.h"
+
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+
+#include "common/output.h"
+#include "common/toolargs.h"
+#include "compare/usage.h"
+#include "compare/process.h"
+#include "position/types.h"
+
+namespace {
+
+bool readSeconds(const std::string &text, uint64_t &ms) {
+  char *end = nullptr;
+  double s = std::strtod(text.c_str(), &end);
+  if (text.empty() || *end || !(s > 0) || s > 1e6) return false;
+  ms = (uint64_t)std::ceil(s * 1000);
+  return true;
+}
+
+}  // namespace
+
+int readCompareOptions(int argc, char **argv, CompareOptions &o) {
+  const char *tool = "perft-compare";
+  bool haveEngine = false, haveDepth = false, haveFen = false;
+  for (int i = 1; i < argc; i++) {
+    std::string a = argv[i];
+    if (a == "--help" || a == "-h") {
+      std::fputs(USAGE, stdout);
+      return finishOutput(tool, 0);
+    }
+    if (a == "--version") {
+      std::fputs(VERSION, stdout);
+      return finishOutput(tool, 0);
+    }
+    if (a == "--json") {
+      o.json = true;
+      continue;
+    }
+    std::string name = a.substr(0, a.find('=')), value;
+    if (name == "--uci" || name == "--perftree" || name == "--moves" || name == "--timeout") {
+      if (a.find('=') != std::string::npos) value = a.substr(a.find('=') + 1);
+      else if (i + 1 < argc) value = argv[++i];
+      else return usageError(tool, name + " needs a value");
+      if (name == "--moves") {
+        o.moves = words(value);
+      } else if (name == "--timeout") {
+        if (!readSeconds(value, o.timeoutMs))
+          return usageError(tool, "--timeout \"" + clip(value) + "\" is not a number of seconds above 0");
+      } else {
+        if (haveEngine) return usageError(tool, "only one engine is compared: one --uci or --perftree");
+        std::string why;
+        if (!splitCommand(value, o.command, why)) return usageError(tool, name + ": " + why);
+        o.perftree = name == "--perftree";
+        o.commandText = value;
+        haveEngine = true;
+      }
+      continue;
+    }
+    if (a.size() > 1 && a[0] == '-') return usageError(tool, "unknown option \"" + clip(a) + "\"");
+    if (!haveDepth) {
+      if (!readBounded(a.c_str(), 1, MAX_DEPTH, &o.depth))
+        return usageError(tool, "DEPTH \"" + clip(a) + "\" is not a depth from 1 to " + std::to_string(MAX_DEPTH));
+      haveDepth = true;
+    } else if (!haveFen) {
+      o.fen = a;
+      haveFen = true;
+    } else {
+      return usageError(tool, "one FEN only (quote it): \"" + clip(a) + "\"");
+    }
+  }
+  if (!haveEngine) return usageError(tool, "no engine given: --uci \"CMD\" or --perftree \"CMD\"");
+  if (!haveDepth) return usageError(tool, "no DEPTH given");
+  return -1;
+}

@@ -1,0 +1,21 @@
+// The command line of perft-compare.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+struct CompareOptions {
+  bool perftree = false;          // the engine's protocol: UCI, or perftree's script
+  std::vector<std::string> command;
+  std::string commandText;
+  int depth = 0;
+  std::string fen = "rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR w KQkq - 0 1";
+  std::vector<std::string> moves;  // --moves, one text a move
+  uint64_t timeoutMs = 60000;
+  bool json = false;
+};
+
+// Fills o from the command line. Returns -1 when the run goes on, otherwise
+// the exit status (0 after the usage was printed, 2 after a refusal).
+int readCompareOptions(int argc, char **argv, CompareOptions &o);

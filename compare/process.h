@@ -1,0 +1,46 @@
+// The engine as a child process: started without a shell from a command text
+// split into words, fed lines on its standard input, read line by line from
+// its standard output with a deadline. Its standard error is ours.
+#pragma once
+
+#include <sys/types.h>
+
+#include <cstdint>
+#include <deque>
+#include <string>
+#include <vector>
+
+// Splits a command text into words. Blanks separate words; '...' keeps what it
+// encloses as it is; "..." too, except that \" and \\ stand for " and \ in it;
+// outside quotes a backslash keeps the next character as it is. Returns false,
+// with why, for an unclosed quote, a backslash at the end, or no word at all.
+bool splitCommand(const std::string &text, std::vector<std::string> &words, std::string &why);
+
+class Child {
+ public:
+  ~Child() { stop(); }
+  // Starts words[0] (looked up on PATH when it holds no slash); with input, a
+  // pipe to its standard input, otherwise /dev/null.
+  bool start(const std::vector<std::string> &words, bool input, std::string &why);
+  // Writes the line and a line end; false when the engine is gone.
+  bool send(const std::string &line);
+  enum Read { LINE, END, TIMEOUT };
+  // The next line, its line end (and a \r before it) removed; END at the end
+  // of its output, TIMEOUT when none came before deadline (tickCount()
+  // milliseconds).
+  Read readLine(std::string &line, uint64_t deadline);
+  // How the process ended ("exited with status 3", "was killed by signal 11
+  // (Segmentation fault)"), waiting for it at most a second and then killing
+  // it (at once with now); "" for a process that was not started.
+  std::string stop(bool now = false);
+  // Its last lines of output, oldest first.
+  const std::deque<std::string> &lastLines() const { return last; }
+
+ private:
+  pid_t pid = -1;
+  int in = -1, out = -1;
+  std::string pending;  // read, not yet a whole line
+  bool ended = false;
+  std::string endText;
+  std::deque<std::string> last;
+};

@@ -1,0 +1,127 @@
+// The report of a comparison.
+#include "compare/report.h"
+
+#include <cstdio>
+
+#include "common/json.h"
+#include "common/output.h"
+#include "common/printers.h"
+#include "position/fen.h"
+#include "position/position.h"
+
+namespace {
+
+std::string joined(const std::vector<std::string> &moves) {
+  std::string s;
+  for (const std::string &m : moves) s += (s.empty() ? "" : " ") + m;
+  return s;
+}
+
+std::vector<std::string> pathMoves(const Finding &f) {
+  std::vector<std::string> moves;
+  for (size_t i = 1; i < f.path.size(); i++) moves.push_back(f.path[i].move);
+  return moves;
+}
+
+void printDifferences(const char *title, const std::vector<MoveDifference> &list) {
+  if (list.empty()) return;
+  std::printf("\n%s (%zu):\n", title, list.size());
+  for (const MoveDifference &d : list) {
+    std::string counts;
+    if (d.hasOurs) counts += "perft " + std::to_string(d.ours);
+    if (d.hasEngine) counts += std::string(counts.empty() ? "" : ", ") + "engine " + std::to_string(d.engine);
+    std::printf("  %-7s %-44s %s\n", d.move.c_str(), d.what.c_str(), counts.c_str());
+  }
+}
+
+void printText(const CompareOptions &o, const Finding &f) {
+  std::string start = o.moves.empty() ? "" : " after " + joined(o.moves);
+  if (f.result == Finding::EQUAL) {
+    std::printf("equal: %llu leaves at depth %d from %s%s (%d question to the engine)\n",
+                (unsigned long long)f.path[0].ours, o.depth, o.fen.c_str(), start.c_str(), f.queries);
+    return;
+  }
+  std::vector<std::string> down = pathMoves(f);
+  std::printf("different: at depth %d from %s%s\n", o.depth, o.fen.c_str(), start.c_str());
+  std::printf("\n  %-10s %5s %20s %20s\n", "path", "depth", "perft", "engine");
+  for (const Level &l : f.path)
+    std::printf("  %-10s %5d %20llu %20llu\n", l.move.empty() ? "(start)" : l.move.c_str(), l.depth,
+                (unsigned long long)l.ours, (unsigned long long)l.engine);
+  std::printf("\nthe fault is in the position %s%s:\n%s\n\n",
+              down.empty() ? "of the start" : (std::to_string(down.size()) + (down.size() == 1 ? " ply" : " plies") + " down, after ").c_str(),
+              joined(down).c_str(), f.fen.c_str());
+  printBoard();
+  if (!f.missing.empty() || !f.extra.empty())
+    std::printf("%s to move\n", sideToMove ? "black" : "white");
+  printDifferences("legal moves the engine lacks", f.missing);
+  printDifferences("moves of the engine that perft does not list", f.extra);
+  printDifferences("moves whose counts differ", f.differing);
+  if (!f.note.empty()) std::printf("\n%s\n", f.note.c_str());
+  std::printf("\n%d question%s to the engine\n", f.queries, f.queries == 1 ? "" : "s");
+}
+
+void writeDifferences(JsonWriter &json, const char *name, const std::vector<MoveDifference> &list) {
+  json.newline(2).key(name).beginArray();
+  for (const MoveDifference &d : list) {
+    json.newline(4).beginObject().key("move").value(d.move).key("what").value(d.what);
+    if (d.hasOurs) json.key("perft").value(d.ours);
+    if (d.hasEngine) json.key("engine").value(d.engine);
+    json.endObject();
+  }
+  if (!list.empty()) json.newline(2);
+  json.endArray();
+}
+
+void printJson(const CompareOptions &o, const Finding &f) {
+  static const char *const RESULTS[] = {"equal", "different", "engine failure"};
+  JsonWriter json;
+  json.beginObject();
+  json.newline(2).key("result").value(RESULTS[f.result]);
+  json.newline(2).key("engine").value(o.commandText).key("protocol").value(o.perftree ? "perftree" : "uci");
+  json.newline(2).key("depth").value(o.depth).key("fen").value(o.fen).key("moves").beginArray();
+  for (const std::string &m : o.moves) json.value(m);
+  json.endArray();
+  json.newline(2).key("queries").value(f.queries);
+  if (f.result == Finding::ENGINE_FAILED) {
+    json.newline(2).key("error").value(f.failure).key("last_lines").beginArray();
+    for (const std::string &l : f.lastLines) json.value(l);
+    json.endArray();
+  }
+  json.newline(2).key("path").beginArray();
+  for (const Level &l : f.path) {
+    json.newline(4).beginObject().key("move");
+    if (l.move.empty()) json.null();
+    else json.value(l.move);
+    json.key("depth").value(l.depth).key("perft").value(l.ours).key("engine").value(l.engine).endObject();
+  }
+  if (!f.path.empty()) json.newline(2);
+  json.endArray();
+  if (f.result == Finding::DIFFERENT) {
+    json.newline(2).key("position").beginObject().key("fen").value(f.fen).key("moves").beginArray();
+    for (const std::string &m : pathMoves(f)) json.value(m);
+    json.endArray().endObject();
+    writeDifferences(json, "missing", f.missing);
+    writeDifferences(json, "extra", f.extra);
+    writeDifferences(json, "differing", f.differing);
+    if (!f.note.empty()) json.newline(2).key("note").value(f.note);
+  }
+  json.newline(0).endObject();
+  std::printf("%s\n", json.text().c_str());
+}
+
+}  // namespace
+
+int report(const CompareOptions &o, const Finding &f) {
+  if (f.result == Finding::ENGINE_FAILED) {
+    std::fprintf(stderr, "perft-compare: the engine could not be used: %s\n", f.failure.c_str());
+    if (f.lastLines.empty()) std::fprintf(stderr, "its output so far: nothing\n");
+    else std::fprintf(stderr, "its last lines:\n");
+    for (const std::string &l : f.lastLines) std::fprintf(stderr, "  | %s\n", l.c_str());
+  }
+  if (f.result == Finding::DIFFERENT) parseFen(f.fen.c_str());
+  if (o.json) printJson(o, f);
+  else if (f.result != Finding::ENGINE_FAILED) printText(o, f);
+  int status = f.result == Finding::EQUAL ? 0 : f.result == Finding::DIFFERENT ? 1 : 2;
+  // A lost report is no answer: 2, as for an engine that could not be used.
+  return finishOutput("perft-compare", status) == status ? status : 2;
+}

@@ -1,0 +1,110 @@
+// The descent: one question to the engine per level.
+#include "compare/search.h"
+
+#include <map>
+
+#include "common/ucimove.h"
+#include "compare/describe.h"
+#include "perft/divide.h"
+#include "perft/perft.h"
+#include "position/fen.h"
+#include "position/fenwriter.h"
+#include "position/position.h"
+
+namespace {
+
+// Sets the position reached from fen by the moves, which were all checked
+// before the search went down them.
+void reach(const std::string &fen, const std::vector<std::string> &moves) {
+  kingSquare[WHITE] = kingSquare[BLACK] = 0;
+  parseFen(fen.c_str());
+  for (const std::string &m : moves) playUciMoves(m);
+}
+
+struct OurMove {
+  Move move;
+  uint64_t count;
+};
+
+}  // namespace
+
+Finding findFault(Engine &engine, const std::string &fen, const std::vector<std::string> &rootMoves, int depth) {
+  Finding f;
+  std::vector<std::string> moves = rootMoves;
+  std::string movedBy;
+  for (int d = depth; d >= 1; d--) {
+    reach(fen, moves);
+    char text[FEN_TEXT_SIZE];
+    writeFen(text, sizeof text);
+    f.fen = text;
+    std::vector<OurMove> ours;
+    uint64_t ourTotal = 0;
+    // The counters of the plies below keep what the level above left there.
+    plyCount[d - 1] = 0;
+    divide(sideToMove, d, [&](const RootCount &root) {
+      ours.push_back({root.move, root.count});
+      ourTotal += root.count;
+      return true;
+    });
+
+    EngineDivide theirs;
+    f.queries++;
+    if (!engine.divide(fen, moves, d, theirs, f.failure)) {
+      f.result = Finding::ENGINE_FAILED;
+      f.lastLines = engine.lastLines();
+      return f;
+    }
+    f.path.push_back({movedBy, d, ourTotal, theirs.total});
+
+    std::map<std::string, uint64_t> engineCounts;
+    for (const EngineMove &m : theirs.moves) {
+      if (engineCounts.count(m.text)) {
+        f.extra.push_back({m.text, "listed twice by the engine", false, true, 0, m.count});
+        continue;
+      }
+      engineCounts[m.text] = m.count;
+    }
+    std::map<std::string, const OurMove *> ourByText;
+    for (const OurMove &m : ours) ourByText[uciText(m.move)] = &m;
+    const OurMove *down = nullptr;
+    uint64_t downEngine = 0;
+    for (const OurMove &m : ours) {
+      std::string t = uciText(m.move);
+      auto it = engineCounts.find(t);
+      if (it == engineCounts.end()) {
+        f.missing.push_back({t, describeMove(m.move), true, false, m.count, 0});
+      } else if (it->second != m.count) {
+        f.differing.push_back({t, describeMove(m.move), true, true, m.count, it->second});
+        // The smallest subtree keeps the engine's next answer short.
+        if (!down || it->second < downEngine) down = &m, downEngine = it->second;
+      }
+    }
+    for (const EngineMove &m : theirs.moves)
+      if (!ourByText.count(m.text) && engineCounts.count(m.text)) {
+        f.extra.push_back({m.text, describeForeignMove(m.text), false, true, 0, m.count});
+        engineCounts.erase(m.text);
+      }
+
+    bool listsEqual = f.missing.empty() && f.extra.empty() && f.differing.empty();
+    if (ourTotal == theirs.total && listsEqual) {
+      f.result = d == depth ? Finding::EQUAL : Finding::DIFFERENT;
+      if (d != depth) f.note = "the engine's total differs from the sum of its moves one level up";
+      return f;
+    }
+    f.result = Finding::DIFFERENT;
+    if (!f.missing.empty() || !f.extra.empty()) return f;
+    if (listsEqual) {
+      f.note = "every move has the same count, but the engine's total, " + std::to_string(theirs.total) +
+               ", is not their sum, " + std::to_string(ourTotal);
+      return f;
+    }
+    if (d == 1) {
+      f.note = "the engine counts a single move as more or less than one leaf";
+      return f;
+    }
+    movedBy = uciText(down->move);
+    moves.push_back(movedBy);
+    f.differing.clear();
+  }
+  return f;
+}

@@ -1,0 +1,52 @@
+// One job of perft-split, counted by perft.
+#include "job/job.h"
+
+#include <cstdio>
+#include <string>
+
+#include "common/output.h"
+#include "common/startup.h"
+#include "common/toolargs.h"
+#include "perft/perft.h"
+#include "position/position.h"
+
+int runJob(int argc, char **argv) {
+  const char *tool = "perft --job";
+  if (argc != 6) {
+    std::fprintf(stderr, "%s: ID/JOBS, MULTIPLICITY, DEPTH and FEN are needed, the four fields of a job line\n", tool);
+    return 1;
+  }
+  std::string id = argv[2];
+  size_t slash = id.find('/');
+  uint64_t number, jobs, multiplicity;
+  int depth;
+  if (slash == std::string::npos || !readUnsigned(id.substr(0, slash).c_str(), &number) ||
+      !readUnsigned(id.substr(slash + 1).c_str(), &jobs) || number == 0 || number > jobs) {
+    std::fprintf(stderr, "%s: \"%s\" is not ID/JOBS with 1 <= ID <= JOBS\n", tool, clip(id).c_str());
+    return 1;
+  }
+  if (!readUnsigned(argv[3], &multiplicity) || multiplicity == 0) {
+    std::fprintf(stderr, "%s: the multiplicity \"%s\" is not a positive whole number\n", tool, clip(argv[3]).c_str());
+    return 1;
+  }
+  if (!readBounded(argv[4], 1, MAX_DEPTH, &depth)) {
+    std::fprintf(stderr, "%s: the depth \"%s\" is not a whole number from 1 to %d\n", tool, clip(argv[4]).c_str(),
+                 MAX_DEPTH);
+    return 1;
+  }
+  buildTables();
+  if (const char *error = loadPosition(argv[5], "perft --job: ")) {
+    std::fprintf(stderr, "invalid FEN: %s\n", error);
+    return 1;
+  }
+  plyCount[depth - 1] = 0;
+  countOverflowed = false;
+  perft(sideToMove, depth, 0);
+  if (countOverflowed) {
+    std::fprintf(stderr, "perft: the count exceeds 18446744073709551615 and cannot be printed\n");
+    return 1;
+  }
+  std::printf("%s %llu %llu depth %d\n", id.c_str(), (unsigned long long)multiplicity,
+              (unsigned long long)plyCount[depth - 1], depth);
+  return finishOutput("perft", 0);
+}

@@ -1,0 +1,162 @@
+// The statistics reports: one row per depth, or per root move, of all columns,
+// as aligned text under a header line or as one JSON document.
+#include "stats/mode.h"
+
+#include <cstdio>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "common/json.h"
+#include "common/output.h"
+#include "common/printers.h"
+#include "common/startup.h"
+#include "driver/modes.h"
+#include "perft/divide.h"
+#include "position/position.h"
+#include "stats/stats.h"
+
+namespace {
+
+constexpr uint64_t STATS_TABLE_BYTES = 128ULL << 20;
+
+struct Row {
+  std::string label;  // the depth, or the root move's text
+  Stats stats;
+  Move move = 0;  // in divide mode
+};
+
+int width(int column) { return std::max(12, (int)std::strlen(statsColumnNames[column])); }
+
+void printHeader(bool divide) {
+  std::printf(divide ? "%-7s" : "%5s", divide ? "move" : "depth");
+  for (int c = 0; c < STATS_COLUMNS; c++) std::printf(" %*s", width(c), statsColumnNames[c]);
+  std::printf("\n");
+}
+
+// Each row is written as soon as it is counted; false when it could not be.
+bool printRow(const Row &row, bool divide) {
+  uint64_t values[STATS_COLUMNS];
+  statsColumns(row.stats, values);
+  std::printf(divide ? "%-7s" : "%5s", row.label.c_str());
+  for (int c = 0; c < STATS_COLUMNS; c++) std::printf(" %*llu", width(c), (unsigned long long)values[c]);
+  std::printf("\n");
+  return flushOutput("perft");
+}
+
+void printJson(const char *fen, int depth, bool divide, const std::vector<Row> &rows, uint64_t total,
+               uint64_t ms) {
+  JsonWriter json;
+  json.beginObject().key("fen").value(fen).key("depth").value(depth);
+  json.key("mode").value(divide ? "divide" : "depths");
+  json.newline(2).key(divide ? "moves" : "depths").beginArray();
+  for (const Row &row : rows) {
+    json.newline(4).beginObject();
+    if (divide)
+      json.key("move").value(row.label);
+    else
+      json.key("depth").value(std::stoi(row.label));
+    uint64_t values[STATS_COLUMNS];
+    statsColumns(row.stats, values);
+    for (int c = 0; c < STATS_COLUMNS; c++) json.key(statsColumnNames[c]).value(values[c]);
+    json.endObject();
+  }
+  json.newline(2).endArray();
+  json.newline(2).key("nodes").value(total).key("milliseconds").value(ms);
+  json.newline(0).endObject();
+  std::printf("%s\n", json.text().c_str());
+}
+
+bool refuseOverflow() {
+  std::fprintf(stderr, "perft: the count exceeds 18446744073709551615 and cannot be printed\n");
+  return false;
+}
+
+// Adds a row's leaves to total; false, with the message, when a sum overflowed.
+bool addRow(uint64_t &total, const Stats &s) {
+  if (statsOverflowed || __builtin_add_overflow(total, s.nodes, &total)) return refuseOverflow();
+  return true;
+}
+
+}  // namespace
+
+int runStats(int argc, char **argv) {
+  int depth = 6;
+  const char *fen = "rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR w KQkq - 0 1";
+  bool json = false;
+  int positional = 0;
+  for (int i = 0; i < argc; i++) {
+    const char *arg = argv[i];
+    if (std::strcmp(arg, "--json") == 0) {
+      json = true;
+    } else if (std::strncmp(arg, "--", 2) == 0) {
+      std::fprintf(stderr, "perft: unknown option %.40s\n", arg);
+      return 1;
+    } else if (positional++ == 0) {
+      long long value;
+      if (!readDepth(arg, &value)) continue;
+      if (value < -MAX_DEPTH || value > MAX_DEPTH) {
+        std::fprintf(stderr, "perft: depth %.40s is out of range: it must lie between %d and %d\n", arg,
+                     -MAX_DEPTH, MAX_DEPTH);
+        return 1;
+      }
+      depth = (int)value;
+    } else if (positional == 2) {
+      fen = arg;
+    }
+  }
+  bool divide = depth < 0;
+  if (divide) depth = -depth;
+
+  buildTables();
+  if (const char *error = loadPosition(fen, "")) {
+    std::fprintf(stderr, "invalid FEN: %s\n", error);
+    return 1;
+  }
+  initStatsTable(STATS_TABLE_BYTES);
+
+  if (!json) {
+    printBoard();
+    printHeader(divide);
+  }
+  uint64_t start = tickCount();
+  uint64_t total = 0;
+  std::vector<Row> rows;
+  auto add = [&](Row row) {
+    if (!addRow(total, row.stats)) return false;
+    if (!json && !printRow(row, divide)) return false;
+    rows.push_back(row);
+    return true;
+  };
+  int side = sideToMove;
+  if (divide && depth > 0) {
+    auto below = [&](Move move) {
+      char text[8];
+      formatMove(move, text);
+      Row row{text, {}, move};
+      statsOverflowed = false;
+      if (depth > 1) countStats(side ^ 1, depth - 1, row.stats);
+      return row;
+    };
+    // A leaf at the root is the move itself, classified with the position
+    // before it.
+    auto report = [&](Row row) {
+      if (depth == 1) classifyMove(row.move, side, row.stats);
+      return add(row);
+    };
+    if (!forEachRootMove(side, below, report)) return finishOutput("perft", 1);
+  } else {
+    for (int d = 1; d <= depth; d++) {
+      Row row{std::to_string(d), {}};
+      statsOverflowed = false;
+      countStats(side, d, row.stats);
+      if (!add(row)) return finishOutput("perft", 1);
+    }
+  }
+  uint64_t ms = tickCount() - start + 1;
+  if (json)
+    printJson(fen, depth, divide, rows, total, ms);
+  else
+    printSummary(total, start);
+  return finishOutput("perft", 0);
+}

@@ -1,0 +1,6 @@
+// perft --stats: the statistics mode, its command line and its reports.
+#pragma once
+
+// args are the arguments after "--stats": [--json] [depth] [fen], the depth
+// read as perft reads it (negative for divide). Returns the exit status.
+int runStats(int argc, char **argv);

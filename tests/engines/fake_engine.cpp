@@ -1,0 +1,187 @@
+// An engine for the tests of perft-compare: it answers perft questions from a
+// correct count with at most one fault put in on purpose, and in the manners
+// of real engines (their order, upper-case promotions, \r, info lines).
+//
+//   fake_engine [OPTIONS] --uci                  a UCI engine on standard input
+//   fake_engine [OPTIONS] DEPTH FEN ["m1 m2 ..."]  one perftree answer
+//
+// --fault missing|extra|total --at FEN --move M: in the position FEN (wherever
+// it is reached), M is left out, or M is added (counted as the first legal
+// move's subtree), or the printed total is one too many.
+// --fault crash|hang|garbage: on a perft question, dies of SIGABRT after a
+// line, waits forever, or prints lines that are no answer.
+// --style shuffle,upper,crlf,info,plain: reversed move order, upper-case
+// promotion letters, \r\n line ends, info lines around the answer, "e2e4 20"
+// and "Total nodes: N" instead of stockfish's "e2e4: 20" and "Nodes searched: N".
+#include <unistd.h>
+
+#include <algorithm>
+#include <csignal>
+#include <cstdio>
+#include <iostream>
+#include <string>
+#include <vector>
+
+#include "common/startup.h"
+#include "common/toolargs.h"
+#include "common/ucimove.h"
+#include "movegen/count.h"
+#include "movegen/generate.h"
+#include "position/fen.h"
+#include "position/makemove.h"
+#include "position/position.h"
+#include "position/takeback.h"
+
+namespace {
+
+std::string fault, faultMove, target, style;
+// The faulty position as the search meets it: placement key, flags, side.
+uint64_t targetKey;
+int targetFlags, targetSide;
+
+bool hasStyle(const char *s) { return style.find(s) != std::string::npos; }
+
+struct Line {
+  std::string move;
+  uint64_t count;
+};
+
+uint64_t count(int depth);
+
+bool atTarget() { return hashKey == targetKey && stateFlags == targetFlags && sideToMove == targetSide; }
+
+// The divide of the position, the fault put in where it belongs.
+std::vector<Line> divideHere(int depth) {
+  bool here = (fault == "missing" || fault == "extra") && atTarget();
+  MoveList list;
+  generateMoves(sideToMove, list);
+  std::vector<Line> lines;
+  SavedPosition saved = savePosition();
+  for (int i = 1; i <= list[0]; i++) {
+    std::string text = uciText(list[i]);
+    if (here && fault == "missing" && text == faultMove) continue;
+    uint64_t n = 1;
+    if (depth > 1) {
+      makeMove(list[i], sideToMove);
+      sideToMove ^= 1;
+      n = count(depth - 1);
+      restorePosition(saved);
+    }
+    lines.push_back({text, n});
+  }
+  if (here && fault == "extra") lines.push_back({faultMove, lines.empty() ? 1 : lines[0].count});
+  return lines;
+}
+
+uint64_t count(int depth) {
+  // Away from the fault, the last ply is the legal move counter's; the list it
+  // fills is needed by no caller, so one serves them all.
+  if (depth == 1 && !atTarget()) {
+    static MoveList list;
+    countMoves(sideToMove, list);
+    return list[0];
+  }
+  uint64_t n = 0;
+  for (const Line &l : divideHere(depth)) n += l.count;
+  return n;
+}
+
+void say(const std::string &text) {
+  std::string end = hasStyle("crlf") ? "\r\n" : "\n";
+  std::fputs((text + end).c_str(), stdout);
+}
+
+// One answer: move lines, an empty line, the total (and a last empty line
+// for UCI).
+void answer(int depth, bool uci) {
+  if (fault == "crash") {
+    say("a2a3: 1");
+    std::fflush(stdout);
+    std::abort();
+  }
+  if (fault == "hang") {
+    std::fflush(stdout);
+    for (;;) pause();
+  }
+  if (fault == "garbage") {
+    say("Segmentation fault (core dumped)?");
+    say("%$#@!");
+    say("e2e4 e7e5 d2d4");
+    std::fflush(stdout);
+    return;
+  }
+  bool here = fault == "total" && atTarget();
+  std::vector<Line> lines = divideHere(depth);
+  if (hasStyle("shuffle")) std::reverse(lines.begin(), lines.end());
+  if (hasStyle("info")) say("info string counting to depth " + std::to_string(depth));
+  uint64_t total = here;
+  for (Line &l : lines) {
+    total += l.count;
+    if (hasStyle("upper") && l.move.size() == 5) l.move[4] = char(l.move[4] - 32);
+    say(l.move + (hasStyle("plain") ? " " : ": ") + std::to_string(l.count));
+    if (hasStyle("info") && &l == &lines[lines.size() / 2]) say("info depth 1 nodes 12 nps 1000");
+  }
+  say("");
+  if (!uci) say(std::to_string(total));
+  else say((hasStyle("plain") ? "Total nodes: " : "Nodes searched: ") + std::to_string(total));
+  if (uci) say("");
+  std::fflush(stdout);
+}
+
+void setPosition(const std::string &fen, const std::string &moves) {
+  parseFen(fen.c_str());
+  playUciMoves(moves);
+}
+
+int uciLoop() {
+  std::string line;
+  setPosition("rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR w KQkq - 0 1", "");
+  while (std::getline(std::cin, line)) {
+    std::vector<std::string> w = words(trim(line));
+    if (w.empty()) continue;
+    if (w[0] == "quit") break;
+    if (w[0] == "uci") {
+      if (hasStyle("info")) say("info string a fake engine for tests");
+      say("id name fake");
+      say("uciok");
+    } else if (w[0] == "isready") {
+      say("readyok");
+    } else if (w[0] == "position" && w.size() > 2 && w[1] == "fen") {
+      std::string fen, moves;
+      size_t i = 2;
+      for (; i < w.size() && w[i] != "moves"; i++) fen += w[i] + " ";
+      for (i++; i < w.size(); i++) moves += w[i] + " ";
+      setPosition(fen, moves);
+    } else if (w[0] == "go" && w.size() == 3 && w[1] == "perft") {
+      answer(std::stoi(w[2]), true);
+    }
+    std::fflush(stdout);
+  }
+  return 0;
+}
+
+}  // namespace
+
+int main(int argc, char **argv) {
+  buildTables();
+  std::vector<std::string> rest;
+  bool uci = false;
+  for (int i = 1; i < argc; i++) {
+    std::string a = argv[i];
+    if (a == "--uci") uci = true;
+    else if (a == "--fault" && i + 1 < argc) fault = argv[++i];
+    else if (a == "--at" && i + 1 < argc) target = argv[++i];
+    else if (a == "--move" && i + 1 < argc) faultMove = argv[++i];
+    else if (a == "--style" && i + 1 < argc) style = argv[++i];
+    else rest.push_back(a);
+  }
+  if (!target.empty()) {
+    parseFen(target.c_str());
+    targetKey = hashKey, targetFlags = stateFlags, targetSide = sideToMove;
+  }
+  if (uci) return uciLoop();
+  if (rest.size() < 2) return 3;
+  setPosition(rest[1], rest.size() > 2 ? rest[2] : "");
+  answer(std::stoi(rest[0]), false);
+  return 0;
+}

@@ -1,0 +1,268 @@
+// What a user must be able to trust: output that is lost, input that is lost
+// or damaged, signals to perft-suite, texts that are almost surely mistaken,
+// and the command-line conventions. One table per group, each run through the
+// built programs.
+#include <dirent.h>
+#include <signal.h>
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <thread>
+
+#include "tools.h"
+
+namespace {
+
+const std::string START = "rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR w KQkq - 0 1";
+const std::string KIWI_BOARD = "r3k2r/p1ppqpb1/bn2pnp1/3PN3/1p2P3/2N2Q1p/PPPBBPPP/R3K2R";
+const std::string EPD_LINE = START + " ;D1 20 ;D2 400\n";
+
+bool contains(const std::string &text, const std::string &part) { return text.find(part) != std::string::npos; }
+
+// Well-formed UTF-8 with no raw control byte: what a JSON string may hold.
+bool validJsonText(const std::string &s) {
+  for (size_t i = 0; i < s.size();) {
+    unsigned char c = s[i];
+    if (c < 0x20 && c != '\n') return false;
+    size_t n = c < 0x80 ? 1 : (c & 0xe0) == 0xc0 ? 2 : (c & 0xf0) == 0xe0 ? 3 : (c & 0xf8) == 0xf0 ? 4 : 0;
+    if (n == 0 || i + n > s.size() || (n == 2 && c < 0xc2)) return false;
+    for (size_t k = 1; k < n; k++)
+      if (((unsigned char)s[i + k] & 0xc0) != 0x80) return false;
+    i += n;
+  }
+  return true;
+}
+
+}  // namespace
+
+TEST(Robust, LostOutputIsAFailureWithAMessage) {
+  TempFile epd(EPD_LINE);
+  TempFile results("1/1 1 20 depth 1\n");
+  std::string fen = shellQuote(START);
+  struct Case {
+    std::string command;
+    int status;
+  } cases[] = {
+      {"perft 3", 1},
+      {"perft -2", 1},
+      {"perft 0", 1},
+      {"perft --help", 1},
+      {"perft --version", 1},
+      {"perft --job 1/1 1 2 " + fen, 1},
+      {"perft-suite " + epd.path, 1},
+      {"perft-suite " + epd.path + " --json", 1},
+      {"perft-suite --help", 1},
+      {"perft-split --sum " + results.path, 1},
+      {"perft-split --version", 1},
+      {"perft-split 3 1 " + fen, 2},  // as for any unusable listing of jobs
+  };
+  for (const Case &c : cases) {
+    ProgramRun run = runShell(c.command + " >/dev/full");
+    EXPECT_EQ(run.status, c.status) << c.command << "\n" << run.err;
+    EXPECT_TRUE(contains(run.err, "cannot write standard output: No space left on device")) << c.command << "\n"
+                                                                                             << run.err;
+  }
+  // A run that is killed keeps the lines it had finished, although its output
+  // goes to a file and is fully buffered.
+  TempFile log("");
+  ProgramRun killed = runShell("timeout -s KILL 1.5 perft 9 > " + log.path);
+  std::vector<std::string> kept = lines(readFile(log.path));
+  ASSERT_GE(kept.size(), 9u + 3u) << killed.err;
+  EXPECT_TRUE(startsWith(kept[9], " 1     0")) << kept[9];
+  EXPECT_TRUE(contains(kept[11], "8902")) << kept[11];
+  // A closed output ends the suite, its workers too, with a message.
+  TempFile deep(START + " ;D1 20 ;D2 400 ;D3 8902 ;D4 197281 ;D5 4865609 ;D6 119060324 ;D7 3195901860\n" +
+                START + " ;D1 20 ;D2 400 ;D3 8902 ;D4 197281 ;D5 4865609 ;D6 119060324 ;D7 3195901860\n" +
+                "4k3/8/8/8/8/8/8/4K3 w - - 0 1 ;D1 5\n");
+  ProgramRun cut = runShell("{ perft-suite " + deep.path + " --jobs 2; echo \"status $?\" >&2; } | head -c 1");
+  EXPECT_TRUE(contains(cut.err, "perft-suite: cannot write standard output: Broken pipe")) << cut.err;
+  EXPECT_TRUE(contains(cut.err, "status 1")) << cut.err;
+}
+
+TEST(Robust, LostOrDamagedInputIsRefused) {
+  std::string longLine(70000, 'x');
+  TempFile tooLong(EPD_LINE + longLine + "\n" + EPD_LINE);
+  TempFile withOperations(START + " ;id \"start; the first\" ;D1 20 ;c0 \"a # b\" ;D2 400 # from the literature\n" +
+                          START + " ;D1 20;\n");
+  // Bytes that the board reading skips, kept in the FEN that the report shows.
+  TempFile badBytes("rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR\x01\xff\xfe\xc3\xa9 w KQkq - 0 1 ;D1 20\n");
+  TempFile sumNul(std::string("1/2 1 12\0345\n2/2 1 3\n", 20));
+  TempFile sumRerun("1/2 1\n2/2 3 5 depth 2\n1/2 1 7 depth 2\n");
+  TempFile sumTwice("1/2 1 7 depth 2\n2/2 3 5 depth 2\n1/2 1 7 depth 2\n");
+  TempFile sumDepths("1/2 1 7 depth 2\n2/2 3 5 depth 3\n");
+  TempFile sumWrongKind("1/1 1 Nodes: 5072192 ms: 40 knps: 106451\n");
+  struct Case {
+    std::string command;
+    int status;
+    std::string out, err;  // out: "" for nothing; err: a part of it
+  } cases[] = {
+      {"perft-suite " + tooLong.path, 2, "", "line 2 is longer than 65536 bytes, nothing counted"},
+      {"perft-suite /dev/zero", 2, "", "cannot read /dev/zero: line 1 is longer than 65536 bytes"},
+      {"perft-split --sum /dev/zero", 2, "", "line 1 is longer than 65536 bytes"},
+      {"perft-suite " + withOperations.path, 0, "2 positions, 3 counts checked, 0 mismatches", ""},
+      {"perft-suite - < " + withOperations.path, 0, "2 positions, 3 counts checked, 0 mismatches", ""},
+      {"perft-split --sum " + sumNul.path, 1, "", "malformed result line (it holds the byte 0"},
+      {"perft-split --sum " + sumRerun.path, 0, "22\n", "1 unusable result(s) replaced by reruns"},
+      {"perft-split --sum " + sumTwice.path, 0, "22\n", "1 result(s) given twice, counted once"},
+      {"perft-split --sum " + sumDepths.path, 1, "", "a result of depth 3, but"},
+      {"perft-split --sum " + sumWrongKind.path, 1, "", "does not say which depth and mode it counted"},
+      {"perft-suite " + badBytes.path + " --json", 0, "\"result\": \"ok\"", ""},
+      {"perft-suite " + badBytes.path + " --json --jobs 0", 2, "\"result\": \"unusable input\"", "--jobs \"0\""},
+      {"perft-suite --json --frobnicate", 2, "\"errors\": [\"unknown option", "unknown option"},
+  };
+  for (const Case &c : cases) {
+    ProgramRun run = runShell(c.command);
+    EXPECT_EQ(run.status, c.status) << c.command << "\n" << run.err;
+    if (c.out.empty()) EXPECT_EQ(run.out, "") << c.command;
+    else EXPECT_TRUE(contains(run.out, c.out)) << c.command << "\n" << run.out;
+    EXPECT_TRUE(contains(run.err, c.err)) << c.command << "\n" << run.err;
+    if (contains(c.command, "--json")) {
+      EXPECT_TRUE(validJsonText(run.out)) << run.out;
+    }
+  }
+  ProgramRun json = runShell("perft-suite " + badBytes.path + " --json");
+  EXPECT_TRUE(contains(json.out, "RNBQKBNR\\u0001\\ufffd\\ufffd\xc3\xa9 w")) << json.out;
+}
+
+namespace {
+
+// The processes whose parent is pid, from /proc.
+std::vector<int> childrenOf(int pid) {
+  std::vector<int> out;
+  DIR *proc = opendir("/proc");
+  while (dirent *entry = proc ? readdir(proc) : nullptr) {
+    int child = std::atoi(entry->d_name);
+    if (child <= 0) continue;
+    std::string stat = readFile("/proc/" + std::to_string(child) + "/stat");
+    size_t close = stat.rfind(')');
+    int parent = 0;
+    char state;
+    if (close != std::string::npos && std::sscanf(stat.c_str() + close + 1, " %c %d", &state, &parent) == 2 &&
+        parent == pid)
+      out.push_back(child);
+  }
+  if (proc) closedir(proc);
+  return out;
+}
+
+// Still running: present and not a zombie.
+bool running(int pid) {
+  std::string stat = readFile("/proc/" + std::to_string(pid) + "/stat");
+  size_t close = stat.rfind(')');
+  return close != std::string::npos && close + 2 < stat.size() && stat[close + 2] != 'Z';
+}
+
+}  // namespace
+
+TEST(Robust, SignalsToTheSuiteEndItsWorkers) {
+  TempFile deep(START + " ;D6 119060324 ;D7 3195901860\n" + START + " ;D6 119060324 ;D7 3195901860\n");
+  struct Case {
+    int signal, status;  // status -1: killed by the signal itself
+  } cases[] = {{SIGTERM, 128 + SIGTERM}, {SIGINT, 128 + SIGINT}, {SIGHUP, 128 + SIGHUP}, {SIGKILL, -1}};
+  for (const Case &c : cases) {
+    pid_t pid = fork();
+    if (pid == 0) {
+      int null = open("/dev/null", O_WRONLY);
+      dup2(null, 1);
+      dup2(null, 2);
+      execl(SUITE_BINARY, SUITE_BINARY, deep.path.c_str(), "--jobs", "2", (char *)nullptr);
+      _exit(127);
+    }
+    std::vector<int> workers;
+    for (int i = 0; i < 200 && workers.size() < 2; i++) {
+      std::this_thread::sleep_for(std::chrono::milliseconds(20));
+      workers = childrenOf(pid);
+    }
+    ASSERT_EQ(workers.size(), 2u) << "signal " << c.signal;
+    kill(pid, c.signal);
+    int status = 0;
+    waitpid(pid, &status, 0);
+    EXPECT_EQ(WIFEXITED(status) ? WEXITSTATUS(status) : -1, c.status) << "signal " << c.signal;
+    bool left = true;
+    for (int i = 0; i < 100 && left; i++) {
+      left = false;
+      for (int w : workers) left = left || running(w);
+      if (left) std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
+    EXPECT_FALSE(left) << "a worker outlived its parent after signal " << c.signal;
+  }
+}
+
+TEST(Robust, MistakenTextsAreCountedWithAWarning) {
+  std::string kiwi = KIWI_BOARD + " w KQkq - 0 1";
+  struct Case {
+    std::vector<std::string> args;   // to perft
+    std::vector<std::string> same;   // the arguments that count the same, with no warning
+    std::string warning;
+  } cases[] = {
+      {{"1", KIWI_BOARD + " KQkq - 0 1"}, {"1", KIWI_BOARD + " w Qkq -"},
+       "warning: the side field \"KQkq\" is not w or b: read as white to move, with \"Qkq\" as the castling field\n"},
+      {{"2", KIWI_BOARD + " w HAha - 0 1"}, {"2", KIWI_BOARD + " w - -"},
+       "warning: the castling field \"HAha\" holds letters other than KQkq, which are dropped: castling rights "
+       "given by file (Shredder-FEN, X-FEN) are not supported\n"},
+      {{"-2", KIWI_BOARD, "w", "KQkq", "-"}, {"-2", KIWI_BOARD},
+       "perft: warning: arguments after the FEN are ignored: \"w\" \"KQkq\" \"-\"; quote the FEN to give it as one "
+       "argument\n"},
+  };
+  for (const Case &c : cases) {
+    ProgramRun run = runProgram(PERFT_BINARY, c.args), same = runProgram(PERFT_BINARY, c.same);
+    EXPECT_EQ(run.status, 0);
+    EXPECT_EQ(run.err, c.warning);
+    EXPECT_EQ(same.err, "");
+    // The counts are those of the reading, as before; only the times may differ.
+    EXPECT_EQ(withoutTimes(run.out), withoutTimes(same.out));
+  }
+  EXPECT_EQ(runProgram(PERFT_BINARY, {"1", kiwi}).err, "");
+  // perft-split refuses a position outside the rules: its jobs would not sum to its count.
+  ProgramRun split = runProgram(SPLIT_BINARY, {"3", "1", "4k3/8/8/8/8/8/8/4K2K w - - 0 1"});
+  EXPECT_EQ(split.status, 2);
+  EXPECT_EQ(split.out, "");
+  EXPECT_TRUE(contains(split.err, "perft-split: the position is outside the rules of chess (white has 2 kings)"))
+      << split.err;
+  // perft-suite names the line of the text.
+  TempFile file(KIWI_BOARD + " KQkq - 0 1 ;D1 47\n");
+  ProgramRun suite = runProgram(SUITE_BINARY, {file.path});
+  EXPECT_EQ(suite.status, 0) << suite.err;
+  EXPECT_TRUE(contains(suite.err, file.path + ":1: warning: the side field \"KQkq\" is not w or b")) << suite.err;
+}
+
+TEST(Robust, TheToolsFollowTheCommandLineConventions) {
+  struct Case {
+    std::string binary, name, usage;
+  } cases[] = {
+      {PERFT_BINARY, "perft", "usage: perft [DEPTH] [FEN] [--uci-moves] [--moves \"m1 m2 ...\"]\n"},
+      {SUITE_BINARY, "perft-suite", "usage: perft-suite FILE"},
+      {SPLIT_BINARY, "perft-split", "usage: perft-split DEPTH SPLIT FEN\n"},
+  };
+  for (const Case &c : cases) {
+    ProgramRun help = runProgram(c.binary, {"--help"}), h = runProgram(c.binary, {"-h"});
+    EXPECT_EQ(help.status, 0);
+    EXPECT_TRUE(startsWith(help.out, c.usage)) << help.out;
+    EXPECT_EQ(h.out, help.out);
+    EXPECT_EQ(help.err, "");
+    ProgramRun version = runProgram(c.binary, {"--version"});
+    EXPECT_EQ(version.status, 0);
+    EXPECT_EQ(version.out, c.name + " " + PROJECT_VERSION + "\n");
+    // The man page holds the same text, line for line.
+    std::string page = readFile(std::string(BINARY_DIR) + "/man/" + c.name + ".1");
+    EXPECT_TRUE(startsWith(page, ".TH ")) << page;
+    for (const std::string &line : lines(help.out)) {
+      std::string troff;
+      for (char ch : line) troff += ch == '\\' ? std::string("\\e") : std::string(1, ch);
+      if (!troff.empty() && (troff[0] == '.' || troff[0] == '\'')) troff = "\\&" + troff;
+      EXPECT_TRUE(contains(page, troff + "\n")) << c.name << ": " << line;
+    }
+  }
+  // perft --job prints the result line that perft-split --sum reads.
+  ProgramRun job = runProgram(PERFT_BINARY, {"--job", "3/7", "2", "3", START});
+  EXPECT_EQ(job.status, 0) << job.err;
+  EXPECT_EQ(job.out, "3/7 2 8902 depth 3\n");
+  ProgramRun badJob = runProgram(PERFT_BINARY, {"--job", "3/7", "2", "0", START});
+  EXPECT_EQ(badJob.status, 1);
+  EXPECT_EQ(badJob.out, "");
+  // --jobs is capped near the cores, with the reason.
+  ProgramRun many = runProgram(SUITE_BINARY, {"x.epd", "--jobs", "4096"});
+  EXPECT_EQ(many.status, 2);
+  EXPECT_TRUE(contains(many.err, "cores; each worker needs about 40 MB")) << many.err;
+}

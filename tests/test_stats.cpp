@@ -1,0 +1,258 @@
+// The statistics count: the published values of every column, hand-built
+// positions for the rare kinds of check and mate, and agreement with a plain
+// classifier that makes every leaf's move and asks the generator.
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <fstream>
+#include <sstream>
+
+#include "attack_reference.h"
+#include "helpers.h"
+#include "movegen/generate.h"
+#include "perft/perft.h"
+#include "position/makemove.h"
+#include "position/takeback.h"
+#include "stats/stats.h"
+
+namespace {
+
+#ifdef PERFT_SANITIZED
+constexpr uint64_t NODE_LIMIT = 2000000;
+#else
+constexpr uint64_t NODE_LIMIT = 200000000;
+#endif
+
+Stats statsOf(int depth) {
+  Stats s;
+  countStats(sideToMove, depth, s);
+  return s;
+}
+
+uint64_t plainCount(int depth) {
+  plyCount[depth - 1] = 0;
+  perft(sideToMove, depth, 0);
+  return plyCount[depth - 1];
+}
+
+std::string describe(const Stats &s) {
+  uint64_t v[STATS_COLUMNS];
+  statsColumns(s, v);
+  std::string text;
+  for (int c = 0; c < STATS_COLUMNS; c++) text += std::string(statsColumnNames[c]) + " " + std::to_string(v[c]) + "\n";
+  return text;
+}
+
+// The leaf reached by each move sequence of `depth` plies, classified by
+// making the move and asking the generator, with none of the count's shortcuts:
+// the checkers are the attackers of the king of the side to move, the moved
+// piece stands on the move's target (the rook's for castling), and a mate is a
+// check with an empty move list.
+void referenceStats(int side, int depth, Move last, Stats &out) {
+  if (depth == 0) {
+    out.nodes++;
+    int captured = moveCaptured(last);
+    out.captures += captured != 0;
+    out.enpassants += captured == ENPASSANT;
+    Square moved = moveTo(last);
+    bool castling = movePiece(last) == KING && std::abs(moveTo(last) - moveFrom(last)) == 2;
+    if (castling) {
+      int rookFrom;
+      castlingRook(moveTo(last), rookFrom, moved);
+    }
+    out.castles += castling;
+    out.promotions += movePromotion(last) != 0;
+    Bitboard checkers = allAttackers(kingSquare[side], side);
+    if (!checkers) return;
+    bool direct = (checkers & squareBit[moved]) != 0;
+    int others = popCount(checkers) - direct;
+    int kind = direct ? (others ? DIRECT_DISCOVERED : DIRECT) : (others == 2 ? DOUBLE_DISCOVERED : SINGLE_DISCOVERED);
+    MoveList replies;
+    generateMoves(side, replies);
+    (replies[0] ? out.checks : out.mates)[kind]++;
+    return;
+  }
+  MoveList list;
+  generateMoves(side, list);
+  SavedPosition saved = savePosition();
+  for (int i = 1; i <= list[0]; i++) {
+    makeMove(list[i], side);
+    referenceStats(side ^ 1, depth - 1, list[i], out);
+    restorePosition(saved);
+  }
+}
+
+Stats referenceOf(int depth) {
+  Stats s;
+  referenceStats(sideToMove, depth, 0, s);
+  return s;
+}
+
+struct Published {
+  std::string fen;
+  int depth;
+  uint64_t values[STATS_COLUMNS];
+};
+
+std::vector<Published> readPublished() {
+  std::ifstream in(EXTENDED_TSV);
+  std::string line;
+  std::getline(in, line);
+  std::istringstream header(line);
+  std::string name;
+  std::getline(header, name, '\t');
+  std::getline(header, name, '\t');
+  for (int c = 0; c < STATS_COLUMNS; c++) {
+    std::getline(header, name, '\t');
+    EXPECT_EQ(name, statsColumnNames[c]) << "column " << c + 3 << " of the published table";
+  }
+  std::vector<Published> rows;
+  while (std::getline(in, line)) {
+    if (line.empty()) continue;
+    std::istringstream fields(line);
+    Published row;
+    std::string field;
+    std::getline(fields, row.fen, '\t');
+    std::getline(fields, field, '\t');
+    row.depth = std::stoi(field);
+    for (uint64_t &v : row.values) {
+      std::getline(fields, field, '\t');
+      v = std::stoull(field);
+    }
+    rows.push_back(row);
+  }
+  return rows;
+}
+
+// The hand-built positions of the rare kinds, each with the statistics of its
+// moves worked out on the board (see each case), as the columns' values.
+struct HandCase {
+  const char *what;
+  const char *fen;
+  uint64_t values[STATS_COLUMNS];
+};
+
+// nodes captures enpassants castles promotions, checks by kind and total,
+// mates by kind and total.
+const HandCase HAND_CASES[] = {
+    // Ke6 behind Pd5 (just played from d7) on the bishop's diagonal and behind
+    // Pe5 on the rook's file: exd6 e.p. opens both lines, a double check by
+    // two pieces that did not move; Kd7 and Kxd6 remain. Bxd5+ is direct.
+    // 17 moves: Kh1 3, Re1 9, Ba2 4, exd6.
+    {"double check by en passant",
+     "8/8/4k3/3pP3/8/8/B7/4R2K w - d6 0 1",
+     {17, 2, 1, 0, 0, 1, 0, 0, 1, 2, 0, 0, 0, 0, 0}},
+    // O-O-O puts the rook on d1, which checks Kh1 along the first rank through
+    // e1, the square the king left: the rook counts as the moved piece, so the
+    // check is direct. Kd2, Ke2 and Kf2 uncover Ra1's check instead. 16 moves:
+    // Ke1 5 and O-O-O, Ra1 10.
+    {"castling's rook checks through the king's square",
+     "8/8/8/8/8/8/8/R3K2k w Q - 0 1",
+     {16, 0, 0, 1, 0, 1, 3, 0, 0, 4, 0, 0, 0, 0, 0}},
+    // a8=Q and a8=R mate along the eighth rank, a8=N and a8=B do not check.
+    // 7 moves: Ka1 3, four promotions.
+    {"mate by promotion",
+     "7k/P5pp/8/8/8/8/8/K7 w - - 0 1",
+     {7, 0, 0, 0, 4, 0, 0, 0, 0, 0, 2, 0, 0, 0, 2}},
+    // Any knight move opens Ra8's rank to Kh8: Nc7, Nd6 and Nf6 mate, Nxg7 is
+    // met by Kxg7. 16 moves: Ka1 3, Ra8 9, Ne8 4.
+    {"discovered mate",
+     "R3N2k/6pp/8/8/8/8/8/K7 w - - 0 1",
+     {16, 1, 0, 0, 0, 0, 1, 0, 0, 1, 0, 3, 0, 0, 3}},
+    // Every knight move opens Ba1's diagonal to Kh8; Ng6 and Nf7 also check
+    // themselves. Kg8 or Kh7 answers each. 14 moves: Kh1 3, Ba1 3, Ne5 8.
+    {"discovered checks along a diagonal, two also direct",
+     "7k/8/8/4N3/8/8/8/B6K w - - 0 1",
+     {14, 0, 0, 0, 0, 0, 6, 2, 0, 8, 0, 0, 0, 0, 0}},
+};
+
+Stats fromValues(const uint64_t v[STATS_COLUMNS]) {
+  Stats s;
+  s.nodes = v[0], s.captures = v[1], s.enpassants = v[2], s.castles = v[3], s.promotions = v[4];
+  for (int i = 0; i < 4; i++) s.checks[i] = v[5 + i], s.mates[i] = v[10 + i];
+  return s;
+}
+
+}  // namespace
+
+TEST(Stats, PublishedValuesOfEveryColumn) {
+  initStatsTable(32 << 20);
+  std::vector<Published> rows = readPublished();
+  ASSERT_EQ(rows.size(), 16u);
+  for (const Published &row : rows) {
+    if (row.values[0] > NODE_LIMIT) continue;
+    setFen(row.fen);
+    EXPECT_EQ(describe(statsOf(row.depth)), describe(fromValues(row.values))) << row.fen << " depth " << row.depth;
+  }
+}
+
+TEST(Stats, HandBuiltPositionsOfTheRareKinds) {
+  initStatsTable(1 << 20);
+  for (const HandCase &c : HAND_CASES) {
+    setFen(c.fen);
+    Stats expected = fromValues(c.values);
+    // The published columns' totals are the sums of their parts.
+    EXPECT_EQ(expected.totalChecks(), c.values[9]) << c.what;
+    EXPECT_EQ(expected.totalMates(), c.values[14]) << c.what;
+    EXPECT_EQ(describe(statsOf(1)), describe(expected)) << c.what;
+    EXPECT_EQ(describe(referenceOf(1)), describe(expected)) << c.what << " (reference)";
+  }
+}
+
+// The fast path against the reference over a published suite, each position
+// to the deepest listed depth within a small count: every column equal, the
+// nodes equal to the published count and the plain count, and the same with a
+// table of one entry, which keeps almost nothing.
+TEST(Stats, AgreeWithTheReferenceOverASuite) {
+#ifdef PERFT_SANITIZED
+  constexpr uint64_t limit = 5000;
+#else
+  constexpr uint64_t limit = 40000;
+#endif
+  std::vector<EpdEntry> entries = readEpd(SUITE_EPD);
+  ASSERT_GT(entries.size(), 100u);
+  for (const EpdEntry &e : readEpd(REFERENCE_EPD)) entries.push_back(e);
+  for (uint64_t tableBytes : {uint64_t(1) << 20, uint64_t(0)}) {
+    initStatsTable(tableBytes);
+    for (const EpdEntry &e : entries) {
+      setFen(e.fen);
+      int depth = 1;  // unlisted depths have count 0
+      for (int d = 1; d <= (int)e.counts.size(); d++)
+        if (e.counts[d - 1] && e.counts[d - 1] <= limit) depth = d;
+      Stats fast = statsOf(depth);
+      EXPECT_EQ(describe(fast), describe(referenceOf(depth))) << e.fen << " depth " << depth;
+      if (e.counts[depth - 1]) {
+        EXPECT_EQ(fast.nodes, e.counts[depth - 1]) << e.fen << " depth " << depth;
+      }
+      EXPECT_EQ(fast.nodes, plainCount(depth)) << e.fen << " depth " << depth;
+      EXPECT_LE(fast.enpassants, fast.captures) << e.fen;
+    }
+    for (const HandCase &c : HAND_CASES) {
+      setFen(c.fen);
+      EXPECT_EQ(describe(statsOf(3)), describe(referenceOf(3))) << c.what;
+    }
+  }
+  initStatsTable(1 << 20);
+}
+
+TEST(Stats, PositionAndFlagsUnchanged) {
+  initStatsTable(1 << 20);
+  for (const HandCase &c : HAND_CASES) {
+    setFen(c.fen);
+    SavedPosition before = savePosition();
+    statsOf(3);
+    SavedPosition after = savePosition();
+    EXPECT_EQ(std::memcmp(&before, &after, sizeof before), 0) << c.what;
+  }
+}
+
+TEST(Stats, OverflowOfTheNodesIsFlagged) {
+  statsOverflowed = false;
+  Stats big;
+  big.nodes = UINT64_MAX - 1;
+  Stats two;
+  two.nodes = 2;
+  big += two;
+  EXPECT_TRUE(statsOverflowed);
+  statsOverflowed = false;
+}

@@ -1,0 +1,104 @@
+// perft --stats run as a user runs it: the text and JSON reports compared
+// whole, with values from the published table or worked out by hand.
+#include <gtest/gtest.h>
+
+#include <regex>
+#include <string>
+
+#include "program.h"
+
+namespace {
+
+ProgramRun perft(std::vector<std::string> args) { return runProgram(PERFT_BINARY, args); }
+
+const char *HEADER_COLUMNS =
+    "        nodes     captures   enpassants      castles   promotions direct_checks single_discovered_checks "
+    "direct_discovered_checks double_discovered_checks total_checks direct_mates single_discovered_mates "
+    "direct_discovered_mates double_discovered_mates  total_mates\n";
+
+// A row under that header: each value right-aligned to its column's width.
+std::string row(const char *label, bool divide, std::vector<unsigned long long> values) {
+  static const int widths[] = {12, 12, 12, 12, 12, 13, 24, 24, 24, 12, 12, 23, 23, 23, 12};
+  char text[64];
+  std::snprintf(text, sizeof text, divide ? "%-7s" : "%5s", label);
+  std::string line = text;
+  for (size_t c = 0; c < values.size(); c++) {
+    std::snprintf(text, sizeof text, " %*llu", widths[c], values[c]);
+    line += text;
+  }
+  return line + "\n";
+}
+
+}  // namespace
+
+TEST(StatsProgram, PerDepthRowsOfThePublishedTable) {
+  ProgramRun run = perft({"--stats", "3"});
+  EXPECT_EQ(run.status, 0);
+  EXPECT_EQ(run.err, "");
+  std::string expected = std::string(
+                             " r n b q k b n r\n p p p p p p p p\n . . . . . . . .\n . . . . . . . .\n"
+                             " . . . . . . . .\n . . . . . . . .\n P P P P P P P P\n R N B Q K B N R\n\n") +
+                         "depth" + HEADER_COLUMNS +
+                         row("1", false, {20, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0}) +
+                         row("2", false, {400, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0}) +
+                         row("3", false, {8902, 34, 0, 0, 0, 12, 0, 0, 0, 12, 0, 0, 0, 0, 0}) +
+                         "\nNodes: 9322 ms: _ knps: _\n";
+  EXPECT_EQ(withoutTimes(run.out), expected);
+}
+
+// Every move of the position, by hand: the king's moves off the first rank
+// uncover Ra1's check on Kh1, and O-O-O's rook checks directly through e1.
+TEST(StatsProgram, DivideRowsAtDepthOneClassifyTheRootMoves) {
+  ProgramRun run = perft({"--stats", "-1", "8/8/8/8/8/8/8/R3K2k w Q - 0 1"});
+  EXPECT_EQ(run.status, 0);
+  std::vector<unsigned long long> quiet(15, 0);
+  quiet[0] = 1;
+  std::vector<unsigned long long> uncovers = quiet, castles = quiet;
+  uncovers[6] = uncovers[9] = 1;
+  castles[3] = castles[5] = castles[9] = 1;
+  std::string expected = std::string("move   ") + HEADER_COLUMNS + row("Ke1-d1", true, quiet) +
+                         row("Ke1-f1", true, quiet) + row("Ke1-d2", true, uncovers) + row("Ke1-e2", true, uncovers) +
+                         row("Ke1-f2", true, uncovers);
+  for (const char *rook : {"Ra1-b1", "Ra1-c1", "Ra1-d1", "Ra1-a2", "Ra1-a3", "Ra1-a4", "Ra1-a5", "Ra1-a6", "Ra1-a7",
+                           "Ra1-a8"})
+    expected += row(rook, true, quiet);
+  expected += row("Ke1-c1", true, castles) + "\nNodes: 16 ms: _ knps: _\n";
+  std::string out = withoutTimes(run.out);
+  ASSERT_GT(out.size(), 8 * 17 + 1u);
+  EXPECT_EQ(out.substr(8 * 17 + 1), expected);  // after the diagram
+}
+
+TEST(StatsProgram, JsonDocument) {
+  ProgramRun run = perft({"--stats", "-2", "7k/P5pp/8/8/8/8/8/K7 w - - 0 1", "--json"});
+  EXPECT_EQ(run.status, 0);
+  EXPECT_EQ(run.err, "");
+  // After a8=Q and a8=R black has no move: the rows hold no leaf. After every
+  // other move black has the pawns' four steps and Kg8, none a capture or check.
+  auto zeros = [](const char *move, int nodes) {
+    return std::string("    {\"move\": \"") + move + "\", \"nodes\": " + std::to_string(nodes) +
+           ", \"captures\": 0, \"enpassants\": 0, \"castles\": 0, \"promotions\": 0, \"direct_checks\": 0, "
+           "\"single_discovered_checks\": 0, \"direct_discovered_checks\": 0, \"double_discovered_checks\": 0, "
+           "\"total_checks\": 0, \"direct_mates\": 0, \"single_discovered_mates\": 0, "
+           "\"direct_discovered_mates\": 0, \"double_discovered_mates\": 0, \"total_mates\": 0}";
+  };
+  std::string expected = std::string("{\"fen\": \"7k/P5pp/8/8/8/8/8/K7 w - - 0 1\", \"depth\": 2, \"mode\": \"divide\",\n") +
+                         "  \"moves\": [\n" + zeros("Ka1-b1", 5) + ",\n" + zeros("Ka1-a2", 5) + ",\n" +
+                         zeros("Ka1-b2", 5) + ",\n" + zeros("Pa7-a8q", 0) + ",\n" + zeros("Pa7-a8n", 5) + ",\n" +
+                         zeros("Pa7-a8r", 0) + ",\n" + zeros("Pa7-a8b", 5) + "\n  ],\n" +
+                         "  \"nodes\": 25, \"milliseconds\": _\n}\n";
+  EXPECT_EQ(withoutTimes(run.out), expected);
+}
+
+TEST(StatsProgram, RefusedArguments) {
+  ProgramRun run = perft({"--stats", "3", "--verbose"});
+  EXPECT_EQ(run.status, 1);
+  EXPECT_EQ(run.out, "");
+  EXPECT_EQ(run.err, "perft: unknown option --verbose\n");
+  run = perft({"--stats", "33"});
+  EXPECT_EQ(run.status, 1);
+  EXPECT_EQ(run.out, "");
+  EXPECT_EQ(run.err, "perft: depth 33 is out of range: it must lie between -32 and 32\n");
+  run = perft({"--stats", "2", "8/8/8/8/8/8/8/8/8 w - - 0 1"});
+  EXPECT_EQ(run.status, 1);
+  EXPECT_EQ(run.out, "");
+}

@@ -1,0 +1,135 @@
+// perft --uci driven line by line as a GUI drives it: each command written,
+// each answer read before the next command.
+#include <gtest/gtest.h>
+
+#include "common/startup.h"
+#include "compare/process.h"
+#include "helpers.h"
+#include "tools.h"
+
+namespace {
+
+struct Gui {
+  Child engine;
+  Gui() {
+    std::string why;
+    EXPECT_TRUE(engine.start({PERFT_BINARY, "--uci"}, true, why)) << why;
+  }
+  // Sends the line and reads the answer up to and including the line `until`.
+  std::vector<std::string> ask(const std::string &line, const std::string &until) {
+    EXPECT_TRUE(engine.send(line));
+    std::vector<std::string> answer;
+    std::string l;
+    while (engine.readLine(l, tickCount() + 30000) == Child::LINE) {
+      answer.push_back(l);
+      if (l == until) return answer;
+    }
+    ADD_FAILURE() << "no \"" << until << "\" after \"" << line << "\"";
+    return answer;
+  }
+  // The answer of one command that prints one line.
+  std::string one(const std::string &line) {
+    std::vector<std::string> a = ask(line + "\nisready", "readyok");
+    a.pop_back();
+    if (a.size() > 1) return std::to_string(a.size()) + " lines";
+    return a.empty() ? "" : a[0];
+  }
+  // "go perft N": the move lines, checked to be in stockfish's format.
+  std::vector<std::string> perft(int depth, uint64_t *total) {
+    std::vector<std::string> a = ask("go perft " + std::to_string(depth), "");
+    std::vector<std::string> moves(a.begin(), a.end() - 1);
+    std::string nodes, blank;
+    Child::Read r1 = engine.readLine(nodes, tickCount() + 30000), r2 = engine.readLine(blank, tickCount() + 30000);
+    EXPECT_TRUE(r1 == Child::LINE && r2 == Child::LINE);
+    EXPECT_TRUE(startsWith(nodes, "Nodes searched: ")) << nodes;
+    EXPECT_EQ(blank, "");
+    *total = std::stoull(nodes.substr(16));
+    uint64_t sum = 0;
+    for (const std::string &m : moves) {
+      size_t colon = m.find(": ");
+      EXPECT_NE(colon, std::string::npos) << m;
+      EXPECT_TRUE(colon == 4 || colon == 5) << m;
+      sum += std::stoull(m.substr(colon + 2));
+    }
+    EXPECT_EQ(sum, *total);
+    return moves;
+  }
+};
+
+TEST(UciFrontEnd, HandshakeOptionsAndQuit) {
+  Gui gui;
+  std::vector<std::string> hello = gui.ask("uci", "uciok");
+  ASSERT_GE(hello.size(), 3u);
+  EXPECT_EQ(hello[0], "id name perft");
+  EXPECT_TRUE(startsWith(hello[1], "id author "));
+  EXPECT_NE(std::find(hello.begin(), hello.end(), "option name Threads type spin default 1 min 1 max 1"), hello.end());
+  EXPECT_EQ(gui.ask("isready", "readyok").size(), 1u);
+  EXPECT_EQ(gui.one("ucinewgame"), "");
+  EXPECT_EQ(gui.one("some unknown command"), "");
+  EXPECT_EQ(gui.one(std::string(1 << 20, 'x')), "") << "a line of a megabyte is ignored";
+  gui.engine.send("quit");
+  EXPECT_EQ(gui.engine.stop(), "exited with status 0");
+}
+
+TEST(UciFrontEnd, EndOfInputEndsIt) {
+  Gui gui;
+  EXPECT_EQ(gui.engine.stop(), "exited with status 0");
+}
+
+TEST(UciFrontEnd, CountsThePublishedPositions) {
+  Gui gui;
+  for (const EpdEntry &e : readEpd(REFERENCE_EPD)) {
+    gui.engine.send("position fen " + e.fen);
+    uint64_t total = 0;
+    gui.perft(3, &total);
+    EXPECT_EQ(total, e.counts[2]) << e.fen;
+  }
+  gui.engine.send("position startpos");
+  uint64_t total;
+  std::vector<std::string> moves = gui.perft(1, &total);
+  EXPECT_EQ(total, 20u);
+  EXPECT_EQ(moves[0], "a2a3: 1") << "the generator's order";
+  // After 1.e4, perft 3 is published as the count below e2e4 at depth 4: 13160.
+  gui.engine.send("position startpos moves e2e4");
+  gui.perft(3, &total);
+  EXPECT_EQ(total, 13160u);
+  // Kiwipete after white castles; its 43 is the divide of Ke1-g1 at depth 2.
+  gui.engine.send(std::string("position fen ") + KIWIPETE + " moves e1g1");
+  gui.perft(1, &total);
+  EXPECT_EQ(total, 43u);
+}
+
+TEST(UciFrontEnd, RefusedCommandsLeaveThePosition) {
+  Gui gui;
+  gui.engine.send(std::string("position fen ") + KIWIPETE);
+  struct Case {
+    const char *command, *reason;
+  };
+  for (Case c : {Case{"position fen 8/8/8/8/8/8/8/8/8 w - - 0 1", "invalid FEN: the board field has more than eight ranks"},
+                 Case{"position startpos moves e2e4 e7e5 e1e2 e8e7 e2e1 x", "the move \"x\" is not UCI text"},
+                 Case{"position startpos moves e2e5", "the move \"e2e5\" is not legal"},
+                 Case{"position fen", "position fen without a FEN"},
+                 Case{"position", "position needs startpos or fen FEN"},
+                 Case{"go perft 0", "go perft needs a depth from 1 to 32, not \"0\""},
+                 Case{"go perft", "only \"go perft N\" is supported"},
+                 Case{"go perft 33", "go perft needs a depth from 1 to 32"}}) {
+    std::string answer = gui.one(c.command);
+    EXPECT_TRUE(startsWith(answer, "info string error: ")) << c.command << ": " << answer;
+    EXPECT_NE(answer.find(c.reason), std::string::npos) << answer;
+    uint64_t total;
+    EXPECT_EQ(gui.perft(1, &total).size(), 48u) << "still Kiwipete after " << c.command;
+  }
+  EXPECT_EQ(gui.one("position fen 8/8/8/8/8/8/8/K6k w - - 0 1\r"), "") << "a trailing \\r is white space";
+  EXPECT_EQ(gui.one("position fen 8/8/8/8/8/8/8/8 w - - 0 1"),
+            "info string warning: position outside the rules of chess: white has no king; black has no king");
+}
+
+TEST(UciFrontEnd, ThreadsAndHashOptions) {
+  Gui gui;
+  EXPECT_EQ(gui.one("setoption name Threads value 1"), "");
+  EXPECT_EQ(gui.one("setoption name Hash value 32"), "");
+  EXPECT_EQ(gui.one("setoption name Threads value 4"), "info string error: Threads can only be 1");
+  EXPECT_EQ(gui.one("setoption name Ponder value true"), "info string error: no option \"ponder\"");
+}
+
+}  // namespace

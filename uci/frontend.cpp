@@ -1,0 +1,140 @@
+// The UCI front end: one command a line, answered on standard output, each
+// answer flushed, since the other side waits for it.
+#include "uci/frontend.h"
+
+#include <cctype>
+#include <cstdio>
+#include <string>
+#include <vector>
+
+#include "common/lines.h"
+#include "common/output.h"
+#include "common/startup.h"
+#include "common/toolargs.h"
+#include "common/ucimove.h"
+#include "perft/divide.h"
+#include "perft/perft.h"
+#include "position/fen.h"
+#include "position/position.h"
+#include "position/takeback.h"
+
+namespace {
+
+constexpr const char *START_FEN = "rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR w KQkq - 0 1";
+
+void tell(const std::string &text) { std::printf("info string %s\n", text.c_str()); }
+
+// Reads the FEN into the position as a fresh perft process would: the reader
+// sets no king square for a side without a king.
+const char *readFen(const std::string &fen) {
+  kingSquare[WHITE] = kingSquare[BLACK] = 0;
+  return parseFen(fen.c_str());
+}
+
+// "position startpos|fen FEN [moves m1 m2 ...]": all or nothing, so that a
+// refused command leaves the position of the command before.
+void position(const std::vector<std::string> &w) {
+  SavedPosition before = savePosition();
+  size_t i = 1;
+  std::string fen;
+  if (i < w.size() && w[i] == "startpos") {
+    fen = START_FEN;
+    i++;
+  } else if (i < w.size() && w[i] == "fen") {
+    for (i++; i < w.size() && w[i] != "moves"; i++) fen += (fen.empty() ? "" : " ") + w[i];
+    if (fen.empty()) return tell("error: position fen without a FEN; the position is unchanged");
+  } else {
+    return tell("error: position needs startpos or fen FEN; the position is unchanged");
+  }
+  std::string moves;
+  if (i < w.size() && w[i] == "moves")
+    for (i++; i < w.size(); i++) moves += w[i] + " ";
+  else if (i < w.size())
+    return tell("error: \"" + clip(w[i]) + "\" where moves was expected; the position is unchanged");
+  if (const char *error = readFen(fen)) {
+    restorePosition(before);
+    return tell(std::string("error: invalid FEN: ") + error + "; the position is unchanged");
+  }
+  char problems[256];
+  describeIllegalPosition(problems, sizeof problems);
+  if (problems[0]) tell(std::string("warning: position outside the rules of chess: ") + problems);
+  if (std::string why = playUciMoves(moves); !why.empty()) {
+    restorePosition(before);
+    tell("error: " + why + "; the position is unchanged");
+  }
+}
+
+// "go perft N": stockfish's format, a line "move: count" per legal move, an
+// empty line, "Nodes searched: N" and an empty line.
+void goPerft(const std::vector<std::string> &w) {
+  int depth = 0;
+  if (w.size() < 3 || w[1] != "perft") return tell("error: only \"go perft N\" is supported");
+  if (!readBounded(w[2].c_str(), 1, MAX_DEPTH, &depth))
+    return tell("error: go perft needs a depth from 1 to " + std::to_string(MAX_DEPTH) + ", not \"" + clip(w[2]) +
+                "\"");
+  uint64_t total = 0;
+  bool overflowed = false;
+  std::string lines;
+  plyCount[depth - 1] = 0;
+  divide(sideToMove, depth, [&](const RootCount &root) {
+    overflowed = root.overflowed || __builtin_add_overflow(total, root.count, &total);
+    if (!overflowed) lines += uciText(root.move) + ": " + std::to_string(root.count) + "\n";
+    return !overflowed;
+  });
+  if (overflowed) return tell("error: the count exceeds 18446744073709551615 and cannot be printed");
+  std::printf("%s\nNodes searched: %llu\n\n", lines.c_str(), (unsigned long long)total);
+}
+
+void setOption(const std::vector<std::string> &w) {
+  // "setoption name NAME value VALUE"; names are matched without regard to case.
+  std::string name, value;
+  size_t i = 1;
+  if (i < w.size() && w[i] == "name") i++;
+  for (; i < w.size() && w[i] != "value"; i++) name += (name.empty() ? "" : " ") + w[i];
+  for (i++; i < w.size(); i++) value += (value.empty() ? "" : " ") + w[i];
+  for (char &c : name) c = (char)std::tolower((unsigned char)c);
+  if (name == "threads" || name == "hash") {
+    // One thread and a table of fixed size are all the counter has.
+    int fixed = name == "threads" ? 1 : 32, v = 0;
+    if (!readBounded(value.c_str(), fixed, fixed, &v))
+      tell("error: " + std::string(name == "threads" ? "Threads" : "Hash") + " can only be " + std::to_string(fixed));
+    return;
+  }
+  tell("error: no option \"" + clip(name) + "\"");
+}
+
+// Answers one line; false after "quit".
+bool answer(const std::string &line) {
+  std::vector<std::string> w = words(trim(line));
+  if (w.empty()) return true;
+  const std::string &command = w[0];
+  if (command == "quit") return false;
+  if (command == "uci") {
+    std::printf("id name perft\nid author the perft developers\n");
+    std::printf("option name Threads type spin default 1 min 1 max 1\n");
+    std::printf("option name Hash type spin default 32 min 32 max 32\n");
+    std::printf("uciok\n");
+  } else if (command == "isready") {
+    std::printf("readyok\n");
+  } else if (command == "ucinewgame") {
+    clearHashTable();
+    readFen(START_FEN);
+  } else if (command == "position") {
+    position(w);
+  } else if (command == "go") {
+    goPerft(w);
+  } else if (command == "setoption") {
+    setOption(w);
+  }
+  // Anything else is ignored, as the protocol asks.
+  return true;
+}
+
+}  // namespace
+
+int runUciFrontEnd() {
+  buildTables();
+  readFen(START_FEN);
+  forEachCommand(stdin, [](const std::string &line) { return answer(line) && flushOutput("perft"); });
+  return finishOutput("perft", 0);
+}
