@@ -65,11 +65,6 @@ bool refuse(const char *program, const std::string &what) {
   return false;
 }
 
-int refused(const char *program, const std::string &what) {
-  refuse(program, what);
-  return -1;
-}
-
 std::string clip(const char *text) {
   std::string s = text;
   return s.size() > 40 ? s.substr(0, 40) + "..." : s;
@@ -77,7 +72,11 @@ std::string clip(const char *text) {
 
 }  // namespace
 
-int takeCountOption(int argc, char **argv, int &i, const char *program, CountOptions &options) {
+int takeCountOption(int argc, char **argv, int &i, CountOptions &options, std::string &error) {
+  auto refused = [&error](const std::string &what) {
+    error = what;
+    return -1;
+  };
   std::string name = argv[i];
   const char *value = nullptr;
   if (size_t eq = name.find('='); eq != std::string::npos) {
@@ -86,15 +85,15 @@ int takeCountOption(int argc, char **argv, int &i, const char *program, CountOpt
   }
   if (name != "--threads" && name != "--hash") return 0;
   if (!value) {
-    if (i + 1 >= argc) return refused(program, name + " needs a value");
+    if (i + 1 >= argc) return refused(name + " needs a value");
     value = argv[++i];
   }
   if (name == "--threads") {
     if (!readThreadCount(value, &options.threads))
-      return refused(program, "--threads " + clip(value) + ": not a thread count (1 to 1024, or 0 or all for every core)");
+      return refused("--threads " + clip(value) + ": not a thread count (1 to 1024, or 0 or all for every core)");
   } else {
     if (!readTableSize(value, &options.hashBytes))
-      return refused(program, "--hash " + clip(value) + ": not a table size (MiB, or a number with M or G)");
+      return refused("--hash " + clip(value) + ": not a table size (MiB, or a number with M or G)");
     options.hashText = value;
   }
   return 1;

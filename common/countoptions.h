@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstdint>
+#include <string>
 
 struct CountOptions {
   int threads = 1;
@@ -23,9 +24,9 @@ bool readTableSize(const char *text, uint64_t *bytes);
 
 // Reads argv[i] when it is --threads or --hash (also as --threads=N), with
 // its value, which may be argv[i + 1] (i then moves past it). Returns 1 when it
-// was one of them, 0 when not, -1 after printing the one line, prefixed by
-// program, that names the option and its bad or missing value.
-int takeCountOption(int argc, char **argv, int &i, const char *program, CountOptions &options);
+// was one of them, 0 when not, -1 with error set to the line, naming the
+// option and its bad or missing value, that the caller prints.
+int takeCountOption(int argc, char **argv, int &i, CountOptions &options, std::string &error);
 
 // Allocates the shared table for a run with options and clears it on every
 // core; on failure prints the error about --hash (or the default size) and

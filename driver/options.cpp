@@ -3,9 +3,11 @@
 
 #include <cstdio>
 #include <cstring>
+#include <string>
 
 int takeDriverOptions(int &argc, char **argv, DriverOptions &o) {
   int kept = 1;
+  std::string error;
   for (int i = 1; i < argc; i++) {
     const char *a = argv[i];
     if (std::strcmp(a, "--uci") == 0) {
@@ -22,8 +24,11 @@ int takeDriverOptions(int &argc, char **argv, DriverOptions &o) {
         return 1;
       }
       o.playMoves = true;
-    } else if (int taken = takeCountOption(argc, argv, i, "perft", o.count); taken != 0) {
-      if (taken < 0) return 1;
+    } else if (int taken = takeCountOption(argc, argv, i, o.count, error); taken != 0) {
+      if (taken < 0) {
+        std::fprintf(stderr, "perft: %s\n", error.c_str());
+        return 1;
+      }
     } else if (std::strncmp(a, "--", 2) == 0) {
       std::fprintf(stderr, "perft: unknown option %.40s\n", a);
       return 1;

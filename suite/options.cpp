@@ -52,8 +52,9 @@ int readOptions(int argc, char **argv, Options &o) {
       o.uciMoves = true;
       continue;
     }
-    if (int taken = takeCountOption(argc, argv, i, "perft-suite", o.count); taken != 0) {
-      if (taken < 0) return 2;
+    std::string error;
+    if (int taken = takeCountOption(argc, argv, i, o.count, error); taken != 0) {
+      if (taken < 0) return refuse(error);
       continue;
     }
     std::string name = a, value;

@@ -222,9 +222,9 @@ TEST(Suite, UnusableFilesAndArgumentsExitWithTwo) {
       {{REFERENCE_EPD, "--max-nodes", "-1"}, "--max-nodes \"-1\" is not"},
       {{REFERENCE_EPD, "--depth"}, "--depth needs a value"},
       {{REFERENCE_EPD, "--fast"}, "unknown option \"--fast\""},
-      {{REFERENCE_EPD, "--threads", "-1"}, "perft-suite: --threads -1: not a thread count"},
+      {{REFERENCE_EPD, "--threads", "-1"}, "perft-suite: --threads -1: not a thread count (1 to 1024, or 0 or all for every core)\n(perft-suite --help"},
       {{REFERENCE_EPD, "--threads"}, "--threads needs a value"},
-      {{REFERENCE_EPD, "--hash", "0"}, "perft-suite: --hash 0: not a table size"},
+      {{REFERENCE_EPD, "--hash", "0"}, "perft-suite: --hash 0: not a table size (MiB, or a number with M or G)\n(perft-suite --help"},
       {{REFERENCE_EPD, "--hash=99999G"}, "perft-suite: --hash 99999G: a table of 67108864 MiB cannot be allocated"},
   };
   for (const Case &c : cases) {
