@@ -117,12 +117,6 @@ void install(const SavedPosition &position) {
   verifyHash = placementVerifyKey();
 }
 
-struct Job {
-  SavedPosition board;
-  int group;
-  uint64_t paths;  // the number of move sequences from the root that reach it
-};
-
 // The distinct positions `plies` below the current one, each with its paths
 // and its group (the root move's index in divide mode, else 0).
 struct JobCollector {
@@ -186,8 +180,8 @@ uint64_t countShared(int side, int depth, bool *overflowedOut) {
   return count;
 }
 
-bool countParallel(int side, int depth, bool divide, int threads, const GroupDone &done,
-                   const ProgressShown &progress) {
+bool runJobs(int side, int depth, bool divide, int threads, const JobCount &countJob, const GroupDone &done,
+             const ProgressShown &progress, const JobsPlanned &planned) {
   int groups = 1;
   if (divide) {
     MoveList roots;
@@ -210,6 +204,7 @@ bool countParallel(int side, int depth, bool divide, int threads, const GroupDon
   restorePosition(root);
   const std::vector<Job> &jobs = collector.jobs;
   int jobSide = side ^ (plies & 1), jobDepth = depth - plies;
+  if (planned) planned(jobs);
 
   struct Group {
     uint64_t count = 0;
@@ -227,9 +222,8 @@ bool countParallel(int side, int depth, bool divide, int threads, const GroupDon
     for (size_t i; (i = next.fetch_add(1, std::memory_order_relaxed)) < jobs.size();) {
       const Job &job = jobs[i];
       install(job.board);
-      bool over;
-      uint64_t count = countShared(jobSide, jobDepth, &over);
-      over |= __builtin_mul_overflow(count, job.paths, &count);
+      bool over = false;
+      uint64_t count = countJob(job, i, jobSide, jobDepth, over);
       std::lock_guard<std::mutex> guard(lock);
       Group &g = state[job.group];
       g.overflowed |= over || __builtin_add_overflow(g.count, count, &g.count);
@@ -268,4 +262,14 @@ bool countParallel(int side, int depth, bool divide, int threads, const GroupDon
   guard.unlock();
   for (std::thread &w : workers) w.join();
   return !stopped;
+}
+
+bool countParallel(int side, int depth, bool divide, int threads, const GroupDone &done,
+                   const ProgressShown &progress) {
+  auto count = [](const Job &job, size_t, int jobSide, int jobDepth, bool &over) {
+    uint64_t leaves = countShared(jobSide, jobDepth, &over);
+    over |= __builtin_mul_overflow(leaves, job.paths, &leaves);
+    return leaves;
+  };
+  return runJobs(side, depth, divide, threads, count, done, progress);
 }

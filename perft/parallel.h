@@ -6,7 +6,9 @@
 
 #include <cstdint>
 #include <functional>
+#include <vector>
 
+#include "position/takeback.h"
 #include "position/types.h"
 
 struct ParallelProgress {
@@ -26,6 +28,29 @@ struct ThreadedCount {
   int threads;
   ProgressShown progress;
 };
+
+// A job: a position some plies below the root, the number of move sequences
+// from the root that reach it, and its group.
+struct Job {
+  SavedPosition board;
+  int group;
+  uint64_t paths;
+};
+
+// Counts one job on a worker thread, whose position is already the job's
+// (side to move `side`, `depth` plies left; 0 only in divide mode at depth 1): returns its leaves
+// times its paths, with overflowed set when that passed 2^64 - 1. index is
+// the job's place in the list, the same for every thread count, and the jobs
+// of a group are consecutive.
+using JobCount = std::function<uint64_t(const Job &job, size_t index, int side, int depth, bool &overflowed)>;
+
+// The scheduler of every threaded count: cuts the tree below the current
+// position into jobs, one group per root move in divide mode or a single group, runs count on `threads` threads and calls done for each
+// group in order with the sum of its jobs' leaves, as countParallel does.
+// planned, when set, sees the list of jobs before the threads start.
+using JobsPlanned = std::function<void(const std::vector<Job> &jobs)>;
+bool runJobs(int side, int depth, bool divide, int threads, const JobCount &count, const GroupDone &done,
+             const ProgressShown &progress = nullptr, const JobsPlanned &planned = nullptr);
 
 // Counts `depth` plies below the current position (side to move) on `threads`
 // threads with the shared table, which must be allocated. With divide, group i

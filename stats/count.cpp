@@ -11,11 +11,14 @@
 #include <algorithm>
 #include <cstdlib>
 #include <cstring>
+#include <vector>
 
 #include "movegen/count.h"
 #include "movegen/generate.h"
 #include "movegen/rules.h"
 #include "position/makemove.h"
+#include "perft/parallel.h"
+#include "perft/table.h"
 #include "position/zobrist.h"
 
 const char *const statsColumnNames[STATS_COLUMNS] = {
@@ -26,7 +29,7 @@ const char *const statsColumnNames[STATS_COLUMNS] = {
     "direct_discovered_mates",       "double_discovered_mates",
     "total_mates"};
 
-bool statsOverflowed;
+__thread bool statsOverflowed;
 
 Stats &Stats::operator+=(const Stats &o) {
   if (__builtin_add_overflow(nodes, o.nodes, &nodes)) statsOverflowed = true;
@@ -50,11 +53,13 @@ void statsColumns(const Stats &s, uint64_t out[STATS_COLUMNS]) {
 
 namespace {
 
-// Scratch lists: one per ply for the interior nodes, one for the evasions of a
-// node above the leaves, one for the replies of a mate test.
-MoveList moveStack[MAX_DEPTH + 2];
-MoveList evasionList, replyList;
-uint64_t childKeys[MAX_DEPTH + 2][MAX_MOVES + 1];
+// Scratch lists, one set per counting thread: one per ply for the interior
+// nodes, one for the evasions of a node above the leaves, one for the replies
+// of a mate test.
+__thread MoveList moveStack[MAX_DEPTH + 2];
+__thread MoveList evasionList, replyList;
+__thread uint64_t childKeys[MAX_DEPTH + 2][MAX_MOVES + 1];
+__thread uint64_t childVerifies[MAX_DEPTH + 2][MAX_MOVES + 1];
 
 // One cache line: the full probe key and the thirteen counted columns of a
 // subtree of fewer than 2^32 leaves. nodes == 0 marks an empty entry.
@@ -262,8 +267,6 @@ void leafStats(Stats &st) {
   }
 }
 
-inline bool isHit(const Entry &entry, uint64_t key) { return entry.nodes && entry.key == key; }
-
 inline void leafStatsOf(int side, Stats &st) {
   if (side == WHITE)
     leafStats<WHITE>(st);
@@ -271,66 +274,141 @@ inline void leafStatsOf(int side, Stats &st) {
     leafStats<BLACK>(st);
 }
 
+// The two tables the count runs over. Each gives a slot for a key, finds the
+// statistics kept there, tells the nodes of what it holds and keeps new ones.
 // Subtrees too big for the entry's counters, and empty ones, are not kept; a
 // count replaces the one its slot held when probed only when it is larger.
-inline void keep(Entry &entry, uint64_t key, uint32_t stored, const Stats &st) {
-  if (st.nodes > stored && st.nodes <= UINT32_MAX) store(entry, key, st);
-}
+
+// The single-thread table of plain entries, checked against the full key.
+struct OwnTable {
+  static constexpr bool VERIFIED = false;
+  using Slot = Entry *;
+  static Slot slot(uint64_t key) { return &table[key & tableMask]; }
+  static bool find(Slot e, uint64_t key, uint64_t, Stats &s) {
+    if (!e->nodes || e->key != key) return false;
+    load(*e, s);
+    return true;
+  }
+  static uint32_t held(Slot e) { return e->nodes; }
+  static void keep(Slot e, uint64_t key, uint64_t, uint32_t stored, const Stats &st) {
+    if (st.nodes > stored && st.nodes <= UINT32_MAX) store(*e, key, st);
+  }
+};
+
+// The table the threads share: the buckets of the shared table, each one
+// entry of eight words written and read without locks. Words 1 to 7 hold the
+// thirteen columns and the high half of the second key; word 0 is the first
+// key XOR a non-linear checksum of words 1 to 7. An entry read while another
+// thread writes it mixes words of two stores, and the checksum of the mixture
+// then differs from the one word 0 was made with, unless a 64-bit mix happens
+// to cancel: it reads as a miss. A false hit needs the first key and 32 bits of
+// the second to agree beyond the bucket index.
+struct SharedStatsTable {
+  static constexpr bool VERIFIED = true;
+  using Slot = std::atomic<uint64_t> *;
+  static Slot slot(uint64_t key) { return bucketOf(key); }
+  static uint64_t checksum(const uint64_t w[8]) {
+    uint64_t h = 0x243f6a8885a308d3ULL;
+    for (int i = 1; i < 8; i++) {
+      h = (h ^ w[i]) * 0x9e3779b97f4a7c15ULL;
+      h ^= h >> 32;
+    }
+    return h;
+  }
+  static bool find(Slot b, uint64_t key, uint64_t verify, Stats &s) {
+    uint64_t w[8];
+    for (int i = 0; i < 8; i++) w[i] = b[i].load(std::memory_order_relaxed);
+    if (!(uint32_t)w[1] || (w[7] >> 32) != (verify >> 32) || (w[0] ^ checksum(w)) != key) return false;
+    s.nodes = (uint32_t)w[1], s.captures = w[1] >> 32;
+    s.enpassants = (uint32_t)w[2], s.castles = w[2] >> 32;
+    s.promotions = (uint32_t)w[3], s.checks[0] = w[3] >> 32;
+    s.checks[1] = (uint32_t)w[4], s.checks[2] = w[4] >> 32;
+    s.checks[3] = (uint32_t)w[5], s.mates[0] = w[5] >> 32;
+    s.mates[1] = (uint32_t)w[6], s.mates[2] = w[6] >> 32;
+    s.mates[3] = (uint32_t)w[7];
+    return true;
+  }
+  static uint32_t held(Slot b) { return (uint32_t)b[1].load(std::memory_order_relaxed); }
+  static void keep(Slot b, uint64_t key, uint64_t verify, uint32_t stored, const Stats &s) {
+    if (s.nodes <= stored || s.nodes > UINT32_MAX) return;
+    auto pair = [](uint64_t low, uint64_t high) { return low | high << 32; };
+    uint64_t w[8] = {0,
+                     pair(s.nodes, s.captures),
+                     pair(s.enpassants, s.castles),
+                     pair(s.promotions, s.checks[0]),
+                     pair(s.checks[1], s.checks[2]),
+                     pair(s.checks[3], s.mates[0]),
+                     pair(s.mates[1], s.mates[2]),
+                     pair(s.mates[3], verify >> 32)};
+    w[0] = key ^ checksum(w);
+    for (int i = 0; i < 8; i++) b[i].store(w[i], std::memory_order_relaxed);
+  }
+};
 
 // A node of depth >= 2 whose probe missed, statistics added to out. As in the
 // leaf count, the children's keys are known before their moves are made: their
 // entries are fetched at once, and a child found is added without its move.
-void expand(int side, int depth, int ply, uint64_t key, Entry &entry, Stats &out) {
-  uint32_t stored = entry.nodes;
+template <class Table>
+void expand(int side, int depth, int ply, uint64_t key, uint64_t verify, typename Table::Slot entry, Stats &out) {
+  uint32_t stored = Table::held(entry);
   MoveList &list = moveStack[ply];
   generateMoves(side, list);
   int n = list[0];
   int flags = stateFlags;
-  uint64_t *keys = childKeys[ply];
-  const uint64_t *childBase = &zobrist[((depth - 1) * 2 + (side ^ 1)) << 10];
+  uint64_t *keys = childKeys[ply], *verifies = childVerifies[ply];
+  int block = ((depth - 1) * 2 + (side ^ 1)) << 10;
+  const uint64_t *childBase = &zobrist[block];
   for (int i = 1; i <= n; i++) {
     keys[i] = childBase[flagsAfterMove(list[i], side, flags)] ^ hashKey ^ moveKeyDelta(list[i], side);
-    __builtin_prefetch(&table[keys[i] & tableMask]);
+    __builtin_prefetch(Table::slot(keys[i]));
   }
+  uint64_t placement = Table::VERIFIED ? verifyHash : 0;
+  if constexpr (Table::VERIFIED)
+    for (int i = 1; i <= n; i++) verifies[i] = placement ^ placementDelta(verifyKeys, list[i], side);
   Stats local;
   PositionSnapshot snapshot;
   if (n) saveSnapshot(snapshot, side);
   for (int i = 1; i <= n; i++) {
-    Entry &child = table[keys[i] & tableMask];
-    if (isHit(child, keys[i])) {
-      Stats found;
-      load(child, found);
+    typename Table::Slot child = Table::slot(keys[i]);
+    uint64_t childVerify = 0;
+    if constexpr (Table::VERIFIED)
+      childVerify = verifyKeys[block | flagsAfterMove(list[i], side, flags)] ^ verifies[i];
+    Stats found;
+    if (Table::find(child, keys[i], childVerify, found)) {
       local += found;
       continue;
     }
-    uint32_t childStored = child.nodes;
+    uint32_t childStored = Table::held(child);
     makeMove(list[i], side);
+    if constexpr (Table::VERIFIED) verifyHash = verifies[i];
     if (depth == 2) {
       Stats leaves;
       leafStatsOf(side ^ 1, leaves);
-      keep(child, keys[i], childStored, leaves);
+      Table::keep(child, keys[i], childVerify, childStored, leaves);
       local += leaves;
     } else {
-      expand(side ^ 1, depth - 1, ply + 1, keys[i], child, local);
+      expand<Table>(side ^ 1, depth - 1, ply + 1, keys[i], childVerify, child, local);
     }
     restoreSnapshot(snapshot, side);
     stateFlags = flags;
+    if constexpr (Table::VERIFIED) verifyHash = placement;
   }
-  keep(entry, key, stored, local);
+  Table::keep(entry, key, verify, stored, local);
   out += local;
 }
 
+template <class Table>
 void statsNode(int side, int depth, Stats &out) {
   uint64_t key = probeKey(side, depth);
-  Entry &entry = table[key & tableMask];
+  uint64_t verify = Table::VERIFIED ? verifyKey(side, depth, stateFlags, verifyHash) : 0;
+  typename Table::Slot entry = Table::slot(key);
   Stats local;
-  if (isHit(entry, key)) {
-    load(entry, local);
+  if (Table::find(entry, key, verify, local)) {
   } else if (depth <= 1) {
     leafStatsOf(side, local);
-    keep(entry, key, entry.nodes, local);
+    Table::keep(entry, key, verify, Table::held(entry), local);
   } else {
-    expand(side, depth, 0, key, entry, local);
+    expand<Table>(side, depth, 0, key, verify, entry, local);
   }
   out += local;
 }
@@ -381,4 +459,39 @@ void initStatsTable(uint64_t bytes) {
   tableMask = entries - 1;
 }
 
-void countStats(int side, int depth, Stats &out) { statsNode(side, depth, out); }
+void countStats(int side, int depth, Stats &out) { statsNode<OwnTable>(side, depth, out); }
+
+bool scaleStats(Stats &s, uint64_t paths) {
+  bool over = __builtin_mul_overflow(s.nodes, paths, &s.nodes);
+  for (uint64_t *column : {&s.captures, &s.enpassants, &s.castles, &s.promotions})
+    *column *= paths;
+  for (int i = 0; i < 4; i++) s.checks[i] *= paths, s.mates[i] *= paths;
+  return !over;
+}
+
+bool countStatsParallel(int side, int depth, bool divide, int threads, const StatsDone &done) {
+  std::vector<Stats> results;
+  std::vector<int> groupOf;
+  auto count = [&results](const Job &job, size_t index, int jobSide, int jobDepth, bool &over) {
+    Stats s;
+    statsOverflowed = false;
+    statsNode<SharedStatsTable>(jobSide, jobDepth, s);
+    over = statsOverflowed || !scaleStats(s, job.paths);
+    results[index] = s;
+    return s.nodes;
+  };
+  // The jobs of a group are consecutive: each group's sum starts where the
+  // one before it ended.
+  size_t next = 0;
+  auto groupDone = [&](int group, uint64_t, bool overflowed) {
+    Stats sum;
+    statsOverflowed = overflowed;
+    for (; next < results.size() && groupOf[next] == group; next++) sum += results[next];
+    return done(group, sum, statsOverflowed);
+  };
+  return runJobs(side, depth, divide, threads, count, groupDone, nullptr, [&](const std::vector<Job> &jobs) {
+    results.assign(jobs.size(), Stats{});
+    groupOf.clear();
+    for (const Job &job : jobs) groupOf.push_back(job.group);
+  });
+}

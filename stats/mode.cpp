@@ -7,11 +7,13 @@
 #include <string>
 #include <vector>
 
+#include "common/countoptions.h"
 #include "common/json.h"
 #include "common/output.h"
 #include "common/printers.h"
 #include "common/startup.h"
 #include "driver/modes.h"
+#include "movegen/generate.h"
 #include "perft/divide.h"
 #include "position/position.h"
 #include "stats/stats.h"
@@ -85,10 +87,17 @@ int runStats(int argc, char **argv) {
   const char *fen = "rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR w KQkq - 0 1";
   bool json = false;
   int positional = 0;
+  CountOptions options;
+  std::string optionError;
   for (int i = 0; i < argc; i++) {
     const char *arg = argv[i];
     if (std::strcmp(arg, "--json") == 0) {
       json = true;
+    } else if (int taken = takeCountOption(argc, argv, i, options, optionError); taken != 0) {
+      if (taken < 0) {
+        std::fprintf(stderr, "perft: %s\n", optionError.c_str());
+        return 1;
+      }
     } else if (std::strncmp(arg, "--", 2) == 0) {
       std::fprintf(stderr, "perft: unknown option %.40s\n", arg);
       return 1;
@@ -113,7 +122,17 @@ int runStats(int argc, char **argv) {
     std::fprintf(stderr, "invalid FEN: %s\n", error);
     return 1;
   }
-  initStatsTable(STATS_TABLE_BYTES);
+  // As in the plain count, a position outside the rules is counted on one
+  // thread with the table of its own, and so is a divide of depth 1, which
+  // only classifies the root moves.
+  char problems[256];
+  describeIllegalPosition(problems, sizeof problems);
+  int threads = options.shared() && !problems[0] && !(divide && depth == 1) ? options.threads : 0;
+  if (threads) {
+    if (!prepareSharedTable(options, "perft")) return 1;
+  } else {
+    initStatsTable(STATS_TABLE_BYTES);
+  }
 
   if (!json) {
     printBoard();
@@ -129,7 +148,29 @@ int runStats(int argc, char **argv) {
     return true;
   };
   int side = sideToMove;
-  if (divide && depth > 0) {
+  if (threads && depth > 0) {
+    MoveList roots;
+    generateMoves(side, roots);
+    auto report = [&](const std::string &label, const Stats &stats, bool overflowed, Move move) {
+      if (overflowed) return refuseOverflow();
+      return add(Row{label, stats, move});
+    };
+    if (divide) {
+      auto done = [&](int group, const Stats &stats, bool overflowed) {
+        char text[8];
+        formatMove(roots[group + 1], text);
+        return report(text, stats, overflowed, roots[group + 1]);
+      };
+      if (!countStatsParallel(side, depth, true, threads, done)) return finishOutput("perft", 1);
+    } else {
+      for (int d = 1; d <= depth; d++) {
+        auto done = [&](int, const Stats &stats, bool overflowed) {
+          return report(std::to_string(d), stats, overflowed, 0);
+        };
+        if (!countStatsParallel(side, d, false, threads, done)) return finishOutput("perft", 1);
+      }
+    }
+  } else if (divide && depth > 0) {
     auto below = [&](Move move) {
       char text[8];
       formatMove(move, text);

@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 
 #include "position/types.h"
 
@@ -30,7 +31,8 @@ extern const char *const statsColumnNames[STATS_COLUMNS];
 void statsColumns(const Stats &s, uint64_t out[STATS_COLUMNS]);
 
 // Set when the nodes of a sum passed 2^64 - 1; the statistics are then void.
-extern bool statsOverflowed;
+// One per thread.
+extern __thread bool statsOverflowed;
 
 // The statistics table: `bytes` rounded down to a power of two of entries (at
 // least one), cleared. Called before the first count.
@@ -43,3 +45,17 @@ void countStats(int side, int depth, Stats &out);
 // Adds the move itself as one leaf, classified, to out: the move must be legal
 // for side in the current position, which is the same on return.
 void classifyMove(Move move, int side, Stats &out);
+
+// Called in list order for each group (root move in divide mode, else the
+// whole count) as soon as it and every group before it are counted; overflowed
+// when its nodes passed 2^64 - 1. Returns false to stop the count.
+using StatsDone = std::function<bool(int group, const Stats &stats, bool overflowed)>;
+
+// The statistics `depth` plies below the position on `threads` threads over
+// the shared table, which must be allocated, the work cut into the jobs of the
+// threaded count. Divide mode needs depth >= 2: group i then holds the leaves
+// below the i-th root move. Returns false when done stopped the count.
+bool countStatsParallel(int side, int depth, bool divide, int threads, const StatsDone &done);
+
+// Multiplies every column by paths; false when the nodes passed 2^64 - 1.
+bool scaleStats(Stats &s, uint64_t paths);
