@@ -10,16 +10,13 @@
 
 #include "perft/table.h"
 
-namespace {
-
-constexpr int MAX_THREADS = 1024;
-
-// Every core the process may run on.
 int coresAvailable() {
   cpu_set_t set;
   if (sched_getaffinity(0, sizeof set, &set) == 0) return CPU_COUNT(&set) > 0 ? CPU_COUNT(&set) : 1;
   return 1;
 }
+
+namespace {
 
 bool readNumber(const char *text, const char **end, uint64_t *value) {
   const char *p = text;

@@ -5,6 +5,8 @@
 #include <cstdint>
 #include <string>
 
+inline constexpr int MAX_THREADS = 1024;
+
 struct CountOptions {
   int threads = 1;
   uint64_t hashBytes = 0;  // 0: not given
@@ -15,6 +17,9 @@ struct CountOptions {
   // The size asked for, or that of a run that gives --threads alone.
   uint64_t tableBytes() const { return hashBytes ? hashBytes : (uint64_t)1 << 30; }
 };
+
+// Every core the process may run on (its affinity mask).
+int coresAvailable();
 
 // The values: a thread count from 1 to 1024, or 0 or "all" for every core of
 // the affinity mask; a table size in MiB, or with the suffix M or G, rounded

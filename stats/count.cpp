@@ -19,6 +19,7 @@
 #include "position/makemove.h"
 #include "perft/parallel.h"
 #include "perft/table.h"
+#include "stats/sharedtable.h"
 #include "position/zobrist.h"
 
 const char *const statsColumnNames[STATS_COLUMNS] = {
@@ -59,7 +60,6 @@ namespace {
 __thread MoveList moveStack[MAX_DEPTH + 2];
 __thread MoveList evasionList, replyList;
 __thread uint64_t childKeys[MAX_DEPTH + 2][MAX_MOVES + 1];
-__thread uint64_t childVerifies[MAX_DEPTH + 2][MAX_MOVES + 1];
 
 // One cache line: the full probe key and the thirteen counted columns of a
 // subtree of fewer than 2^32 leaves. nodes == 0 marks an empty entry.
@@ -295,56 +295,6 @@ struct OwnTable {
   }
 };
 
-// The table the threads share: the buckets of the shared table, each one
-// entry of eight words written and read without locks. Words 1 to 7 hold the
-// thirteen columns and the high half of the second key; word 0 is the first
-// key XOR a non-linear checksum of words 1 to 7. An entry read while another
-// thread writes it mixes words of two stores, and the checksum of the mixture
-// then differs from the one word 0 was made with, unless a 64-bit mix happens
-// to cancel: it reads as a miss. A false hit needs the first key and 32 bits of
-// the second to agree beyond the bucket index.
-struct SharedStatsTable {
-  static constexpr bool VERIFIED = true;
-  using Slot = std::atomic<uint64_t> *;
-  static Slot slot(uint64_t key) { return bucketOf(key); }
-  static uint64_t checksum(const uint64_t w[8]) {
-    uint64_t h = 0x243f6a8885a308d3ULL;
-    for (int i = 1; i < 8; i++) {
-      h = (h ^ w[i]) * 0x9e3779b97f4a7c15ULL;
-      h ^= h >> 32;
-    }
-    return h;
-  }
-  static bool find(Slot b, uint64_t key, uint64_t verify, Stats &s) {
-    uint64_t w[8];
-    for (int i = 0; i < 8; i++) w[i] = b[i].load(std::memory_order_relaxed);
-    if (!(uint32_t)w[1] || (w[7] >> 32) != (verify >> 32) || (w[0] ^ checksum(w)) != key) return false;
-    s.nodes = (uint32_t)w[1], s.captures = w[1] >> 32;
-    s.enpassants = (uint32_t)w[2], s.castles = w[2] >> 32;
-    s.promotions = (uint32_t)w[3], s.checks[0] = w[3] >> 32;
-    s.checks[1] = (uint32_t)w[4], s.checks[2] = w[4] >> 32;
-    s.checks[3] = (uint32_t)w[5], s.mates[0] = w[5] >> 32;
-    s.mates[1] = (uint32_t)w[6], s.mates[2] = w[6] >> 32;
-    s.mates[3] = (uint32_t)w[7];
-    return true;
-  }
-  static uint32_t held(Slot b) { return (uint32_t)b[1].load(std::memory_order_relaxed); }
-  static void keep(Slot b, uint64_t key, uint64_t verify, uint32_t stored, const Stats &s) {
-    if (s.nodes <= stored || s.nodes > UINT32_MAX) return;
-    auto pair = [](uint64_t low, uint64_t high) { return low | high << 32; };
-    uint64_t w[8] = {0,
-                     pair(s.nodes, s.captures),
-                     pair(s.enpassants, s.castles),
-                     pair(s.promotions, s.checks[0]),
-                     pair(s.checks[1], s.checks[2]),
-                     pair(s.checks[3], s.mates[0]),
-                     pair(s.mates[1], s.mates[2]),
-                     pair(s.mates[3], verify >> 32)};
-    w[0] = key ^ checksum(w);
-    for (int i = 0; i < 8; i++) b[i].store(w[i], std::memory_order_relaxed);
-  }
-};
-
 // A node of depth >= 2 whose probe missed, statistics added to out. As in the
 // leaf count, the children's keys are known before their moves are made: their
 // entries are fetched at once, and a child found is added without its move.
@@ -355,7 +305,7 @@ void expand(int side, int depth, int ply, uint64_t key, uint64_t verify, typenam
   generateMoves(side, list);
   int n = list[0];
   int flags = stateFlags;
-  uint64_t *keys = childKeys[ply], *verifies = childVerifies[ply];
+  uint64_t *keys = childKeys[ply];
   int block = ((depth - 1) * 2 + (side ^ 1)) << 10;
   const uint64_t *childBase = &zobrist[block];
   for (int i = 1; i <= n; i++) {
@@ -363,16 +313,16 @@ void expand(int side, int depth, int ply, uint64_t key, uint64_t verify, typenam
     __builtin_prefetch(Table::slot(keys[i]));
   }
   uint64_t placement = Table::VERIFIED ? verifyHash : 0;
-  if constexpr (Table::VERIFIED)
-    for (int i = 1; i <= n; i++) verifies[i] = placement ^ placementDelta(verifyKeys, list[i], side);
   Stats local;
   PositionSnapshot snapshot;
   if (n) saveSnapshot(snapshot, side);
   for (int i = 1; i <= n; i++) {
     typename Table::Slot child = Table::slot(keys[i]);
-    uint64_t childVerify = 0;
-    if constexpr (Table::VERIFIED)
-      childVerify = verifyKeys[block | flagsAfterMove(list[i], side, flags)] ^ verifies[i];
+    uint64_t childPlacement = 0, childVerify = 0;
+    if constexpr (Table::VERIFIED) {
+      childPlacement = placement ^ placementDelta(verifyKeys, list[i], side);
+      childVerify = verifyKeys[block | flagsAfterMove(list[i], side, flags)] ^ childPlacement;
+    }
     Stats found;
     if (Table::find(child, keys[i], childVerify, found)) {
       local += found;
@@ -380,7 +330,7 @@ void expand(int side, int depth, int ply, uint64_t key, uint64_t verify, typenam
     }
     uint32_t childStored = Table::held(child);
     makeMove(list[i], side);
-    if constexpr (Table::VERIFIED) verifyHash = verifies[i];
+    if constexpr (Table::VERIFIED) verifyHash = childPlacement;
     if (depth == 2) {
       Stats leaves;
       leafStatsOf(side ^ 1, leaves);

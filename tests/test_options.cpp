@@ -70,6 +70,10 @@ TEST(Options, CountsAndLinesAreThoseOfTheRunWithoutOptions) {
       {{"-3", "7k/6Q1/6K1/8/8/8/8/8 b - - 0 1"}, {"--threads", "8", "-3", "7k/6Q1/6K1/8/8/8/8/8 b - - 0 1", "--hash", "1"}},
       {{"3", "7k/6Q1/6K1/8/8/8/8/8 b - - 0 1"}, {"--threads", "8", "3", "7k/6Q1/6K1/8/8/8/8/8 b - - 0 1", "--hash", "1"}},
       {{}, {"--threads", "1"}},
+      // With the moves played first, and in UCI text.
+      {{"-3", "--moves", "e2e4", "--uci-moves"}, {"-3", "--moves", "e2e4", "--uci-moves", "--threads", "4"}},
+      {{"-3", KIWIPETE, "--uci-moves", "--moves=e1g1 h3g2"}, {"--threads", "3", "--uci-moves", "-3", "--hash", "1", KIWIPETE, "--moves=e1g1 h3g2"}},
+      {{"4", "--moves", "e2e4 e7e5 g1f3"}, {"--moves", "e2e4 e7e5 g1f3", "--threads=2", "4", "--hash=2"}},
       // Outside the rules (two white kings): counted on one thread, warned alike.
       {{"-5", "K6K/8/8/8/8/8/8/7k w - - 0 1"}, {"-5", "K6K/8/8/8/8/8/8/7k w - - 0 1", "--threads", "4", "--hash", "1"}},
   };
@@ -79,5 +83,40 @@ TEST(Options, CountsAndLinesAreThoseOfTheRunWithoutOptions) {
     EXPECT_EQ(threaded.status, 0) << threaded.err;
     EXPECT_EQ(threaded.err, plain.err);
     EXPECT_EQ(masked(threaded.out), masked(plain.out)) << c.options[0] << " " << c.options[1];
+  }
+}
+
+// perft --stats with the options: every row as without them, in both modes;
+// their bad values refused as for the plain count.
+TEST(Options, StatisticsWithThreadsAndATable) {
+  auto timeless = [](const std::string &out) {
+    return std::regex_replace(out, std::regex(R"(ms: [0-9]+ knps: [0-9]+)"), "ms: T knps: T");
+  };
+  struct Case {
+    std::vector<std::string> plain, options;
+  } cases[] = {
+      {{"--stats", "4", KIWIPETE}, {"--stats", "4", KIWIPETE, "--threads", "4", "--hash", "1"}},
+      {{"--stats", "-3", KIWIPETE}, {"--stats", "--threads=8", "-3", KIWIPETE}},
+      {{"--stats", "-1"}, {"--stats", "-1", "--threads", "2"}},
+      {{"--stats", "--json", "5"}, {"--stats", "--hash", "8M", "--json", "5", "--threads", "3"}},
+      {{"--stats", "-4", "K6K/8/8/8/8/8/8/7k w - - 0 1"}, {"--stats", "-4", "K6K/8/8/8/8/8/8/7k w - - 0 1", "--threads", "4"}},
+  };
+  for (const Case &c : cases) {
+    ProgramRun plain = perft(c.plain), threaded = perft(c.options);
+    ASSERT_EQ(plain.status, 0);
+    EXPECT_EQ(threaded.status, 0) << threaded.err;
+    EXPECT_EQ(threaded.err, plain.err);
+    std::string a = timeless(plain.out), b = timeless(threaded.out);
+    a = std::regex_replace(a, std::regex(R"("milliseconds": [0-9]+)"), "ms");
+    b = std::regex_replace(b, std::regex(R"("milliseconds": [0-9]+)"), "ms");
+    EXPECT_EQ(b, a) << c.options[1] << " " << c.options[2];
+  }
+  for (auto [option, message] : {std::pair{"--threads=x", "--threads x: not a thread count (1 to 1024, or 0 or all for every core)"},
+                                 std::pair{"--hash=0", "--hash 0: not a table size (MiB, or a number with M or G)"},
+                                 std::pair{"--hash=99999G", "--hash 99999G: a table of 67108864 MiB cannot be allocated"}}) {
+    ProgramRun run = perft({"--stats", "3", option});
+    EXPECT_EQ(run.status, 1) << option;
+    EXPECT_EQ(run.err, std::string("perft: ") + message + "\n");
+    EXPECT_EQ(run.out, "");
   }
 }

@@ -11,8 +11,10 @@
 #include "helpers.h"
 #include "movegen/generate.h"
 #include "perft/perft.h"
+#include "perft/table.h"
 #include "position/makemove.h"
 #include "position/takeback.h"
+#include "stats/sharedtable.h"
 #include "stats/stats.h"
 
 namespace {
@@ -166,6 +168,56 @@ const HandCase HAND_CASES[] = {
      {14, 0, 0, 0, 0, 0, 6, 2, 0, 8, 0, 0, 0, 0, 0}},
 };
 
+// The statistics by threads over the shared table: one group in per-depth
+// mode, one per root move in divide mode, checked to come in list order.
+std::vector<Stats> threadedStats(int depth, bool divide, int threads) {
+  std::vector<Stats> groups;
+  bool done = countStatsParallel(sideToMove, depth, divide, threads, [&](int group, const Stats &st, bool over) {
+    EXPECT_EQ(group, (int)groups.size()) << "groups out of order";
+    EXPECT_FALSE(over);
+    groups.push_back(st);
+    return true;
+  });
+  EXPECT_TRUE(done);
+  return groups;
+}
+
+// The statistics below each root move by the single-thread count (depth >= 2),
+// or by the reference.
+std::vector<Stats> rootStats(int depth, bool reference) {
+  MoveList roots;
+  generateMoves(sideToMove, roots);
+  SavedPosition saved = savePosition();
+  std::vector<Stats> out;
+  for (int i = 1; i <= roots[0]; i++) {
+    Stats s;
+    makeMove(roots[i], sideToMove);
+    if (reference)
+      referenceStats(sideToMove ^ 1, depth - 1, roots[i], s);
+    else
+      countStats(sideToMove ^ 1, depth - 1, s);
+    restorePosition(saved);
+    out.push_back(s);
+  }
+  return out;
+}
+
+Stats sumOf(const std::vector<Stats> &v) {
+  Stats s;
+  for (const Stats &x : v) s += x;
+  return s;
+}
+
+// A table of 16 buckets keeps almost nothing and makes the threads overwrite
+// each other's entries all the time; 64 MiB keeps almost everything.
+constexpr uint64_t TINY_TABLE = 16 * BUCKET_BYTES, LARGE_TABLE = 64ULL << 20;
+struct ThreadCase {
+  int threads;
+  uint64_t bytes;
+};
+constexpr ThreadCase THREAD_CASES[] = {{2, TINY_TABLE}, {3, LARGE_TABLE}, {4, TINY_TABLE},
+                                       {5, LARGE_TABLE}, {7, TINY_TABLE}, {8, LARGE_TABLE}};
+
 Stats fromValues(const uint64_t v[STATS_COLUMNS]) {
   Stats s;
   s.nodes = v[0], s.captures = v[1], s.enpassants = v[2], s.castles = v[3], s.promotions = v[4];
@@ -255,4 +307,103 @@ TEST(Stats, OverflowOfTheNodesIsFlagged) {
   big += two;
   EXPECT_TRUE(statsOverflowed);
   statsOverflowed = false;
+}
+
+// Every published row by 2 to 8 threads on a tiny and a large table, per depth
+// and as the sum of a divide; each root move's row equal to the single-thread
+// count below it.
+TEST(StatsThreads, PublishedValuesForEveryThreadCountAndTableSize) {
+  initStatsTable(1 << 20);
+  std::vector<Published> rows = readPublished();
+  for (ThreadCase c : THREAD_CASES) {
+    ASSERT_TRUE(allocateSharedTable(c.bytes, c.threads));
+    for (const Published &row : rows) {
+      if (row.values[0] > NODE_LIMIT / 4) continue;
+      setFen(row.fen);
+      std::string expected = describe(fromValues(row.values));
+      std::string where = row.fen + " depth " + std::to_string(row.depth) + ", " + std::to_string(c.threads) +
+                          " threads, " + std::to_string(c.bytes) + " bytes";
+      std::vector<Stats> whole = threadedStats(row.depth, false, c.threads);
+      ASSERT_EQ(whole.size(), 1u);
+      EXPECT_EQ(describe(whole[0]), expected) << where;
+      if (row.depth < 2) continue;
+      std::vector<Stats> byMove = threadedStats(row.depth, true, c.threads);
+      EXPECT_EQ(describe(sumOf(byMove)), expected) << where << ", divide";
+      std::vector<Stats> single = rootStats(row.depth, false);
+      ASSERT_EQ(byMove.size(), single.size()) << where;
+      for (size_t i = 0; i < single.size(); i++) EXPECT_EQ(describe(byMove[i]), describe(single[i])) << where;
+    }
+  }
+  freeSharedTable();
+}
+
+// Threads against the reference classifier over the suite, both modes, the
+// thread count and table size changing from position to position.
+TEST(StatsThreads, AgreeWithTheReferenceOverASuite) {
+#ifdef PERFT_SANITIZED
+  constexpr uint64_t limit = 5000;
+#else
+  constexpr uint64_t limit = 40000;
+#endif
+  std::vector<EpdEntry> entries = readEpd(SUITE_EPD);
+  for (const EpdEntry &e : readEpd(REFERENCE_EPD)) entries.push_back(e);
+  size_t n = 0;
+  for (ThreadCase c : THREAD_CASES) {
+    ASSERT_TRUE(allocateSharedTable(c.bytes, c.threads));
+    // Each case takes its share of the positions, so that every one is met.
+    for (size_t k = 0; k < entries.size() / std::size(THREAD_CASES) + 1 && n < entries.size(); k++, n++) {
+      const EpdEntry &e = entries[n];
+      setFen(e.fen);
+      int depth = 2;
+      for (int d = 2; d <= (int)e.counts.size(); d++)
+        if (e.counts[d - 1] && e.counts[d - 1] <= limit) depth = d;
+      std::string where = e.fen + " depth " + std::to_string(depth) + ", " + std::to_string(c.threads) + " threads";
+      std::vector<Stats> whole = threadedStats(depth, false, c.threads);
+      EXPECT_EQ(describe(whole[0]), describe(referenceOf(depth))) << where;
+      std::vector<Stats> byMove = threadedStats(depth, true, c.threads), reference = rootStats(depth, true);
+      ASSERT_EQ(byMove.size(), reference.size()) << where;
+      for (size_t i = 0; i < reference.size(); i++) EXPECT_EQ(describe(byMove[i]), describe(reference[i])) << where;
+    }
+  }
+  EXPECT_EQ(n, entries.size());
+  freeSharedTable();
+}
+
+// An entry whose words come from two different stores is no entry at all,
+// whichever of its words the second store reached: all 254 mixtures.
+TEST(StatsThreads, TornEntryReadsAsAMiss) {
+  ASSERT_TRUE(allocateSharedTable(TINY_TABLE, 1));
+  struct Store {
+    uint64_t key, verify;
+    Stats stats;
+  } a{0x1234567890abcdefULL << 4, 0x0fedcba987654321ULL, {}}, b{0x7777000011112222ULL << 4, 0x5555aaaa5555aaaaULL, {}};
+  // Every word of the two differs (a word that two stores write alike cannot
+  // tear them apart); the columns need not be consistent here.
+  uint64_t av[STATS_COLUMNS] = {1000, 10, 1, 2, 3, 4, 5, 6, 7, 22, 8, 9, 11, 12, 40};
+  uint64_t bv[STATS_COLUMNS] = {2000, 20, 21, 22, 23, 24, 25, 26, 27, 102, 28, 29, 31, 32, 120};
+  a.stats = fromValues(av), b.stats = fromValues(bv);
+  SharedStatsTable::Slot bucket = SharedStatsTable::slot(a.key);
+  ASSERT_EQ(bucket, SharedStatsTable::slot(b.key));
+  for (int torn = 1; torn < 255; torn++) {  // bit w set: word w comes from the second store
+    SharedStatsTable::keep(bucket, b.key, b.verify, 0, b.stats);
+    uint64_t second[BUCKET_WORDS];
+    for (int w = 0; w < BUCKET_WORDS; w++) second[w] = bucket[w].load();
+    SharedStatsTable::keep(bucket, a.key, a.verify, 0, a.stats);
+    Stats found;
+    ASSERT_TRUE(SharedStatsTable::find(bucket, a.key, a.verify, found));
+    ASSERT_EQ(describe(found), describe(a.stats));
+    for (int w = 0; w < BUCKET_WORDS; w++)
+      if (torn >> w & 1) bucket[w].store(second[w]);
+    EXPECT_FALSE(SharedStatsTable::find(bucket, a.key, a.verify, found)) << torn;
+    EXPECT_FALSE(SharedStatsTable::find(bucket, b.key, b.verify, found)) << torn;
+    for (int w = 0; w < BUCKET_WORDS; w++) bucket[w].store(0);
+  }
+  // The whole of the second store is the second entry; a second key that
+  // differs in its high half is a miss.
+  SharedStatsTable::keep(bucket, b.key, b.verify, 0, b.stats);
+  Stats found;
+  EXPECT_TRUE(SharedStatsTable::find(bucket, b.key, b.verify, found));
+  EXPECT_EQ(describe(found), describe(b.stats));
+  EXPECT_FALSE(SharedStatsTable::find(bucket, b.key, b.verify ^ (1ULL << 40), found));
+  freeSharedTable();
 }

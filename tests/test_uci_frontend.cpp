@@ -62,7 +62,8 @@ TEST(UciFrontEnd, HandshakeOptionsAndQuit) {
   ASSERT_GE(hello.size(), 3u);
   EXPECT_EQ(hello[0], "id name perft");
   EXPECT_TRUE(startsWith(hello[1], "id author "));
-  EXPECT_NE(std::find(hello.begin(), hello.end(), "option name Threads type spin default 1 min 1 max 1"), hello.end());
+  EXPECT_NE(std::find(hello.begin(), hello.end(), "option name Threads type spin default 1 min 1 max 1024"), hello.end());
+  EXPECT_NE(std::find(hello.begin(), hello.end(), "option name Hash type spin default 32 min 1 max 262144"), hello.end());
   EXPECT_EQ(gui.ask("isready", "readyok").size(), 1u);
   EXPECT_EQ(gui.one("ucinewgame"), "");
   EXPECT_EQ(gui.one("some unknown command"), "");
@@ -126,10 +127,41 @@ TEST(UciFrontEnd, RefusedCommandsLeaveThePosition) {
 
 TEST(UciFrontEnd, ThreadsAndHashOptions) {
   Gui gui;
-  EXPECT_EQ(gui.one("setoption name Threads value 1"), "");
-  EXPECT_EQ(gui.one("setoption name Hash value 32"), "");
-  EXPECT_EQ(gui.one("setoption name Threads value 4"), "info string error: Threads can only be 1");
-  EXPECT_EQ(gui.one("setoption name Ponder value true"), "info string error: no option \"ponder\"");
+  struct Case {
+    const char *command, *answer;
+  };
+  for (Case c : {Case{"setoption name Threads value 1", ""}, Case{"setoption name Hash value 32", ""},
+                 Case{"setoption name Threads value 0", "info string error: Threads must lie between 1 and 1024, not \"0\""},
+                 Case{"setoption name Threads value x", "info string error: Threads must lie between 1 and 1024, not \"x\""},
+                 Case{"setoption name Hash value 0", "info string error: Hash must lie between 1 and 262144 MiB, not \"0\""},
+                 Case{"setoption name Hash value 262145", "info string error: Hash must lie between 1 and 262144 MiB, not \"262145\""},
+                 Case{"setoption name Ponder value true", "info string error: no option \"ponder\""}})
+    EXPECT_EQ(gui.one(c.command), c.answer) << c.command;
+}
+
+// The divide of the published positions with the default options, then with
+// four threads over a table of 1 MiB (and of 3, rounded down to 2), a new game
+// between them: the same lines, and the published totals.
+TEST(UciFrontEnd, ThreadsAndHashGiveTheSameCounts) {
+  Gui plain, threaded;
+  EXPECT_EQ(threaded.one("setoption name Threads value 4"), "");
+  EXPECT_EQ(threaded.one("setoption name Hash value 1"), "");
+  for (const char *hash : {"1", "3"}) {
+    EXPECT_EQ(threaded.one(std::string("setoption name Hash value ") + hash), "");
+    for (const EpdEntry &e : readEpd(REFERENCE_EPD)) {
+      int depth = std::min<int>(4, (int)e.counts.size());
+      plain.engine.send("position fen " + e.fen);
+      threaded.engine.send("position fen " + e.fen);
+      uint64_t plainTotal = 0, threadedTotal = 0;
+      EXPECT_EQ(threaded.perft(depth, &threadedTotal), plain.perft(depth, &plainTotal)) << e.fen;
+      EXPECT_EQ(threadedTotal, e.counts[depth - 1]) << e.fen;
+      EXPECT_EQ(plainTotal, e.counts[depth - 1]) << e.fen;
+    }
+    EXPECT_EQ(threaded.one("ucinewgame"), "");
+    uint64_t total = 0;
+    threaded.perft(5, &total);
+    EXPECT_EQ(total, 4865609u) << "the start position after ucinewgame";
+  }
 }
 
 }  // namespace

@@ -2,11 +2,13 @@
 // answer flushed, since the other side waits for it.
 #include "uci/frontend.h"
 
+#include <algorithm>
 #include <cctype>
 #include <cstdio>
 #include <string>
 #include <vector>
 
+#include "common/countoptions.h"
 #include "common/lines.h"
 #include "common/output.h"
 #include "common/startup.h"
@@ -14,6 +16,7 @@
 #include "common/ucimove.h"
 #include "perft/divide.h"
 #include "perft/perft.h"
+#include "perft/table.h"
 #include "position/fen.h"
 #include "position/position.h"
 #include "position/takeback.h"
@@ -21,6 +24,16 @@
 namespace {
 
 constexpr const char *START_FEN = "rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR w KQkq - 0 1";
+
+// The options: Threads and Hash (MiB). Until one of them asks for more than
+// the default, the count is the single-thread one with the classic table.
+constexpr int HASH_DEFAULT_MIB = 32;
+constexpr int HASH_MAX_MIB = (int)(MAX_TABLE_BYTES >> 20);
+int threadsOption = 1;
+int hashMiB = HASH_DEFAULT_MIB;
+bool hashGiven = false;
+
+bool sharedCount() { return threadsOption > 1 || hashGiven; }
 
 void tell(const std::string &text) { std::printf("info string %s\n", text.c_str()); }
 
@@ -64,6 +77,15 @@ void position(const std::vector<std::string> &w) {
   }
 }
 
+// The shared table of hashMiB, rounded down to a power of two, cleared by
+// every core; false, with the error told, when it cannot be had.
+bool makeTable() {
+  uint64_t bytes = (uint64_t)1 << (63 - __builtin_clzll((uint64_t)hashMiB << 20));
+  if (allocateSharedTable(bytes, std::max(threadsOption, coresAvailable()))) return true;
+  tell("error: a table of " + std::to_string(bytes >> 20) + " MiB cannot be allocated");
+  return false;
+}
+
 // "go perft N": stockfish's format, a line "move: count" per legal move, an
 // empty line, "Nodes searched: N" and an empty line.
 void goPerft(const std::vector<std::string> &w) {
@@ -72,15 +94,24 @@ void goPerft(const std::vector<std::string> &w) {
   if (!readBounded(w[2].c_str(), 1, MAX_DEPTH, &depth))
     return tell("error: go perft needs a depth from 1 to " + std::to_string(MAX_DEPTH) + ", not \"" + clip(w[2]) +
                 "\"");
+  // A position outside the rules is counted on one thread, as perft does.
+  char problems[256];
+  describeIllegalPosition(problems, sizeof problems);
+  bool shared = sharedCount() && !problems[0];
+  if (shared && !sharedTable.words && !makeTable()) return;
   uint64_t total = 0;
   bool overflowed = false;
   std::string lines;
   plyCount[depth - 1] = 0;
-  divide(sideToMove, depth, [&](const RootCount &root) {
-    overflowed = root.overflowed || __builtin_add_overflow(total, root.count, &total);
-    if (!overflowed) lines += uciText(root.move) + ": " + std::to_string(root.count) + "\n";
-    return !overflowed;
-  });
+  ThreadedCount threaded{threadsOption, nullptr};
+  divide(
+      sideToMove, depth,
+      [&](const RootCount &root) {
+        overflowed = root.overflowed || __builtin_add_overflow(total, root.count, &total);
+        if (!overflowed) lines += uciText(root.move) + ": " + std::to_string(root.count) + "\n";
+        return !overflowed;
+      },
+      shared ? &threaded : nullptr);
   if (overflowed) return tell("error: the count exceeds 18446744073709551615 and cannot be printed");
   std::printf("%s\nNodes searched: %llu\n\n", lines.c_str(), (unsigned long long)total);
 }
@@ -93,11 +124,20 @@ void setOption(const std::vector<std::string> &w) {
   for (; i < w.size() && w[i] != "value"; i++) name += (name.empty() ? "" : " ") + w[i];
   for (i++; i < w.size(); i++) value += (value.empty() ? "" : " ") + w[i];
   for (char &c : name) c = (char)std::tolower((unsigned char)c);
-  if (name == "threads" || name == "hash") {
-    // One thread and a table of fixed size are all the counter has.
-    int fixed = name == "threads" ? 1 : 32, v = 0;
-    if (!readBounded(value.c_str(), fixed, fixed, &v))
-      tell("error: " + std::string(name == "threads" ? "Threads" : "Hash") + " can only be " + std::to_string(fixed));
+  if (name == "threads") {
+    if (!readBounded(value.c_str(), 1, MAX_THREADS, &threadsOption))
+      tell("error: Threads must lie between 1 and " + std::to_string(MAX_THREADS) + ", not \"" + clip(value) + "\"");
+    return;
+  }
+  if (name == "hash") {
+    int v = 0;
+    if (!readBounded(value.c_str(), 1, HASH_MAX_MIB, &v))
+      return tell("error: Hash must lie between 1 and " + std::to_string(HASH_MAX_MIB) + " MiB, not \"" +
+                  clip(value) + "\"");
+    // Made now, so that a size the machine cannot give is told at once.
+    hashMiB = v;
+    hashGiven = true;
+    makeTable();
     return;
   }
   tell("error: no option \"" + clip(name) + "\"");
@@ -111,13 +151,14 @@ bool answer(const std::string &line) {
   if (command == "quit") return false;
   if (command == "uci") {
     std::printf("id name perft\nid author the perft developers\n");
-    std::printf("option name Threads type spin default 1 min 1 max 1\n");
-    std::printf("option name Hash type spin default 32 min 32 max 32\n");
+    std::printf("option name Threads type spin default 1 min 1 max %d\n", MAX_THREADS);
+    std::printf("option name Hash type spin default %d min 1 max %d\n", HASH_DEFAULT_MIB, HASH_MAX_MIB);
     std::printf("uciok\n");
   } else if (command == "isready") {
     std::printf("readyok\n");
   } else if (command == "ucinewgame") {
     clearHashTable();
+    if (sharedTable.words) clearSharedTable(std::max(threadsOption, coresAvailable()));
     readFen(START_FEN);
   } else if (command == "position") {
     position(w);
