@@ -74,7 +74,7 @@ int readOptions(int argc, char **argv, Options &o) {
         return refuse(name + " \"" + clip(value) + "\" is not " +
                       (name == "--depth"  ? "a depth from 1 to 32"
                        : name == "--jobs" ? "a number of jobs from 1 to " + std::to_string(maxJobs) + " (4 x the " +
-                                                std::to_string(maxJobs / 4) + " cores; each worker needs about 40 MB)"
+                                                std::to_string(maxJobs / 4) + " cores; each worker needs about 40 MB, and with --threads or --hash its table besides)"
                                           : "a positive whole number"));
       continue;
     }

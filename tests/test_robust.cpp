@@ -264,5 +264,5 @@ TEST(Robust, TheToolsFollowTheCommandLineConventions) {
   // --jobs is capped near the cores, with the reason.
   ProgramRun many = runProgram(SUITE_BINARY, {"x.epd", "--jobs", "4096"});
   EXPECT_EQ(many.status, 2);
-  EXPECT_TRUE(contains(many.err, "cores; each worker needs about 40 MB")) << many.err;
+  EXPECT_TRUE(contains(many.err, "cores; each worker needs about 40 MB, and with --threads or --hash its table besides")) << many.err;
 }
