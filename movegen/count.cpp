@@ -8,14 +8,6 @@
 
 namespace {
 
-constexpr Bitboard FILE_A = 0x0101010101010101ULL;
-constexpr Bitboard FILE_H = 0x8080808080808080ULL;
-
-template <int S>
-constexpr Bitboard forward(Bitboard b, int steps) {
-  return S == WHITE ? b << steps : b >> steps;
-}
-
 template <int S>
 int countFor(MoveList &list) {
   constexpr Bitboard LAST = LAST_RANK[S];
@@ -32,11 +24,7 @@ int countFor(MoveList &list) {
   // The unpinned pawns as one set; the generator (generate.cpp) takes them one
   // by one with pawnPushTargets and the capture table.
   Bitboard pawns = pieceBoards[PAWN] & free;
-  Bitboard push1 = forward<S>(pawns, 8) & empty;
-  Bitboard push2 = forward<S>(push1 & PASSED_RANK[S], 8) & empty;
-  // Captures toward the a-file and toward the h-file.
-  Bitboard westward = forward<S>(pawns & ~FILE_A, S == WHITE ? 7 : 9) & enemy;
-  Bitboard eastward = forward<S>(pawns & ~FILE_H, S == WHITE ? 9 : 7) & enemy;
+  auto [push1, push2, westward, eastward] = pawnSetTargets<S>(pawns, empty, enemy);
   count += popCount(push1 & ~LAST) + popCount(push2) + popCount(westward & ~LAST) +
            popCount(eastward & ~LAST);
   Bitboard promoting = (push1 | westward | eastward) & LAST;

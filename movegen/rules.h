@@ -25,6 +25,35 @@ inline constexpr Bitboard PASSED_RANK[2] = {0xff0000ULL, 0xff0000000000ULL};
 inline constexpr Bitboard DOUBLE_STEP_RANK[2] = {0xff000000ULL, 0xff00000000ULL};
 inline constexpr Bitboard LAST_RANK[2] = {0xff00000000000000ULL, 0xffULL};
 
+// The unpinned pawns of S as one set, for the counter and the statistics'
+// leaves: each target belongs to one pawn and one shift, so the targets' sizes
+// add up to the per-pawn counts. The shifts move toward S's last rank; a
+// capture toward the a-file is 7 for white and 9 for black.
+inline constexpr Bitboard FILE_A = 0x0101010101010101ULL;
+inline constexpr Bitboard FILE_H = 0x8080808080808080ULL;
+
+template <int S>
+constexpr Bitboard forward(Bitboard b, int steps) {
+  return S == WHITE ? b << steps : b >> steps;
+}
+
+template <int S>
+inline constexpr int WESTWARD_SHIFT = S == WHITE ? 7 : 9;
+template <int S>
+inline constexpr int EASTWARD_SHIFT = S == WHITE ? 9 : 7;
+
+struct PawnSetTargets {
+  Bitboard push1, push2, westward, eastward;
+};
+
+template <int S>
+inline PawnSetTargets pawnSetTargets(Bitboard pawns, Bitboard empty, Bitboard enemy) {
+  Bitboard push1 = forward<S>(pawns, 8) & empty;
+  return {push1, forward<S>(push1 & PASSED_RANK[S], 8) & empty,
+          forward<S>(pawns & ~FILE_A, WESTWARD_SHIFT<S>) & enemy,
+          forward<S>(pawns & ~FILE_H, EASTWARD_SHIFT<S>) & enemy};
+}
+
 // The single step to an empty square and, from the start rank through it, the
 // double step. The counter shifts its unpinned pawns as one set instead.
 inline Bitboard pawnPushTargets(Square q, int side, Bitboard empty) {

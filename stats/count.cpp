@@ -151,14 +151,6 @@ inline void addPawnMove(Square from, Square t, int side, int captured, Stats &st
   }
 }
 
-constexpr Bitboard FILE_A = 0x0101010101010101ULL;
-constexpr Bitboard FILE_H = 0x8080808080808080ULL;
-
-template <int S>
-constexpr Bitboard forward(Bitboard b, int steps) {
-  return S == WHITE ? b << steps : b >> steps;
-}
-
 // The statistics of the moves of S, each a leaf: the legal move counter's
 // rules, with the target sets split as above.
 template <int S>
@@ -195,10 +187,7 @@ void leafStats(Stats &st) {
   // are shifted the same way to find their targets.
   Bitboard pawns = pieceBoards[PAWN] & free;
   Bitboard uncovering = pawns & cs.discoverers;
-  Bitboard push1 = forward<S>(pawns, 8) & empty;
-  Bitboard push2 = forward<S>(push1 & PASSED_RANK[S], 8) & empty;
-  Bitboard westward = forward<S>(pawns & ~FILE_A, S == WHITE ? 7 : 9) & enemy;
-  Bitboard eastward = forward<S>(pawns & ~FILE_H, S == WHITE ? 9 : 7) & enemy;
+  auto [push1, push2, westward, eastward] = pawnSetTargets<S>(pawns, empty, enemy);
   auto pawnTargets = [&](Bitboard targets, int shift, bool capture) {
     int back = S == WHITE ? shift : -shift;  // to - back is the from-square
     Bitboard lookAt = targets & (cs.to[PAWN] | forward<S>(uncovering, shift) | LAST_RANK[S]);
@@ -212,8 +201,8 @@ void leafStats(Stats &st) {
   };
   pawnTargets(push1, 8, false);
   pawnTargets(push2, 16, false);
-  pawnTargets(westward, S == WHITE ? 7 : 9, true);
-  pawnTargets(eastward, S == WHITE ? 9 : 7, true);
+  pawnTargets(westward, WESTWARD_SHIFT<S>, true);
+  pawnTargets(eastward, EASTWARD_SHIFT<S>, true);
 
   int e = stateFlags & EP_MASK;
   if (e) {
