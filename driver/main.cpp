@@ -51,15 +51,8 @@ int main(int argc, char **argv) {
   if (int status = takeDriverOptions(argc, argv, options); status >= 0) return status;
   if (options.uci) return runUciFrontEnd();
 
-  long long value;
-  if (argc > 1 && readDepth(argv[1], &value)) {
-    if (value < -MAX_DEPTH || value > MAX_DEPTH) {
-      std::fprintf(stderr, "perft: depth %.40s is out of range: it must lie between %d and %d\n", argv[1],
-                   -MAX_DEPTH, MAX_DEPTH);
-      return 1;
-    }
-    depth = (int)value;
-  }
+  if (argc > 1)
+    if (int status = readDepthArgument(argv[1], depth); status >= 0) return status;
   if (argc > 2) fen = argv[2];
   if (depth < 0) {
     depth = -depth;

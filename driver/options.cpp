@@ -5,16 +5,20 @@
 #include <cstring>
 #include <string>
 
-int takeDriverOptions(int &argc, char **argv, DriverOptions &o) {
-  int kept = 1;
+#include "common/startup.h"
+#include "position/types.h"
+
+int readDriverOptions(int argc, char **argv, int first, OptionMode mode, DriverOptions &o,
+                      const std::function<int(char *)> &positional) {
+  bool count = mode == OptionMode::COUNT;
   std::string error;
-  for (int i = 1; i < argc; i++) {
-    const char *a = argv[i];
-    if (std::strcmp(a, "--uci") == 0) {
+  for (int i = first; i < argc; i++) {
+    char *a = argv[i];
+    if (count && std::strcmp(a, "--uci") == 0) {
       o.uci = true;
-    } else if (std::strcmp(a, "--uci-moves") == 0) {
+    } else if (count && std::strcmp(a, "--uci-moves") == 0) {
       o.uciMoves = true;
-    } else if (std::strcmp(a, "--moves") == 0 || std::strncmp(a, "--moves=", 8) == 0) {
+    } else if (count && (std::strcmp(a, "--moves") == 0 || std::strncmp(a, "--moves=", 8) == 0)) {
       if (a[7] == '=') {
         o.moves = a + 8;
       } else if (i + 1 < argc) {
@@ -24,6 +28,8 @@ int takeDriverOptions(int &argc, char **argv, DriverOptions &o) {
         return 1;
       }
       o.playMoves = true;
+    } else if (!count && std::strcmp(a, "--json") == 0) {
+      o.json = true;
     } else if (int taken = takeCountOption(argc, argv, i, o.count, error); taken != 0) {
       if (taken < 0) {
         std::fprintf(stderr, "perft: %s\n", error.c_str());
@@ -32,11 +38,33 @@ int takeDriverOptions(int &argc, char **argv, DriverOptions &o) {
     } else if (std::strncmp(a, "--", 2) == 0) {
       std::fprintf(stderr, "perft: unknown option %.40s\n", a);
       return 1;
-    } else {
-      argv[kept++] = argv[i];
+    } else if (int status = positional(a); status >= 0) {
+      return status;
     }
   }
+  return -1;
+}
+
+int takeDriverOptions(int &argc, char **argv, DriverOptions &o) {
+  int kept = 1;
+  auto keep = [&](char *a) {
+    argv[kept++] = a;
+    return -1;
+  };
+  if (int status = readDriverOptions(argc, argv, 1, OptionMode::COUNT, o, keep); status >= 0) return status;
   argc = kept;
   argv[argc] = nullptr;
+  return -1;
+}
+
+int readDepthArgument(const char *text, int &depth) {
+  long long value;
+  if (!readDepth(text, &value)) return -1;
+  if (value < -MAX_DEPTH || value > MAX_DEPTH) {
+    std::fprintf(stderr, "perft: depth %.40s is out of range: it must lie between %d and %d\n", text, -MAX_DEPTH,
+                 MAX_DEPTH);
+    return 1;
+  }
+  depth = (int)value;
   return -1;
 }

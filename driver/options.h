@@ -1,7 +1,9 @@
 // perft's named options, taken out of the command line before the two
-// positional arguments (depth, FEN) are read, wherever they stand.
+// positional arguments (depth, FEN) are read, wherever they stand; the
+// statistics mode reads its own through the same reader.
 #pragma once
 
+#include <functional>
 #include <string>
 
 #include "common/countoptions.h"
@@ -11,10 +13,27 @@ struct DriverOptions {
   bool uciMoves = false;  // --uci-moves: divide lines in UCI text
   bool playMoves = false; // --moves "m1 m2 ...": played from the FEN before counting
   std::string moves;
+  bool json = false;      // --json, of the statistics mode
   CountOptions count;     // --threads N, --hash SIZE
 };
 
-// Removes the options it knows from argv (argc follows). Any other argument
-// that starts with "--" is refused: it is never a depth or a FEN. Returns -1
-// when the run goes on, otherwise the exit status after a message (1).
+// The options each mode knows besides --threads and --hash: the plain count
+// --uci, --uci-moves and --moves, the statistics mode --json.
+enum class OptionMode { COUNT, STATS };
+
+// Reads argv[first] to argv[argc - 1] in order: the options mode knows into o,
+// any other argument that starts with "--" refused (it is never a depth or a
+// FEN), every other one handed to positional, which returns -1 to go on or an
+// exit status. Returns -1 when the run goes on, otherwise the exit status after
+// a message (1) or positional's.
+int readDriverOptions(int argc, char **argv, int first, OptionMode mode, DriverOptions &o,
+                      const std::function<int(char *)> &positional);
+
+// The plain count's options: removes those it knows from argv (argc follows).
+// Returns as readDriverOptions.
 int takeDriverOptions(int &argc, char **argv, DriverOptions &o);
+
+// The depth argument into depth, which stays as it is when text does not
+// begin with an integer. Returns -1, or 1 after the message when the depth
+// lies outside -MAX_DEPTH to MAX_DEPTH.
+int readDepthArgument(const char *text, int &depth);

@@ -13,6 +13,7 @@
 #include "common/printers.h"
 #include "common/startup.h"
 #include "driver/modes.h"
+#include "driver/options.h"
 #include "movegen/generate.h"
 #include "perft/divide.h"
 #include "position/position.h"
@@ -85,35 +86,16 @@ bool addRow(uint64_t &total, const Stats &s) {
 int runStats(int argc, char **argv) {
   int depth = 6;
   const char *fen = "rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR w KQkq - 0 1";
-  bool json = false;
   int positional = 0;
-  CountOptions options;
-  std::string optionError;
-  for (int i = 0; i < argc; i++) {
-    const char *arg = argv[i];
-    if (std::strcmp(arg, "--json") == 0) {
-      json = true;
-    } else if (int taken = takeCountOption(argc, argv, i, options, optionError); taken != 0) {
-      if (taken < 0) {
-        std::fprintf(stderr, "perft: %s\n", optionError.c_str());
-        return 1;
-      }
-    } else if (std::strncmp(arg, "--", 2) == 0) {
-      std::fprintf(stderr, "perft: unknown option %.40s\n", arg);
-      return 1;
-    } else if (positional++ == 0) {
-      long long value;
-      if (!readDepth(arg, &value)) continue;
-      if (value < -MAX_DEPTH || value > MAX_DEPTH) {
-        std::fprintf(stderr, "perft: depth %.40s is out of range: it must lie between %d and %d\n", arg,
-                     -MAX_DEPTH, MAX_DEPTH);
-        return 1;
-      }
-      depth = (int)value;
-    } else if (positional == 2) {
-      fen = arg;
-    }
-  }
+  DriverOptions options;
+  auto readPositional = [&](char *arg) {
+    if (positional++ == 0) return readDepthArgument(arg, depth);
+    if (positional == 2) fen = arg;
+    return -1;
+  };
+  if (int status = readDriverOptions(argc, argv, 0, OptionMode::STATS, options, readPositional); status >= 0)
+    return status;
+  bool json = options.json;
   bool divide = depth < 0;
   if (divide) depth = -depth;
 
@@ -127,9 +109,9 @@ int runStats(int argc, char **argv) {
   // only classifies the root moves.
   char problems[256];
   describeIllegalPosition(problems, sizeof problems);
-  int threads = options.shared() && !problems[0] && !(divide && depth == 1) ? options.threads : 0;
+  int threads = options.count.shared() && !problems[0] && !(divide && depth == 1) ? options.count.threads : 0;
   if (threads) {
-    if (!prepareSharedTable(options, "perft")) return 1;
+    if (!prepareSharedTable(options.count, "perft")) return 1;
   } else {
     initStatsTable(STATS_TABLE_BYTES);
   }
