@@ -32,3 +32,10 @@ int finishOutput(const char *tool, int status) {
   if (std::fclose(stdout) != 0) return failed(tool, errno), 1;
   return status;
 }
+
+int answerHelpOrVersion(const char *arg, const char *tool, const char *usage, const char *version) {
+  bool help = !std::strcmp(arg, "--help") || !std::strcmp(arg, "-h");
+  if (!help && std::strcmp(arg, "--version")) return -1;
+  std::fputs(help ? usage : version, stdout);
+  return finishOutput(tool, 0);
+}

@@ -11,3 +11,7 @@ bool flushOutput(const char *tool);
 // The last step of a run: flushes and closes standard output. Returns status,
 // or 1 after the message when any write to it failed.
 int finishOutput(const char *tool, int status);
+
+// A tool's --help (or -h) and --version: prints usage or version to standard
+// output and returns the exit status of the run; -1 when arg is neither.
+int answerHelpOrVersion(const char *arg, const char *tool, const char *usage, const char *version);

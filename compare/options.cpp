@@ -28,14 +28,7 @@ int readCompareOptions(int argc, char **argv, CompareOptions &o) {
   bool haveEngine = false, haveDepth = false, haveFen = false;
   for (int i = 1; i < argc; i++) {
     std::string a = argv[i];
-    if (a == "--help" || a == "-h") {
-      std::fputs(USAGE, stdout);
-      return finishOutput(tool, 0);
-    }
-    if (a == "--version") {
-      std::fputs(VERSION, stdout);
-      return finishOutput(tool, 0);
-    }
+    if (int status = answerHelpOrVersion(argv[i], tool, USAGE, VERSION); status >= 0) return status;
     if (a == "--json") {
       o.json = true;
       continue;

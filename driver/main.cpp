@@ -33,14 +33,8 @@ void warnIgnoredArguments(int argc, char **argv, int firstIgnored) {
 }  // namespace
 
 int main(int argc, char **argv) {
-  if (argc > 1 && (!std::strcmp(argv[1], "--help") || !std::strcmp(argv[1], "-h"))) {
-    std::fputs(USAGE, stdout);
-    return finishOutput("perft", 0);
-  }
-  if (argc > 1 && !std::strcmp(argv[1], "--version")) {
-    std::fputs(VERSION, stdout);
-    return finishOutput("perft", 0);
-  }
+  if (argc > 1)
+    if (int status = answerHelpOrVersion(argv[1], "perft", USAGE, VERSION); status >= 0) return status;
   if (argc > 1 && !std::strcmp(argv[1], "--job")) return runJob(argc, argv);
   if (argc > 1 && !std::strcmp(argv[1], "--stats")) return runStats(argc - 2, argv + 2);
 

@@ -11,14 +11,8 @@
 #include "split/split.h"
 
 int main(int argc, char **argv) {
-  if (argc > 1 && (!std::strcmp(argv[1], "--help") || !std::strcmp(argv[1], "-h"))) {
-    std::fputs(USAGE, stdout);
-    return finishOutput("perft-split", 0);
-  }
-  if (argc > 1 && !std::strcmp(argv[1], "--version")) {
-    std::fputs(VERSION, stdout);
-    return finishOutput("perft-split", 0);
-  }
+  if (argc > 1)
+    if (int status = answerHelpOrVersion(argv[1], "perft-split", USAGE, VERSION); status >= 0) return status;
   if (argc > 1 && !std::strcmp(argv[1], "--sum")) return runSum(argc, argv);
   if (argc > 1 && argv[1][0] == '-' && argv[1][1])
     return usageError("perft-split", "unknown option \"" + std::string(argv[1]).substr(0, 40) + "\"");

@@ -36,14 +36,7 @@ int readOptions(int argc, char **argv, Options &o) {
   int maxJobs = 4 * cores();
   for (int i = 1; i < argc; i++) {
     std::string a = argv[i];
-    if (a == "--help" || a == "-h") {
-      std::fputs(USAGE, stdout);
-      return finishOutput("perft-suite", 0);
-    }
-    if (a == "--version") {
-      std::fputs(VERSION, stdout);
-      return finishOutput("perft-suite", 0);
-    }
+    if (int status = answerHelpOrVersion(argv[i], "perft-suite", USAGE, VERSION); status >= 0) return status;
     if (a == "--json") {
       o.json = true;
       continue;
