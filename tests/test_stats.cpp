@@ -10,7 +10,9 @@
 #include "attack_reference.h"
 #include "helpers.h"
 #include "movegen/generate.h"
+#include "perft/divide.h"
 #include "perft/perft.h"
+#include "perft/walk.h"
 #include "perft/table.h"
 #include "position/makemove.h"
 #include "position/takeback.h"
@@ -45,43 +47,40 @@ std::string describe(const Stats &s) {
   return text;
 }
 
-// The leaf reached by each move sequence of `depth` plies, classified by
-// making the move and asking the generator, with none of the count's shortcuts:
+// A leaf, reached by the move last, classified by having made the move and
+// asking the generator, with none of the count's shortcuts:
 // the checkers are the attackers of the king of the side to move, the moved
 // piece stands on the move's target (the rook's for castling), and a mate is a
 // check with an empty move list.
+void referenceLeaf(int side, Move last, Stats &out) {
+  out.nodes++;
+  int captured = moveCaptured(last);
+  out.captures += captured != 0;
+  out.enpassants += captured == ENPASSANT;
+  Square moved = moveTo(last);
+  bool castling = movePiece(last) == KING && std::abs(moveTo(last) - moveFrom(last)) == 2;
+  if (castling) {
+    int rookFrom;
+    castlingRook(moveTo(last), rookFrom, moved);
+  }
+  out.castles += castling;
+  out.promotions += movePromotion(last) != 0;
+  Bitboard checkers = allAttackers(kingSquare[side], side);
+  if (!checkers) return;
+  bool direct = (checkers & squareBit[moved]) != 0;
+  int others = popCount(checkers) - direct;
+  int kind = direct ? (others ? DIRECT_DISCOVERED : DIRECT) : (others == 2 ? DOUBLE_DISCOVERED : SINGLE_DISCOVERED);
+  MoveList replies;
+  generateMoves(side, replies);
+  (replies[0] ? out.checks : out.mates)[kind]++;
+}
+
+// The leaves of every move sequence of `depth` plies, each classified as above;
+// last reached the position when depth is 0.
 void referenceStats(int side, int depth, Move last, Stats &out) {
-  if (depth == 0) {
-    out.nodes++;
-    int captured = moveCaptured(last);
-    out.captures += captured != 0;
-    out.enpassants += captured == ENPASSANT;
-    Square moved = moveTo(last);
-    bool castling = movePiece(last) == KING && std::abs(moveTo(last) - moveFrom(last)) == 2;
-    if (castling) {
-      int rookFrom;
-      castlingRook(moveTo(last), rookFrom, moved);
-    }
-    out.castles += castling;
-    out.promotions += movePromotion(last) != 0;
-    Bitboard checkers = allAttackers(kingSquare[side], side);
-    if (!checkers) return;
-    bool direct = (checkers & squareBit[moved]) != 0;
-    int others = popCount(checkers) - direct;
-    int kind = direct ? (others ? DIRECT_DISCOVERED : DIRECT) : (others == 2 ? DOUBLE_DISCOVERED : SINGLE_DISCOVERED);
-    MoveList replies;
-    generateMoves(side, replies);
-    (replies[0] ? out.checks : out.mates)[kind]++;
-    return;
-  }
-  MoveList list;
-  generateMoves(side, list);
-  SavedPosition saved = savePosition();
-  for (int i = 1; i <= list[0]; i++) {
-    makeMove(list[i], side);
-    referenceStats(side ^ 1, depth - 1, list[i], out);
-    restorePosition(saved);
-  }
+  walkTree(side, depth, [&](int sideOfLeaf, int left, Move reached) {
+    if (left == 0) referenceLeaf(sideOfLeaf, reached, out);
+  }, last);
 }
 
 Stats referenceOf(int depth) {
@@ -185,20 +184,19 @@ std::vector<Stats> threadedStats(int depth, bool divide, int threads) {
 // The statistics below each root move by the single-thread count (depth >= 2),
 // or by the reference.
 std::vector<Stats> rootStats(int depth, bool reference) {
-  MoveList roots;
-  generateMoves(sideToMove, roots);
-  SavedPosition saved = savePosition();
   std::vector<Stats> out;
-  for (int i = 1; i <= roots[0]; i++) {
+  auto below = [&](Move move) {
     Stats s;
-    makeMove(roots[i], sideToMove);
     if (reference)
-      referenceStats(sideToMove ^ 1, depth - 1, roots[i], s);
+      referenceStats(sideToMove ^ 1, depth - 1, move, s);
     else
       countStats(sideToMove ^ 1, depth - 1, s);
-    restorePosition(saved);
+    return s;
+  };
+  forEachRootMove(sideToMove, below, [&](const Stats &s) {
     out.push_back(s);
-  }
+    return true;
+  });
   return out;
 }
 
