@@ -15,6 +15,19 @@
 inline constexpr const char *START_FEN = "rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR w KQkq - 0 1";
 inline constexpr const char *KIWIPETE = "r3k2r/p1ppqpb1/bn2pnp1/3PN3/1p2P3/2N2Q1p/PPPBBPPP/R3K2R w KQkq - 0 1";
 
+// A bound for this build: the sanitizers run many times slower, so their
+// builds take the smaller one.
+template <class T>
+constexpr T bySanitizers(T sanitized, T optimised) {
+#ifdef PERFT_SANITIZED
+  (void)optimised;
+  return sanitized;
+#else
+  (void)sanitized;
+  return optimised;
+#endif
+}
+
 // Reads a FEN that must be valid.
 inline void setFen(const std::string &fen) {
   const char *error = parseFen(fen.c_str());

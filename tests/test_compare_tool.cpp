@@ -13,11 +13,7 @@
 
 namespace {
 
-#ifdef PERFT_SANITIZED
-constexpr int REFERENCE_DEPTH = 3;
-#else
-constexpr int REFERENCE_DEPTH = 4;
-#endif
+constexpr int REFERENCE_DEPTH = bySanitizers<int>(3, 4);
 
 const char *POSITION3 = "8/2p5/3p4/KP5r/1R3p1k/8/4P1P1/8 w - - 0 1";
 const char *POSITION5 = "rnbq1k1r/pp1Pbppp/2p5/8/2B5/8/PPP1NnPP/RNBQK2R w KQ - 1 8";

@@ -9,11 +9,7 @@
 
 namespace {
 
-#ifdef PERFT_SANITIZED
-constexpr int ROUND_TRIP_DEPTH = 2;
-#else
-constexpr int ROUND_TRIP_DEPTH = 3;
-#endif
+constexpr int ROUND_TRIP_DEPTH = bySanitizers<int>(2, 3);
 
 std::string written() {
   char text[FEN_TEXT_SIZE];

@@ -8,11 +8,7 @@
 #include "movegen/generate.h"
 #include "perft/walk.h"
 
-#ifdef PERFT_SANITIZED
-constexpr uint64_t PLAIN_COUNT_LIMIT = 200000;
-#else
-constexpr uint64_t PLAIN_COUNT_LIMIT = 5000000;
-#endif
+constexpr uint64_t PLAIN_COUNT_LIMIT = bySanitizers<uint64_t>(200000, 5000000);
 
 static std::string listOf(const char *fen) {
   setFen(fen);

@@ -12,11 +12,7 @@
 
 namespace {
 
-#ifdef PERFT_SANITIZED
-constexpr uint64_t LIMIT = 200000;
-#else
-constexpr uint64_t LIMIT = 20000000;
-#endif
+constexpr uint64_t LIMIT = bySanitizers<uint64_t>(200000, 20000000);
 
 // A table of 16 buckets keeps almost nothing and makes threads overwrite each
 // other's entries all the time; 64 MiB keeps almost everything.

@@ -104,11 +104,7 @@ TEST(Perft, ReplacementRule) {
 }
 
 TEST(Perft, PublishedCountsWithTheTable) {
-#ifdef PERFT_SANITIZED
-  constexpr uint64_t limit = 2000000;
-#else
-  constexpr uint64_t limit = 200000000;
-#endif
+  constexpr uint64_t limit = bySanitizers<uint64_t>(2000000, 200000000);
   clearHashTable();
   for (const EpdEntry &e : readEpd(REFERENCE_EPD)) {
     setFen(e.fen);

@@ -147,11 +147,7 @@ TEST(Program, EmptyBoardDiagram) {
 // Every reference position through the program, to the depths that keep the
 // suite within a few minutes (fewer under the sanitizers).
 TEST(Program, ReferencePositionsGiveThePublishedCounts) {
-#ifdef PERFT_SANITIZED
-  constexpr unsigned long long limit = 5000000;
-#else
-  constexpr unsigned long long limit = 2000000000;
-#endif
+  constexpr unsigned long long limit = bySanitizers<unsigned long long>(5000000, 2000000000);
   int positions = 0;
   for (const EpdEntry &e : readEpd(REFERENCE_EPD)) {
     const std::string &fen = e.fen;

@@ -21,11 +21,9 @@
 
 namespace {
 
-#ifdef PERFT_SANITIZED
-constexpr uint64_t NODE_LIMIT = 2000000;
-#else
-constexpr uint64_t NODE_LIMIT = 200000000;
-#endif
+constexpr uint64_t NODE_LIMIT = bySanitizers<uint64_t>(2000000, 200000000);
+// The leaves the reference classifier is given at the most.
+constexpr uint64_t REFERENCE_LIMIT = bySanitizers<uint64_t>(5000, 40000);
 
 Stats statsOf(int depth) {
   Stats s;
@@ -87,6 +85,15 @@ Stats referenceOf(int depth) {
   Stats s;
   referenceStats(sideToMove, depth, 0, s);
   return s;
+}
+
+// The deepest listed depth, from `from` on, whose count is within the
+// reference's limit; from when there is none (unlisted depths have count 0).
+int referenceDepth(const EpdEntry &e, int from) {
+  int depth = from;
+  for (int d = from; d <= (int)e.counts.size(); d++)
+    if (e.counts[d - 1] && e.counts[d - 1] <= REFERENCE_LIMIT) depth = d;
+  return depth;
 }
 
 struct Published {
@@ -254,11 +261,6 @@ TEST(Stats, HandBuiltPositionsOfTheRareKinds) {
 // nodes equal to the published count and the plain count, and the same with a
 // table of one entry, which keeps almost nothing.
 TEST(Stats, AgreeWithTheReferenceOverASuite) {
-#ifdef PERFT_SANITIZED
-  constexpr uint64_t limit = 5000;
-#else
-  constexpr uint64_t limit = 40000;
-#endif
   std::vector<EpdEntry> entries = readEpd(SUITE_EPD);
   ASSERT_GT(entries.size(), 100u);
   for (const EpdEntry &e : readEpd(REFERENCE_EPD)) entries.push_back(e);
@@ -266,9 +268,7 @@ TEST(Stats, AgreeWithTheReferenceOverASuite) {
     initStatsTable(tableBytes);
     for (const EpdEntry &e : entries) {
       setFen(e.fen);
-      int depth = 1;  // unlisted depths have count 0
-      for (int d = 1; d <= (int)e.counts.size(); d++)
-        if (e.counts[d - 1] && e.counts[d - 1] <= limit) depth = d;
+      int depth = referenceDepth(e, 1);
       Stats fast = statsOf(depth);
       EXPECT_EQ(describe(fast), describe(referenceOf(depth))) << e.fen << " depth " << depth;
       if (e.counts[depth - 1]) {
@@ -338,11 +338,6 @@ TEST(StatsThreads, PublishedValuesForEveryThreadCountAndTableSize) {
 // Threads against the reference classifier over the suite, both modes, the
 // thread count and table size changing from position to position.
 TEST(StatsThreads, AgreeWithTheReferenceOverASuite) {
-#ifdef PERFT_SANITIZED
-  constexpr uint64_t limit = 5000;
-#else
-  constexpr uint64_t limit = 40000;
-#endif
   std::vector<EpdEntry> entries = readEpd(SUITE_EPD);
   for (const EpdEntry &e : readEpd(REFERENCE_EPD)) entries.push_back(e);
   size_t n = 0;
@@ -352,9 +347,7 @@ TEST(StatsThreads, AgreeWithTheReferenceOverASuite) {
     for (size_t k = 0; k < entries.size() / std::size(THREAD_CASES) + 1 && n < entries.size(); k++, n++) {
       const EpdEntry &e = entries[n];
       setFen(e.fen);
-      int depth = 2;
-      for (int d = 2; d <= (int)e.counts.size(); d++)
-        if (e.counts[d - 1] && e.counts[d - 1] <= limit) depth = d;
+      int depth = referenceDepth(e, 2);
       std::string where = e.fen + " depth " + std::to_string(depth) + ", " + std::to_string(c.threads) + " threads";
       std::vector<Stats> whole = threadedStats(depth, false, c.threads);
       EXPECT_EQ(describe(whole[0]), describe(referenceOf(depth))) << where;

@@ -11,11 +11,7 @@
 
 namespace {
 
-#ifdef PERFT_SANITIZED
-constexpr int SUITE_DEPTH = 3;
-#else
-constexpr int SUITE_DEPTH = 5;
-#endif
+constexpr int SUITE_DEPTH = bySanitizers<int>(3, 5);
 
 ProgramRun suite(const std::vector<std::string> &args) { return runProgram(SUITE_BINARY, args); }
 
