@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "common/epd.h"
+#include "common/ucimove.h"
 #include "movegen/movelist.h"
 #include "position/fen.h"
 
@@ -36,22 +37,12 @@ inline void setFen(const std::string &fen) {
 
 inline Square sq(const char *name) { return (name[1] - '1') * 8 + (name[0] - 'a'); }
 
-// Coordinate text, "e2e4", "a7a8n", for comparing lists with hand-written ones.
-inline std::string coord(Move m) {
-  std::string s;
-  s += char('a' + (moveFrom(m) & 7));
-  s += char('1' + (moveFrom(m) >> 3));
-  s += char('a' + (moveTo(m) & 7));
-  s += char('1' + (moveTo(m) >> 3));
-  if (movePromotion(m)) s += pieceLetters[movePromotion(m)] + 32;
-  return s;
-}
-
+// The list in UCI text, "e2e4 a7a8n", for comparing with hand-written ones.
 inline std::string coords(const MoveList &list) {
   std::string s;
   for (int i = 1; i <= list[0]; i++) {
     if (i > 1) s += ' ';
-    s += coord(list[i]);
+    s += uciText(list[i]);
   }
   return s;
 }

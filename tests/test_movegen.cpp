@@ -164,7 +164,7 @@ void walk(int side, int depth, int &failures) {
     if (left == 0) return;
     for (int i = 1; i <= list[0]; i++)
       if (!undoneByRepeating(list[i], sideOfNode) && failures++ < 5)
-        ADD_FAILURE() << "applied twice: " << coord(list[i]);
+        ADD_FAILURE() << "applied twice: " << uciText(list[i]);
   });
 }
 

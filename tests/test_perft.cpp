@@ -50,11 +50,7 @@ static void play(std::initializer_list<const char *> moves) {
   setFen(START_FEN);
   int side = WHITE;
   for (const char *text : moves) {
-    MoveList list;
-    generateMoves(side, list);
-    Move found = 0;
-    for (int i = 1; i <= list[0]; i++)
-      if (coord(list[i]) == text) found = list[i];
+    Move found = findUciMove(side, text);
     ASSERT_NE(found, 0) << text;
     makeMove(found, side);
     side ^= 1;

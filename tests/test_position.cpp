@@ -200,12 +200,9 @@ TEST(Zobrist, ProbeKeysSeparateSideFlagsAndDepth) {
 
 // Finds the listed move of the side to move whose coordinate text is `text`.
 static Move findMove(const char *text) {
-  MoveList list;
-  generateMoves(sideToMove, list);
-  for (int i = 1; i <= list[0]; i++)
-    if (coord(list[i]) == text) return list[i];
-  ADD_FAILURE() << "no move " << text;
-  return 0;
+  Move move = findUciMove(sideToMove, text);
+  if (!move) ADD_FAILURE() << "no move " << text;
+  return move;
 }
 
 TEST(MakeMove, BoardsAndFlagsAfterOneMove) {
