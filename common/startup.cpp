@@ -114,6 +114,12 @@ const char *loadPosition(const char *fen, const std::string &prefix) {
   return nullptr;
 }
 
+bool loadPositionOrSay(const char *fen, const std::string &prefix, const std::string &errorPrefix) {
+  const char *error = loadPosition(fen, prefix);
+  if (error) std::fprintf(stderr, "%sinvalid FEN: %s\n", errorPrefix.c_str(), error);
+  return !error;
+}
+
 uint64_t tickCount() {
   using namespace std::chrono;
   return (uint64_t)duration_cast<milliseconds>(steady_clock::now().time_since_epoch()).count();

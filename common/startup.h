@@ -32,5 +32,9 @@ std::vector<std::string> describeUnusualFen(const char *fen);
 // nullptr when the FEN was read.
 const char *loadPosition(const char *fen, const std::string &prefix);
 
+// The same for a FEN from a command line: on the reader's error, the line
+// errorPrefix, "invalid FEN: " and the error on standard error, and false.
+bool loadPositionOrSay(const char *fen, const std::string &prefix, const std::string &errorPrefix);
+
 // Milliseconds from a monotonic clock.
 uint64_t tickCount();

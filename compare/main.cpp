@@ -15,10 +15,7 @@ int main(int argc, char **argv) {
   CompareOptions o;
   if (int status = readCompareOptions(argc, argv, o); status >= 0) return status;
   buildTables();
-  if (const char *error = loadPosition(o.fen.c_str(), "perft-compare: ")) {
-    std::fprintf(stderr, "perft-compare: invalid FEN: %s\n", error);
-    return 2;
-  }
+  if (!loadPositionOrSay(o.fen.c_str(), "perft-compare: ", "perft-compare: ")) return 2;
   for (const std::string &m : o.moves)
     if (std::string why = playUciMoves(m); !why.empty()) {
       std::fprintf(stderr, "perft-compare: --moves: %s\n", why.c_str());

@@ -55,10 +55,7 @@ int main(int argc, char **argv) {
 
   warnIgnoredArguments(argc, argv, 3);
   buildTables();
-  if (const char *error = loadPosition(fen, "")) {
-    std::fprintf(stderr, "invalid FEN: %s\n", error);
-    return 1;
-  }
+  if (!loadPositionOrSay(fen, "", "")) return 1;
   if (options.playMoves)
     if (std::string why = playUciMoves(options.moves); !why.empty()) {
       std::fprintf(stderr, "perft: %s\n", why.c_str());

@@ -35,10 +35,7 @@ int runJob(int argc, char **argv) {
     return 1;
   }
   buildTables();
-  if (const char *error = loadPosition(argv[5], "perft --job: ")) {
-    std::fprintf(stderr, "invalid FEN: %s\n", error);
-    return 1;
-  }
+  if (!loadPositionOrSay(argv[5], "perft --job: ", "")) return 1;
   plyCount[depth - 1] = 0;
   countOverflowed = false;
   perft(sideToMove, depth, 0);

@@ -92,10 +92,7 @@ int runSplit(int argc, char **argv) {
   Arguments a;
   if (int refused = readArguments(argc, argv, a)) return refused;
   buildTables();
-  if (const char *error = loadPosition(a.fen.c_str(), "perft-split: ")) {
-    std::fprintf(stderr, "perft-split: invalid FEN: %s\n", error);
-    return 2;
-  }
+  if (!loadPositionOrSay(a.fen.c_str(), "perft-split: ", "perft-split: ")) return 2;
   // Its jobs would be counted from positions written out and read back, which
   // lose what such a count depends on (a phantom king square, a second king).
   char problems[256];

@@ -100,10 +100,7 @@ int runStats(int argc, char **argv) {
   if (divide) depth = -depth;
 
   buildTables();
-  if (const char *error = loadPosition(fen, "")) {
-    std::fprintf(stderr, "invalid FEN: %s\n", error);
-    return 1;
-  }
+  if (!loadPositionOrSay(fen, "", "")) return 1;
   // As in the plain count, a position outside the rules is counted on one
   // thread with the table of its own, and so is a divide of depth 1, which
   // only classifies the root moves.
