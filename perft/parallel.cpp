@@ -3,6 +3,7 @@
 
 #include <chrono>
 #include <condition_variable>
+#include <functional>
 #include <mutex>
 #include <thread>
 #include <unordered_map>
@@ -180,6 +181,71 @@ uint64_t countShared(int side, int depth, bool *overflowedOut) {
   return count;
 }
 
+namespace {
+
+// Counting threads made once and kept for every later count of the process:
+// each thread's stacks are several MiB of thread-local storage, which the
+// system clears whenever a thread is made, and a per-depth run makes a count
+// for every depth.
+class WorkerPool {
+ public:
+  ~WorkerPool() {
+    {
+      std::lock_guard<std::mutex> guard(lock);
+      stopping = true;
+    }
+    wake.notify_all();
+    for (std::thread &t : threads) t.join();
+  }
+
+  // Runs task on `count` threads of the pool and returns at once; wait() waits
+  // for all of them to return from it.
+  void start(int count, const std::function<void()> &work) {
+    std::lock_guard<std::mutex> guard(lock);
+    while ((int)threads.size() < count) threads.emplace_back([this, n = (int)threads.size()] { serve(n); });
+    task = &work;
+    wanted = count;
+    running = count;
+    round++;
+    wake.notify_all();
+  }
+
+  void wait() {
+    std::unique_lock<std::mutex> guard(lock);
+    finished.wait(guard, [this] { return running == 0; });
+    task = nullptr;
+  }
+
+ private:
+  void serve(int n) {
+    uint64_t seen = 0;
+    std::unique_lock<std::mutex> guard(lock);
+    for (;;) {
+      wake.wait(guard, [&] { return stopping || round != seen; });
+      if (stopping) return;
+      seen = round;
+      if (n >= wanted) continue;
+      const std::function<void()> *work = task;
+      guard.unlock();
+      (*work)();
+      guard.lock();
+      if (--running == 0) finished.notify_all();
+    }
+  }
+
+  std::mutex lock;
+  std::condition_variable wake, finished;
+  std::vector<std::thread> threads;
+  const std::function<void()> *task = nullptr;
+  int wanted = 0, running = 0;
+  uint64_t round = 0;
+  bool stopping = false;
+};
+
+WorkerPool pool;
+
+}  // namespace
+
 bool runJobs(int side, int depth, bool divide, int threads, const JobCount &countJob, const GroupDone &done,
              const ProgressShown &progress, const JobsPlanned &planned) {
   int groups = 1;
@@ -218,7 +284,7 @@ bool runJobs(int side, int depth, bool divide, int threads, const JobCount &coun
   std::atomic<size_t> next{0};
   uint64_t jobsDone = 0, leavesDone = 0;
 
-  auto work = [&] {
+  std::function<void()> work = [&] {
     for (size_t i; (i = next.fetch_add(1, std::memory_order_relaxed)) < jobs.size();) {
       const Job &job = jobs[i];
       install(job.board);
@@ -233,8 +299,7 @@ bool runJobs(int side, int depth, bool divide, int threads, const JobCount &coun
       changed.notify_one();
     }
   };
-  std::vector<std::thread> workers;
-  for (int t = 0; t < threads; t++) workers.emplace_back(work);
+  pool.start(threads, work);
 
   auto lastShown = std::chrono::steady_clock::now();
   std::unique_lock<std::mutex> guard(lock);
@@ -260,7 +325,7 @@ bool runJobs(int side, int depth, bool divide, int threads, const JobCount &coun
     }
   }
   guard.unlock();
-  for (std::thread &w : workers) w.join();
+  pool.wait();
   return !stopped;
 }
 
