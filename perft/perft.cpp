@@ -47,7 +47,10 @@ inline void countLeafParent(int side, int ply, uint64_t key, uint64_t *slot, uin
 
 // A node of depth 2 or more whose probe missed. The children's keys are known
 // before their moves are made, so all their slots are fetched at once, and a
-// child found in the table is counted without making its move.
+// child found in the table is counted without making its move. countBelow in
+// perft/parallel.cpp walks the tree the same way over the shared table; the
+// two stay apart because this one keeps the classic table's 22-bit entries and
+// replacement rule, which the default output depends on, at full speed.
 void expand(int side, int depth, int ply, uint64_t key, uint64_t *slot, uint64_t stored) {
   uint64_t &leaves = plyCount[ply + depth - 1];
   uint64_t before = leaves;
