@@ -63,8 +63,9 @@ uint64_t countTwoPlies(int side, int ply) {
 }
 
 // The leaves below a node of depth 3 or more that missed the table. As in the
-// single-thread search (expand in perft/perft.cpp), every child's bucket is fetched before the first move
-// is made, and a child found in the table is counted without its move.
+// single-thread search (expand in perft/perft.cpp), every child's bucket is
+// fetched before the first move is made, and a child found in the table is
+// counted without its move.
 uint64_t countBelow(int side, int depth, int ply) {
   MoveList &list = moveStack[ply];
   generateMoves(side, list);
