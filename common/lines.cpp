@@ -26,21 +26,25 @@ bool forEachLine(FILE *in, const std::function<void(int, const std::string &)> &
   return true;
 }
 
-bool forEachCommand(FILE *in, const std::function<bool(const std::string &)> &take) {
+bool forEachCommand(FILE *in, const std::function<bool(const std::string &, bool)> &take, std::string &why) {
   std::string line;
   bool skipping = false;
+  errno = 0;
   for (int c; (c = getc_unlocked(in)) != EOF;) {
     if (!skipping) line += (char)c;
     if (c == '\n') {
-      if (!skipping && !take(line)) return true;
+      if (!take(line, skipping)) return true;
       line.clear();
       skipping = false;
-    } else if (line.size() >= MAX_LINE_BYTES) {
-      line.clear();
+    } else if (!skipping && line.size() >= MAX_COMMAND_BYTES) {
+      line.resize(256);
       skipping = true;
     }
   }
-  if (std::ferror(in)) return false;
-  if (!line.empty() && !skipping) take(line);
+  if (std::ferror(in)) {
+    why = std::strerror(errno ? errno : EIO);
+    return false;
+  }
+  if (!line.empty()) take(line, skipping);
   return true;
 }

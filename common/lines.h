@@ -18,8 +18,15 @@ inline constexpr size_t MAX_LINE_BYTES = 65536;
 // after it are not read.
 bool forEachLine(FILE *in, const std::function<void(int, const std::string &)> &take, std::string &why);
 
+// The longest command line read, its line end included: a game as long as
+// the rules allow (under 18,000 plies of at most 6 bytes each) fits many times
+// over, and a file without line ends is still refused.
+inline constexpr size_t MAX_COMMAND_BYTES = (size_t)4 << 20;
+
 // For a stream of commands, read as they come (the UCI front end): calls
-// take(text) for each line, its line end included, until take returns false
-// or the input ends. A line longer than MAX_LINE_BYTES is skipped to its end,
-// so that one bad line does not end the stream. Returns false at a read error.
-bool forEachCommand(FILE *in, const std::function<bool(const std::string &)> &take);
+// take(text, false) for each line, its line end included, until take returns
+// false or the input ends. A line longer than MAX_COMMAND_BYTES is skipped to
+// its end and given as take(its first 256 bytes, true), so that one bad line
+// does not end the stream. Returns false at a read error, with why set to the
+// system's text of it.
+bool forEachCommand(FILE *in, const std::function<bool(const std::string &, bool)> &take, std::string &why);

@@ -164,4 +164,112 @@ TEST(UciFrontEnd, ThreadsAndHashGiveTheSameCounts) {
   }
 }
 
+// The position command of a game: 1.e4 after n times the knights out and back.
+std::string longGame(int n) {
+  std::string line = "position startpos moves";
+  for (int i = 0; i < n; i++) line += " g1f3 g8f6 f3g1 f6g8";
+  return line + " e2e4";
+}
+
+// Games longer than the old bound of 65,536 bytes are read whole (600 is
+// stockfish's perft 2 after 1.e4); a line past the bound is refused and leaves
+// no position to count, Kiwipete before it included.
+TEST(UciFrontEnd, LongLines) {
+  Gui gui;
+  for (int n : {3300, 52000}) {
+    gui.engine.send(std::string("position fen ") + KIWIPETE);
+    std::string line = longGame(n);
+    ASSERT_LT(line.size(), (size_t)1 << 20);
+    EXPECT_EQ(gui.one(line), "") << n;
+    uint64_t total = 0;
+    gui.perft(2, &total);
+    EXPECT_EQ(total, 600u) << n;
+  }
+  gui.engine.send(std::string("position fen ") + KIWIPETE);
+  std::string answer = gui.one(longGame(220000));
+  EXPECT_TRUE(startsWith(answer, "info string error: a command line longer than 4194304 bytes (\"position startpos ")) << answer;
+  EXPECT_NE(answer.find("no position is set"), std::string::npos) << answer;
+  for (const char *command : {"go perft 1", "d"}) {
+    answer = gui.one(command);
+    EXPECT_TRUE(startsWith(answer, "info string error: the last position command was longer than")) << answer;
+  }
+  gui.engine.send("position startpos");
+  uint64_t total = 0;
+  gui.perft(1, &total);
+  EXPECT_EQ(total, 20u);
+}
+
+// A Hash the machine cannot give (256 GiB) is refused, and the counts go on
+// with the table as it was, with one thread and with two.
+TEST(UciFrontEnd, RefusedHashChangesNothing) {
+  if ((double)sysconf(_SC_PHYS_PAGES) * sysconf(_SC_PAGESIZE) >= 256.0 * (1 << 30))
+    GTEST_SKIP() << "this machine could give a table of 256 GiB";
+  for (const char *threads : {"1", "2"}) {
+    Gui gui;
+    EXPECT_EQ(gui.one(std::string("setoption name Threads value ") + threads), "");
+    std::vector<std::string> answer = gui.ask("setoption name Hash value 262144\nisready", "readyok");
+    ASSERT_GE(answer.size(), 2u);
+    EXPECT_EQ(answer[0], "info string error: a table of 262144 MiB cannot be allocated") << threads;
+    for (int i = 0; i < 2; i++) {
+      uint64_t total = 0;
+      gui.perft(3, &total);
+      EXPECT_EQ(total, 8902u) << threads << " thread(s)";
+    }
+  }
+}
+
+// A GUI waits for the bestmove of every search it starts.
+TEST(UciFrontEnd, EverySearchButPerftGetsANullBestmove) {
+  Gui gui;
+  for (const char *command : {"go", "go depth 5", "go movetime 100", "go infinite", "go wtime 1000 btime 1000 ponder"}) {
+    std::vector<std::string> answer = gui.ask(command, "bestmove 0000");
+    EXPECT_EQ(answer, (std::vector<std::string>{"info string error: only \"go perft N\" is supported", "bestmove 0000"}))
+        << command;
+  }
+}
+
+// The warnings of the FEN reader, as on the command line (a position outside
+// the rules is tested above).
+TEST(UciFrontEnd, FenWarnings) {
+  Gui gui;
+  struct Case {
+    const char *fen, *warning;
+  };
+  for (Case c : {Case{"rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR w KQkqA - 0 1",
+                      "info string warning: the castling field \"KQkqA\" holds letters other than KQkq"},
+                 Case{"rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR KQkq - 0 1",
+                      "info string warning: the side field \"KQkq\" is not w or b: read as white to move"}}) {
+    std::string answer = gui.one(std::string("position fen ") + c.fen);
+    EXPECT_TRUE(startsWith(answer, c.warning)) << c.fen << ": " << answer;
+  }
+}
+
+// "d": the diagram, then the FEN (after 1.e4 as FEN's own definition writes it).
+TEST(UciFrontEnd, DiagramAndFen) {
+  Gui gui;
+  gui.engine.send("position startpos moves e2e4");
+  std::vector<std::string> answer = gui.ask("d\nisready", "readyok");
+  std::vector<std::string> expected = {"",
+                                       " r n b q k b n r",
+                                       " p p p p p p p p",
+                                       " . . . . . . . .",
+                                       " . . . . . . . .",
+                                       " . . . . P . . .",
+                                       " . . . . . . . .",
+                                       " P P P P . P P P",
+                                       " R N B Q K B N R",
+                                       "",
+                                       "Fen: rnbqkbnr/pppppppp/8/8/4P3/8/PPPP1PPP/RNBQKBNR b KQkq e3 0 1",
+                                       "",
+                                       "readyok"};
+  EXPECT_EQ(answer, expected);
+}
+
+TEST(UciFrontEnd, ReadErrorIsAnError) {
+  ProgramRun run = runShell("perft --uci < /tmp");
+  EXPECT_EQ(run.status, 1);
+  EXPECT_EQ(run.out, "");
+  EXPECT_EQ(run.err, "perft: cannot read standard input: Is a directory\n");
+}
+
 }  // namespace

@@ -14,10 +14,12 @@
 #include "common/startup.h"
 #include "common/toolargs.h"
 #include "common/ucimove.h"
+#include "common/printers.h"
 #include "perft/divide.h"
 #include "perft/perft.h"
 #include "perft/table.h"
 #include "position/fen.h"
+#include "position/fenwriter.h"
 #include "position/position.h"
 #include "position/takeback.h"
 
@@ -36,6 +38,17 @@ bool hashGiven = false;
 bool sharedCount() { return threadsOption > 1 || hashGiven; }
 
 void tell(const std::string &text) { std::printf("info string %s\n", text.c_str()); }
+
+// Set when a position command could not be read whole: counting the position
+// before it would answer another question than the one asked.
+bool positionUnusable = false;
+
+bool refuseUnusable() {
+  if (positionUnusable)
+    tell("error: the last position command was longer than " + std::to_string(MAX_COMMAND_BYTES) +
+         " bytes and was not read; no position is set until the next position or ucinewgame");
+  return positionUnusable;
+}
 
 // Reads the FEN into the position as a fresh perft process would: the reader
 // sets no king square for a side without a king.
@@ -68,13 +81,15 @@ void position(const std::vector<std::string> &w) {
     restorePosition(before);
     return tell(std::string("error: invalid FEN: ") + error + "; the position is unchanged");
   }
+  for (const std::string &note : describeUnusualFen(fen.c_str())) tell("warning: " + note);
   char problems[256];
   describeIllegalPosition(problems, sizeof problems);
   if (problems[0]) tell(std::string("warning: position outside the rules of chess: ") + problems);
   if (std::string why = playUciMoves(moves); !why.empty()) {
     restorePosition(before);
-    tell("error: " + why + "; the position is unchanged");
+    return tell("error: " + why + "; the position is unchanged");
   }
+  positionUnusable = false;
 }
 
 // The shared table of hashMiB, rounded down to a power of two, cleared by
@@ -90,10 +105,18 @@ bool makeTable() {
 // empty line, "Nodes searched: N" and an empty line.
 void goPerft(const std::vector<std::string> &w) {
   int depth = 0;
-  if (w.size() < 3 || w[1] != "perft") return tell("error: only \"go perft N\" is supported");
+  if (w.size() < 2 || w[1] != "perft") {
+    // A GUI waits for the bestmove of any search it starts; the null move
+    // tells it there is none.
+    tell("error: only \"go perft N\" is supported");
+    std::printf("bestmove 0000\n");
+    return;
+  }
+  if (w.size() < 3) return tell("error: only \"go perft N\" is supported");
   if (!readBounded(w[2].c_str(), 1, MAX_DEPTH, &depth))
     return tell("error: go perft needs a depth from 1 to " + std::to_string(MAX_DEPTH) + ", not \"" + clip(w[2]) +
                 "\"");
+  if (refuseUnusable()) return;
   // A position outside the rules is counted on one thread, as perft does.
   char problems[256];
   describeIllegalPosition(problems, sizeof problems);
@@ -134,13 +157,40 @@ void setOption(const std::vector<std::string> &w) {
     if (!readBounded(value.c_str(), 1, HASH_MAX_MIB, &v))
       return tell("error: Hash must lie between 1 and " + std::to_string(HASH_MAX_MIB) + " MiB, not \"" +
                   clip(value) + "\"");
-    // Made now, so that a size the machine cannot give is told at once.
+    // Made now, so that a size the machine cannot give is told at once; a
+    // size refused leaves the option and the table as they were.
+    int oldMiB = hashMiB;
+    bool hadTable = sharedTable.words != nullptr, oldGiven = hashGiven;
     hashMiB = v;
     hashGiven = true;
-    makeTable();
+    if (makeTable()) return;
+    hashMiB = oldMiB;
+    hashGiven = oldGiven;
+    tell("Hash stays " + std::to_string(hashMiB) + " MiB");
+    if (hadTable) makeTable();
     return;
   }
   tell("error: no option \"" + clip(name) + "\"");
+}
+
+// "d": the diagram and the FEN of the position, as engines print them.
+void show() {
+  if (refuseUnusable()) return;
+  char fen[FEN_TEXT_SIZE];
+  writeFen(fen, sizeof fen);
+  std::printf("\n");
+  printBoard();
+  std::printf("Fen: %s\n\n", fen);
+}
+
+// A line too long to be read: said, and when it set a position, the position
+// is marked unusable rather than left as the one before.
+void refuseLongLine(const std::string &start) {
+  std::vector<std::string> w = words(trim(start));
+  bool setsPosition = !w.empty() && w[0] == "position";
+  if (setsPosition) positionUnusable = true;
+  tell("error: a command line longer than " + std::to_string(MAX_COMMAND_BYTES) + " bytes (\"" + clip(trim(start)) +
+       "\") is not read" + (setsPosition ? "; no position is set until the next position or ucinewgame" : ""));
 }
 
 // Answers one line; false after "quit".
@@ -160,12 +210,15 @@ bool answer(const std::string &line) {
     clearHashTable();
     if (sharedTable.words) clearSharedTable(std::max(threadsOption, coresAvailable()));
     readFen(START_FEN);
+    positionUnusable = false;
   } else if (command == "position") {
     position(w);
   } else if (command == "go") {
     goPerft(w);
   } else if (command == "setoption") {
     setOption(w);
+  } else if (command == "d") {
+    show();
   }
   // Anything else is ignored, as the protocol asks.
   return true;
@@ -176,6 +229,17 @@ bool answer(const std::string &line) {
 int runUciFrontEnd() {
   buildTables();
   readFen(START_FEN);
-  forEachCommand(stdin, [](const std::string &line) { return answer(line) && flushOutput("perft"); });
+  std::string why;
+  bool read = forEachCommand(
+      stdin,
+      [](const std::string &line, bool tooLong) {
+        if (tooLong) refuseLongLine(line);
+        return (tooLong || answer(line)) && flushOutput("perft");
+      },
+      why);
+  if (!read) {
+    std::fprintf(stderr, "perft: cannot read standard input: %s\n", why.c_str());
+    return finishOutput("perft", 1);
+  }
   return finishOutput("perft", 0);
 }

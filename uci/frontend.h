@@ -3,5 +3,6 @@
 #pragma once
 
 // Answers commands until "quit" or the end of standard input. Returns the
-// exit status, 0.
+// exit status: 0, or 1 when standard input could not be read or standard
+// output not written.
 int runUciFrontEnd();
