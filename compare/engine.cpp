@@ -1,6 +1,7 @@
 // The two ways of asking an engine, and the reading of its answer.
 #include "compare/engine.h"
 
+#include "common/lines.h"
 #include "common/startup.h"
 #include "common/toolargs.h"
 
@@ -8,8 +9,9 @@ namespace {
 
 bool readCount(const std::string &text, uint64_t &count) { return readUnsigned(text.c_str(), &count); }
 
-// Adds one answer line to out; true for a total line, which ends a UCI answer.
-bool takeLine(const std::string &line, EngineDivide &out) {
+// Adds one answer line to out and returns its kind: a total line ends a UCI
+// answer, a count too large for 64 bits ends the question.
+AnswerLine takeLine(const std::string &line, EngineDivide &out) {
   std::string move;
   uint64_t count;
   AnswerLine kind = readAnswerLine(line, move, count);
@@ -18,13 +20,25 @@ bool takeLine(const std::string &line, EngineDivide &out) {
     out.hasTotal = true;
     out.total = count;
   }
-  return kind == AnswerLine::TOTAL;
+  return kind;
 }
 
-void finish(EngineDivide &out) {
-  if (out.hasTotal) return;
+std::string tooLarge(const std::string &line) {
+  return "the engine printed a count of 2^64 or more, which cannot be compared: \"" + clip(trim(line)) + "\"";
+}
+
+std::string tooLong() {
+  return "the engine printed a line longer than " + std::to_string(MAX_LINE_BYTES) + " bytes and was stopped";
+}
+
+// The total of a perftree answer without a total line: false when the sum
+// reaches 2^64.
+bool finish(EngineDivide &out) {
+  if (out.hasTotal) return true;
   out.total = 0;
-  for (const EngineMove &m : out.moves) out.total += m.count;
+  for (const EngineMove &m : out.moves)
+    if (__builtin_add_overflow(out.total, m.count, &out.total)) return false;
+  return true;
 }
 
 std::string seconds(uint64_t ms) {
@@ -49,7 +63,8 @@ class UciEngine : public Engine {
     std::string position = "position fen " + fen;
     if (!moves.empty()) position += " moves";
     for (const std::string &m : moves) position += " " + m;
-    if (!child.send(position) || !child.send("go perft " + std::to_string(depth)))
+    if (!child.send(position) || !synchronise(failure)) return false;
+    if (!child.send("go perft " + std::to_string(depth)))
       return failure = "the engine " + child.stop() + " before it was asked", false;
     out = EngineDivide();
     uint64_t deadline = tickCount() + timeoutMs;
@@ -57,8 +72,12 @@ class UciEngine : public Engine {
     for (;;) {
       switch (child.readLine(line, deadline)) {
         case Child::LINE:
-          if (takeLine(line, out)) return true;
+          if (AnswerLine kind = takeLine(line, out); kind == AnswerLine::TOTAL) return true;
+          else if (kind == AnswerLine::TOO_LARGE) return child.stop(true), failure = tooLarge(line), false;
           break;
+        case Child::TOO_LONG:
+          child.stop(true);
+          return failure = tooLong(), false;
         case Child::END:
           return failure = "the engine " + child.stop() + " before its answer to go perft " +
                            std::to_string(depth) + " was complete",
@@ -73,8 +92,36 @@ class UciEngine : public Engine {
   }
 
   std::vector<std::string> lastLines() const override { return {child.lastLines().begin(), child.lastLines().end()}; }
+  const StrayLines &strayLines() const override { return stray; }
 
  private:
+  // "isready" until "readyok": what the engine printed before, other than
+  // info lines and empty lines (the one after stockfish's total), belongs to
+  // no question and is kept out of the next answer.
+  bool synchronise(std::string &failure) {
+    if (!child.send("isready")) return failure = "the engine " + child.stop() + " before it was asked", false;
+    uint64_t deadline = tickCount() + timeoutMs;
+    std::string line;
+    for (;;) {
+      switch (child.readLine(line, deadline)) {
+        case Child::LINE: {
+          std::string text = trim(line);
+          if (text == "readyok") return true;
+          if (!text.empty() && text.rfind("info", 0) != 0 && stray.count++ < 3) stray.first.push_back(clip(text));
+          break;
+        }
+        case Child::END:
+          return failure = "the engine " + child.stop() + " before it answered \"isready\"", false;
+        case Child::TIMEOUT:
+          child.stop(true);
+          return failure = "the engine did not answer \"isready\" with \"readyok\" within " + seconds(timeoutMs), false;
+        case Child::TOO_LONG:
+          child.stop(true);
+          return failure = tooLong(), false;
+      }
+    }
+  }
+
   // "uci" until "uciok", then "isready" until "readyok".
   bool handshake(std::string &failure) {
     if (!child.start(command, true, failure)) return false;
@@ -87,6 +134,7 @@ class UciEngine : public Engine {
       for (;;) {
         Child::Read r = child.readLine(line, deadline);
         if (r == Child::LINE && trim(line) == expected) break;
+        if (r == Child::TOO_LONG) return child.stop(true), failure = tooLong(), false;
         if (r == Child::END)
           return failure = "the engine " + child.stop() + " before it answered \"" + step + "\"", false;
         if (r == Child::TIMEOUT) {
@@ -104,6 +152,7 @@ class UciEngine : public Engine {
   uint64_t timeoutMs;
   Child child;
   bool started = false;
+  StrayLines stray;
 };
 
 class PerftreeEngine : public Engine {
@@ -124,16 +173,19 @@ class PerftreeEngine : public Engine {
     uint64_t deadline = tickCount() + timeoutMs;
     std::string line;
     Child::Read r;
-    while ((r = child.readLine(line, deadline)) == Child::LINE) takeLine(line, out);
+    bool large = false;
+    while (!large && (r = child.readLine(line, deadline)) == Child::LINE) large = takeLine(line, out) == AnswerLine::TOO_LARGE;
     last.assign(child.lastLines().begin(), child.lastLines().end());
-    if (r == Child::TIMEOUT) {
+    if (large || r == Child::TIMEOUT || r == Child::TOO_LONG) {
       child.stop(true);
+      if (large) return failure = tooLarge(line), false;
+      if (r == Child::TOO_LONG) return failure = tooLong(), false;
       return failure = "the engine did not finish within " + seconds(timeoutMs), false;
     }
     std::string end = child.stop();
     if (end != "exited with status 0") return failure = "the engine " + end, false;
     if (out.moves.empty() && !out.hasTotal) return failure = "the engine printed nothing that can be read", false;
-    finish(out);
+    if (!finish(out)) return failure = "the engine's counts add up to 2^64 or more, which cannot be compared", false;
     return true;
   }
 
@@ -151,16 +203,19 @@ AnswerLine readAnswerLine(const std::string &line, std::string &move, uint64_t &
   std::vector<std::string> w = words(trim(line));
   if (w.empty() || w[0] == "info") return AnswerLine::OTHER;
   std::string last = w.back();
-  if (!readCount(last, count)) return AnswerLine::OTHER;
+  if (last.find_first_not_of("0123456789") != std::string::npos) return AnswerLine::OTHER;
+  // Digits that do not fit: the line is still an answer line, and refused.
+  AnswerLine counted = readCount(last, count) ? AnswerLine::TOTAL : AnswerLine::TOO_LARGE;
   std::string head;
   for (size_t i = 0; i + 1 < w.size(); i++) head += (i ? " " : "") + w[i];
   if (head.empty() || head == "Nodes searched:" || head == "Nodes searched" || head == "Total nodes:" ||
       head == "Total nodes" || head == "Total:" || head == "Total")
-    return AnswerLine::TOTAL;
+    return counted;
   if (w.size() != 2) return AnswerLine::OTHER;
   move = w[0];
   if (move.back() == ':') move.pop_back();
   if (move.empty()) return AnswerLine::OTHER;
+  if (counted == AnswerLine::TOO_LARGE) return counted;
   // Some engines print the promotion piece in upper case.
   if (move.size() == 5 && move[4] >= 'A' && move[4] <= 'Z') move[4] = char(move[4] + 32);
   return AnswerLine::MOVE;

@@ -23,10 +23,16 @@ struct EngineDivide {
 
 // What one line of an answer is. A move line is "move: count" or "move count";
 // a total line "Nodes searched: N", "Total nodes: N", "Total: N", "Total N",
-// or a number alone (perftree's last line). "info ..." lines and anything
-// else are OTHER.
-enum class AnswerLine { MOVE, TOTAL, OTHER };
+// or a number alone (perftree's last line). TOO_LARGE: any of these with a
+// count of 2^64 or more. "info ..." lines and anything else are OTHER.
+enum class AnswerLine { MOVE, TOTAL, TOO_LARGE, OTHER };
 AnswerLine readAnswerLine(const std::string &line, std::string &move, uint64_t &count);
+
+// Lines an engine printed outside its answers: how many, and the first ones.
+struct StrayLines {
+  int count = 0;
+  std::vector<std::string> first;
+};
 
 class Engine {
  public:
@@ -38,6 +44,12 @@ class Engine {
                       std::string &failure) = 0;
   // The engine's last lines of output, oldest first.
   virtual std::vector<std::string> lastLines() const = 0;
+  // What it printed between its answers (a UCI engine only, which is asked
+  // "isready" before each question).
+  virtual const StrayLines &strayLines() const {
+    static const StrayLines none;
+    return none;
+  }
 };
 
 // timeoutMs bounds each wait for an answer.

@@ -8,6 +8,7 @@
 #include "common/ucimove.h"
 #include "compare/engine.h"
 #include "compare/options.h"
+#include "compare/process.h"
 #include "compare/report.h"
 #include "compare/search.h"
 
@@ -23,8 +24,10 @@ int main(int argc, char **argv) {
     }
   // A dead engine shows as a failed write, not as the end of this process.
   signal(SIGPIPE, SIG_IGN);
+  endChildrenOnStopSignals();
   std::unique_ptr<Engine> engine = o.perftree ? perftreeEngine(o.command, o.timeoutMs) : uciEngine(o.command, o.timeoutMs);
   Finding f = findFault(*engine, o.fen, o.moves, o.depth);
+  f.stray = engine->strayLines();
   engine.reset();
   return report(o, f);
 }

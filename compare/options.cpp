@@ -13,10 +13,14 @@
 
 namespace {
 
+// Decimal seconds only ("30", "0.5", ".25"): hexadecimal, exponents, inf and
+// nan, which strtod takes too, are refused rather than read as another time.
 bool readSeconds(const std::string &text, uint64_t &ms) {
-  char *end = nullptr;
-  double s = std::strtod(text.c_str(), &end);
-  if (text.empty() || *end || !(s > 0) || s > 1e6) return false;
+  std::string digits = text;
+  if (size_t point = digits.find('.'); point != std::string::npos) digits.erase(point, 1);
+  if (digits.empty() || digits.find_first_not_of("0123456789") != std::string::npos) return false;
+  double s = std::strtod(text.c_str(), nullptr);
+  if (s < 0.001 || s > 1e6) return false;
   ms = (uint64_t)std::ceil(s * 1000);
   return true;
 }
@@ -42,7 +46,8 @@ int readCompareOptions(int argc, char **argv, CompareOptions &o) {
         o.moves = words(value);
       } else if (name == "--timeout") {
         if (!readSeconds(value, o.timeoutMs))
-          return usageError(tool, "--timeout \"" + clip(value) + "\" is not a number of seconds above 0");
+          return usageError(tool, "--timeout \"" + clip(value) +
+                                      "\" is not a decimal number of seconds from 0.001 to 1000000 (such as 30 or 0.5)");
       } else {
         if (haveEngine) return usageError(tool, "only one engine is compared: one --uci or --perftree");
         std::string why;

@@ -9,12 +9,58 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cerrno>
 #include <cstring>
 
+#include "common/lines.h"
 #include "common/startup.h"
 
 extern char **environ;
+
+namespace {
+
+const int STOP_SIGNALS[] = {SIGTERM, SIGINT, SIGHUP};
+
+// The process groups of the children running, read by the signal handler:
+// each child leads a group of its own, so that what it starts ends with it.
+std::atomic<pid_t> groups[8];
+
+void track(pid_t group, pid_t replaced) {
+  for (std::atomic<pid_t> &g : groups) {
+    pid_t expected = replaced;
+    if (g.compare_exchange_strong(expected, group)) return;
+  }
+}
+
+void endGroupsAndDie(int sig) {
+  for (std::atomic<pid_t> &g : groups)
+    if (pid_t group = g.load(); group > 0) kill(-group, SIGKILL);
+  signal(sig, SIG_DFL);
+  raise(sig);
+}
+
+// Blocks (or unblocks) the stop signals, so that a child is never running
+// without being tracked.
+void holdStopSignals(bool hold, sigset_t &saved) {
+  if (!hold) {
+    sigprocmask(SIG_SETMASK, &saved, nullptr);
+    return;
+  }
+  sigset_t set;
+  sigemptyset(&set);
+  for (int sig : STOP_SIGNALS) sigaddset(&set, sig);
+  sigprocmask(SIG_BLOCK, &set, &saved);
+}
+
+}  // namespace
+
+void endChildrenOnStopSignals() {
+  struct sigaction action = {};
+  action.sa_handler = endGroupsAndDie;
+  sigemptyset(&action.sa_mask);
+  for (int sig : STOP_SIGNALS) sigaction(sig, &action, nullptr);
+}
 
 bool splitCommand(const std::string &text, std::vector<std::string> &words, std::string &why) {
   words.clear();
@@ -65,7 +111,24 @@ bool Child::start(const std::vector<std::string> &words, bool input, std::string
   std::vector<char *> argv;
   for (const std::string &w : words) argv.push_back(const_cast<char *>(w.c_str()));
   argv.push_back(nullptr);
-  int error = posix_spawnp(&pid, argv[0], &actions, nullptr, argv.data(), environ);
+  // A group of its own, no signal blocked, and the signals this process
+  // ignores (SIGPIPE) back to their default.
+  posix_spawnattr_t attributes;
+  posix_spawnattr_init(&attributes);
+  posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETPGROUP | POSIX_SPAWN_SETSIGMASK | POSIX_SPAWN_SETSIGDEF);
+  posix_spawnattr_setpgroup(&attributes, 0);
+  sigset_t none, defaults;
+  sigemptyset(&none);
+  posix_spawnattr_setsigmask(&attributes, &none);
+  sigemptyset(&defaults);
+  for (int sig : {SIGPIPE, SIGTERM, SIGINT, SIGHUP}) sigaddset(&defaults, sig);
+  posix_spawnattr_setsigdefault(&attributes, &defaults);
+  sigset_t saved;
+  holdStopSignals(true, saved);
+  int error = posix_spawnp(&pid, argv[0], &actions, &attributes, argv.data(), environ);
+  if (!error) track(pid, 0);
+  holdStopSignals(false, saved);
+  posix_spawnattr_destroy(&attributes);
   posix_spawn_file_actions_destroy(&actions);
   close(fromChild[1]);
   if (input) close(toChild[0]);
@@ -93,8 +156,16 @@ bool Child::send(const std::string &line) {
 
 Child::Read Child::readLine(std::string &line, uint64_t deadline) {
   for (;;) {
-    size_t end = pending.find('\n');
+    // Only what came since the last look is searched for the line end.
+    size_t end = pending.find('\n', scanned);
+    if ((end == std::string::npos ? pending.size() : end + 1) > MAX_LINE_BYTES) {
+      line = pending.substr(0, 80);
+      last.push_back(line + "... (a line of more than " + std::to_string(MAX_LINE_BYTES) + " bytes)");
+      if (last.size() > 8) last.pop_front();
+      return TOO_LONG;
+    }
     if (end != std::string::npos || (ended && !pending.empty())) {
+      scanned = 0;
       line = pending.substr(0, end);
       pending.erase(0, end == std::string::npos ? pending.size() : end + 1);
       if (!line.empty() && line.back() == '\r') line.pop_back();
@@ -102,6 +173,7 @@ Child::Read Child::readLine(std::string &line, uint64_t deadline) {
       if (last.size() > 8) last.pop_front();
       return LINE;
     }
+    scanned = pending.size();
     if (ended || out < 0) return END;
     uint64_t now = tickCount();
     if (now >= deadline) return TIMEOUT;
@@ -121,12 +193,23 @@ std::string Child::stop(bool now) {
   if (pid < 0) return endText;
   if (in >= 0) close(in);
   in = -1;
+  // Waited for without reaping it, so that its group id stays its own until
+  // the whole group, what it started included, is killed.
+  siginfo_t info = {};
+  bool exited = false;
+  for (int i = 0; i <= (now ? 0 : 100); i++) {
+    if (i) usleep(10000);
+    info.si_pid = 0;
+    if (waitid(P_PID, pid, &info, WEXITED | WNOHANG | WNOWAIT) == 0 && info.si_pid == pid) {
+      exited = true;
+      break;
+    }
+  }
+  kill(-pid, SIGKILL);
+  track(0, pid);
   int status = 0;
-  pid_t done = 0;
-  for (int i = 0; i < (now ? 0 : 100) && (done = waitpid(pid, &status, WNOHANG)) == 0; i++) usleep(10000);
-  if (done == 0) {
-    kill(pid, SIGKILL);
-    waitpid(pid, &status, 0);
+  waitpid(pid, &status, 0);
+  if (!exited) {
     endText = now ? "was killed" : "was killed after it did not end";
   } else if (WIFEXITED(status)) {
     endText = "exited with status " + std::to_string(WEXITSTATUS(status));

@@ -1,6 +1,7 @@
 // The engine as a child process: started without a shell from a command text
-// split into words, fed lines on its standard input, read line by line from
-// its standard output with a deadline. Its standard error is ours.
+// split into words, in a process group of its own, fed lines on its standard
+// input, read line by line from its standard output with a deadline. Its
+// standard error is ours.
 #pragma once
 
 #include <sys/types.h>
@@ -16,6 +17,10 @@
 // with why, for an unclosed quote, a backslash at the end, or no word at all.
 bool splitCommand(const std::string &text, std::vector<std::string> &words, std::string &why);
 
+// On SIGTERM, SIGINT and SIGHUP, kills the process group of every child
+// running, then ends this process by the signal.
+void endChildrenOnStopSignals();
+
 class Child {
  public:
   ~Child() { stop(); }
@@ -24,14 +29,17 @@ class Child {
   bool start(const std::vector<std::string> &words, bool input, std::string &why);
   // Writes the line and a line end; false when the engine is gone.
   bool send(const std::string &line);
-  enum Read { LINE, END, TIMEOUT };
+  enum Read { LINE, END, TIMEOUT, TOO_LONG };
   // The next line, its line end (and a \r before it) removed; END at the end
   // of its output, TIMEOUT when none came before deadline (tickCount()
-  // milliseconds).
+  // milliseconds), TOO_LONG for a line longer than MAX_LINE_BYTES, line then
+  // its first 80 bytes (the child is then best stopped: its output is not
+  // read further).
   Read readLine(std::string &line, uint64_t deadline);
   // How the process ended ("exited with status 3", "was killed by signal 11
   // (Segmentation fault)"), waiting for it at most a second and then killing
-  // it (at once with now); "" for a process that was not started.
+  // it (at once with now); "" for a process that was not started. Whatever
+  // is left of its process group is killed in every case.
   std::string stop(bool now = false);
   // Its last lines of output, oldest first.
   const std::deque<std::string> &lastLines() const { return last; }
@@ -40,6 +48,7 @@ class Child {
   pid_t pid = -1;
   int in = -1, out = -1;
   std::string pending;  // read, not yet a whole line
+  size_t scanned = 0;   // bytes of pending known to hold no line end
   bool ended = false;
   std::string endText;
   std::deque<std::string> last;

@@ -34,6 +34,16 @@ void printDifferences(const char *title, const std::vector<MoveDifference> &list
   }
 }
 
+// The note on lines printed between answers, which were not taken as counts.
+std::string strayNote(const StrayLines &stray) {
+  if (!stray.count) return "";
+  std::string note = "\nnote: the engine printed " + std::to_string(stray.count) +
+                     (stray.count == 1 ? " line" : " lines") +
+                     " outside its answers, not taken as counts (seen when it was asked \"isready\" before a question):";
+  for (const std::string &l : stray.first) note += "\n  | " + l;
+  return note + "\n";
+}
+
 void printText(const CompareOptions &o, const Finding &f) {
   std::string start = o.moves.empty() ? "" : " after " + joined(o.moves);
   if (f.result == Finding::EQUAL) {
@@ -82,6 +92,9 @@ void printJson(const CompareOptions &o, const Finding &f) {
   for (const std::string &m : o.moves) json.value(m);
   json.endArray();
   json.newline(2).key("queries").value(f.queries);
+  json.newline(2).key("stray_line_count").value(f.stray.count).key("stray_lines").beginArray();
+  for (const std::string &l : f.stray.first) json.value(l);
+  json.endArray();
   if (f.result == Finding::ENGINE_FAILED) {
     json.newline(2).key("error").value(f.failure).key("last_lines").beginArray();
     for (const std::string &l : f.lastLines) json.value(l);
@@ -117,10 +130,14 @@ int report(const CompareOptions &o, const Finding &f) {
     if (f.lastLines.empty()) std::fprintf(stderr, "its output so far: nothing\n");
     else std::fprintf(stderr, "its last lines:\n");
     for (const std::string &l : f.lastLines) std::fprintf(stderr, "  | %s\n", l.c_str());
+    std::fprintf(stderr, "%s", strayNote(f.stray).c_str());
   }
   if (f.result == Finding::DIFFERENT) parseFen(f.fen.c_str());
   if (o.json) printJson(o, f);
-  else if (f.result != Finding::ENGINE_FAILED) printText(o, f);
+  else if (f.result != Finding::ENGINE_FAILED) {
+    printText(o, f);
+    std::printf("%s", strayNote(f.stray).c_str());
+  }
   int status = f.result == Finding::EQUAL ? 0 : f.result == Finding::DIFFERENT ? 1 : 2;
   // A lost report is no answer: 2, as for an engine that could not be used.
   return finishOutput("perft-compare", status) == status ? status : 2;

@@ -29,6 +29,7 @@ struct Finding {
   std::string note;      // a difference that is neither a missing nor an extra move
   std::string failure;   // ENGINE_FAILED: what went wrong
   std::vector<std::string> lastLines;
+  StrayLines stray;      // the engine's lines outside its answers
   int queries = 0;
 };
 

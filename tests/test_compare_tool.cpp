@@ -3,6 +3,11 @@
 // garbage are reported as unusable; stockfish, when installed, agrees.
 #include <gtest/gtest.h>
 
+#include <signal.h>
+#include <sys/wait.h>
+
+#include <cstring>
+#include <fstream>
 #include <regex>
 
 #include "common/ucimove.h"
@@ -54,6 +59,10 @@ std::vector<FaultCase> faultCases() {
        START_FEN, "", {}, START_FEN, lacks, R"(  g1f3 +knight +perft 440)"},
       {"deep missing", "--uci", "--uci --fault missing --move e8g8 --at '" + deep + "'", 4, KIWIPETE, "",
        {"e2a6", "b4c3", "d2c3"}, deep, lacks, R"(  e8g8 +king, castling king-side +perft 1)"},
+      // A stray total after each answer is not the next answer.
+      {"deep missing, stray lines between answers", "--uci",
+       "--uci --style stray --fault missing --move e8g8 --at '" + deep + "'", 4, KIWIPETE, "", {"e2a6", "b4c3", "d2c3"},
+       deep, lacks, R"(  e8g8 +king, castling king-side +perft 1)"},
       {"deep missing, perftree, from moves", "--perftree", "--fault missing --move e8g8 --at '" + deep + "'", 3,
        KIWIPETE, "e2a6", {"b4c3", "d2c3"}, deep, lacks, R"(  e8g8 +king, castling king-side +perft 1)"},
       // The en-passant capture that would open the rank between rook and king.
@@ -156,6 +165,12 @@ TEST(Compare, UnusableEnginesAreNamedWithTheirLastLines) {
       {"hang, perftree", "--perftree", fake("--fault hang"), "did not finish within 0.3 s"},
       {"garbage, perftree", "--perftree", fake("--fault garbage"), "printed nothing that can be read"},
       {"garbage, uci", "--uci", fake("--uci --fault garbage"), "did not finish its answer"},
+      {"count of 2^64, uci", "--uci", fake("--uci --fault huge"),
+       "a count of 2^64 or more, which cannot be compared: \"Nodes searched: 18446744073709551616\""},
+      {"count of 2^64, perftree", "--perftree", fake("--fault huge"),
+       "a count of 2^64 or more, which cannot be compared: \"18446744073709551616\""},
+      {"flood, uci", "--uci", fake("--uci --fault flood"), "a line longer than 65536 bytes and was stopped"},
+      {"flood, perftree", "--perftree", fake("--fault flood"), "a line longer than 65536 bytes and was stopped"},
       {"not an engine", "--uci", "/bin/true", "the engine exited with status 0"},
       {"not a program", "--perftree", "/nonexistent/engine", "cannot start \"/nonexistent/engine\""},
       {"failing script", "--perftree", "/bin/false", "the engine exited with status 1"},
@@ -170,11 +185,115 @@ TEST(Compare, UnusableEnginesAreNamedWithTheirLastLines) {
     if (std::string(c.name).find("garbage") != std::string::npos) {
       EXPECT_NE(run.err.find("  | %$#@!"), std::string::npos) << run.err;
     }
+    if (std::string(c.name).find("flood") != std::string::npos) {
+      EXPECT_NE(run.err.find("  | " + std::string(80, 'x') + "... (a line of more than 65536 bytes)"), std::string::npos)
+          << run.err.substr(0, 1000);
+    }
   }
   ProgramRun json = compare({"--perftree", fake("--fault crash"), "3", "--json"});
   EXPECT_EQ(json.status, 2);
   EXPECT_TRUE(isJson(json.out)) << json.out;
   EXPECT_NE(json.out.find("\"last_lines\": [\"a2a3: 1\"]"), std::string::npos) << json.out;
+}
+
+TEST(Compare, StrayLinesAreNamedInTheReport) {
+  const FaultCase c = faultCases()[2];
+  ProgramRun run = compare({c.protocol, fake(c.engine), std::to_string(c.depth), c.fen});
+  EXPECT_EQ(run.status, 1) << run.out << run.err;
+  EXPECT_NE(run.out.find("\n\nnote: the engine printed 3 lines outside its answers, not taken as counts"),
+            std::string::npos)
+      << run.out;
+  EXPECT_NE(run.out.find("\n  | Nodes searched: 999\n"), std::string::npos) << run.out;
+  ProgramRun json = compare({c.protocol, fake(c.engine), std::to_string(c.depth), c.fen, "--json"});
+  EXPECT_TRUE(isJson(json.out)) << json.out;
+  EXPECT_NE(json.out.find("\"stray_line_count\": 3, \"stray_lines\": [\"Nodes searched: 999\""), std::string::npos)
+      << json.out;
+}
+
+// Whether the process runs (a zombie has ended), from /proc.
+bool running(pid_t pid) {
+  std::string stat = readFile("/proc/" + std::to_string(pid) + "/stat");
+  size_t close = stat.rfind(')');
+  return close != std::string::npos && close + 2 < stat.size() && stat[close + 2] != 'Z';
+}
+
+// Waits for the end of the process: a kill takes effect a moment later.
+bool ends(pid_t pid) {
+  for (int i = 0; i < 3000 && running(pid); i++) usleep(10000);
+  return !running(pid);
+}
+
+// The pid the engine script writes into the file, once it is there.
+pid_t pidIn(const std::string &path) {
+  for (int i = 0; i < 3000; i++) {
+    std::string text = readFile(path);
+    if (!text.empty() && text.back() == '\n') return std::stoi(text);
+    usleep(10000);
+  }
+  return -1;
+}
+
+// An engine that starts a child which keeps its standard error open, then
+// hangs on the question: on --timeout and when perft-compare is stopped by a
+// signal, the engine and its child end.
+TEST(Compare, EngineAndWhatItStartedEndInEveryCase) {
+  for (const char *protocol : {"--uci", "--perftree"})
+    for (int sig : {0, SIGTERM, SIGINT, SIGHUP}) {
+      SCOPED_TRACE(std::string(protocol) + (sig ? std::string(" ") + strsignal(sig) : " timeout"));
+      char dir[] = "/tmp/perft-engine-XXXXXX";
+      ASSERT_NE(mkdtemp(dir), nullptr);
+      std::string d = dir, script = d + "/engine.sh";
+      {
+        std::ofstream out(script);
+        out << "sleep 300 &\n"
+            << "echo $! > " << d << "/child.tmp && mv " << d << "/child.tmp " << d << "/child\n"
+            << "echo $$ > " << d << "/engine.tmp && mv " << d << "/engine.tmp " << d << "/engine\n"
+            << "exec " << shellQuote(FAKE_ENGINE) << " --fault hang \"$@\"\n";
+      }
+      std::string engine = "/bin/sh " + shellQuote(script) + (protocol == std::string("--uci") ? " --uci" : "");
+      if (!sig) {
+        ProgramRun run = compare({protocol, engine, "3", "--timeout", "0.5"});
+        EXPECT_EQ(run.status, 2) << run.err;
+      } else {
+        pid_t pid = fork();
+        if (pid == 0) {
+          int null = open("/dev/null", O_RDWR);
+          dup2(null, 1);
+          dup2(null, 2);
+          execl(COMPARE_BINARY, COMPARE_BINARY, protocol, engine.c_str(), "3", "--timeout", "600", (char *)nullptr);
+          _exit(127);
+        }
+        EXPECT_GT(pidIn(d + "/engine"), 0);
+        kill(pid, sig);
+        int status = 0;
+        waitpid(pid, &status, 0);
+        EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == sig) << status;
+      }
+      pid_t child = pidIn(d + "/child"), enginePid = pidIn(d + "/engine");
+      ASSERT_GT(child, 0);
+      ASSERT_GT(enginePid, 0);
+      EXPECT_TRUE(ends(enginePid)) << "the engine runs on";
+      EXPECT_TRUE(ends(child)) << "the engine's child runs on";
+      for (pid_t p : {child, enginePid})
+        if (running(p)) kill(p, SIGKILL);
+      for (const char *name : {"/engine.sh", "/child", "/engine"}) unlink((d + name).c_str());
+      rmdir(dir);
+    }
+}
+
+// Decimal seconds only: what strtod would also read is refused by name.
+TEST(Compare, TimeoutIsDecimalSeconds) {
+  for (const char *bad : {"0x10", "1e-9", "1E3", "inf", "nan", "+5", " 5", "5 ", "1.2.3", ".", "0.0001", "-1"}) {
+    ProgramRun run = compare({"--uci", "/nonexistent/engine", "3", "--timeout", bad});
+    EXPECT_EQ(run.status, 2) << bad;
+    EXPECT_TRUE(startsWith(run.err, "perft-compare: --timeout \"" + std::string(bad) +
+                                        "\" is not a decimal number of seconds from 0.001 to 1000000"))
+        << bad << ": " << run.err;
+  }
+  for (const char *good : {"30", "0.5", ".25", "2.", "0.001"}) {
+    ProgramRun run = compare({"--uci", "/nonexistent/engine", "3", "--timeout", good});
+    EXPECT_NE(run.err.find("cannot start \"/nonexistent/engine\""), std::string::npos) << good << ": " << run.err;
+  }
 }
 
 TEST(Compare, HelpAndVersion) {

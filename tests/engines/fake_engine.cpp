@@ -8,11 +8,13 @@
 // --fault missing|extra|total --at FEN --move M: in the position FEN (wherever
 // it is reached), M is left out, or M is added (counted as the first legal
 // move's subtree), or the printed total is one too many.
-// --fault crash|hang|garbage: on a perft question, dies of SIGABRT after a
-// line, waits forever, or prints lines that are no answer.
-// --style shuffle,upper,crlf,info,plain: reversed move order, upper-case
+// --fault crash|hang|garbage|flood|huge: on a perft question, dies of SIGABRT
+// after a line, waits forever, prints lines that are no answer, prints
+// without a line end until it is killed, or prints a total of 2^64.
+// --style shuffle,upper,crlf,info,plain,stray: reversed move order, upper-case
 // promotion letters, \r\n line ends, info lines around the answer, "e2e4 20"
-// and "Total nodes: N" instead of stockfish's "e2e4: 20" and "Nodes searched: N".
+// and "Total nodes: N" instead of stockfish's "e2e4: 20" and "Nodes searched: N",
+// an extra "Nodes searched: 999" after each UCI answer.
 #include <unistd.h>
 
 #include <algorithm>
@@ -103,6 +105,10 @@ void answer(int depth, bool uci) {
     std::fflush(stdout);
     for (;;) pause();
   }
+  if (fault == "flood") {
+    std::string text(65536, 'x');
+    for (;;) std::fwrite(text.data(), 1, text.size(), stdout);
+  }
   if (fault == "garbage") {
     say("Segmentation fault (core dumped)?");
     say("%$#@!");
@@ -115,6 +121,12 @@ void answer(int depth, bool uci) {
   if (hasStyle("shuffle")) std::reverse(lines.begin(), lines.end());
   if (hasStyle("info")) say("info string counting to depth " + std::to_string(depth));
   uint64_t total = here;
+  if (fault == "huge") {
+    say("");
+    say(uci ? "Nodes searched: 18446744073709551616" : "18446744073709551616");
+    std::fflush(stdout);
+    return;
+  }
   for (Line &l : lines) {
     total += l.count;
     if (hasStyle("upper") && l.move.size() == 5) l.move[4] = char(l.move[4] - 32);
@@ -125,6 +137,7 @@ void answer(int depth, bool uci) {
   if (!uci) say(std::to_string(total));
   else say((hasStyle("plain") ? "Total nodes: " : "Nodes searched: ") + std::to_string(total));
   if (uci) say("");
+  if (uci && hasStyle("stray")) say("Nodes searched: 999");
   std::fflush(stdout);
 }
 
