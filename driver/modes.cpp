@@ -1,6 +1,7 @@
 // Per-depth and divide reports over the perft count.
 #include "driver/modes.h"
 
+#include <signal.h>
 #include <unistd.h>
 
 #include <cstdio>
@@ -24,6 +25,30 @@ bool addToTotal(uint64_t &total, uint64_t count, bool overflowed) {
   return true;
 }
 
+// Whether a progress line stands on the terminal, for the signal handler.
+volatile sig_atomic_t progressShown = 0;
+
+// A count stopped by a signal leaves the terminal's line clean, then ends by
+// the signal as it would have.
+void clearProgressAndDie(int sig) {
+  if (progressShown) {
+    ssize_t written = write(2, "\r\033[K", 4);
+    (void)written;
+  }
+  signal(sig, SIG_DFL);
+  raise(sig);
+}
+
+void clearProgressOnStopSignals() {
+  static bool installed = false;
+  if (installed) return;
+  installed = true;
+  struct sigaction action = {};
+  action.sa_handler = clearProgressAndDie;
+  sigemptyset(&action.sa_mask);
+  for (int sig : {SIGINT, SIGTERM, SIGHUP}) sigaction(sig, &action, nullptr);
+}
+
 // What a long threaded count has done so far, on one line of a terminal's
 // standard error: the jobs finished, their leaves per second, and the time left
 // if the remaining jobs take as long on average.
@@ -35,13 +60,16 @@ struct ProgressLine {
   void show(const ParallelProgress &p) {
     uint64_t ms = tickCount() - start;
     if (!terminal || ms < 1500) return;
+    clearProgressOnStopSignals();
     unsigned long long left = p.jobsDone ? (ms * (p.jobs - p.jobsDone) / p.jobsDone + 500) / 1000 : 0;
     std::fprintf(stderr, "\r%llu of %llu jobs, %llu leaves, %llu knps, about %llu s left\033[K",
                  (unsigned long long)p.jobsDone, (unsigned long long)p.jobs, (unsigned long long)p.leavesDone,
                  (unsigned long long)(p.leavesDone / (ms + 1)), left);
     shown = true;
+    progressShown = 1;
   }
   void clear() {
+    progressShown = 0;
     if (shown) std::fprintf(stderr, "\r\033[K");
     shown = false;
   }

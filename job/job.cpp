@@ -12,6 +12,13 @@
 
 int runJob(int argc, char **argv) {
   const char *tool = "perft --job";
+  if (argc > 6) {
+    std::fprintf(stderr,
+                 "%s: %d argument%s after the FEN, from \"%s\": a job line has four fields, ID/JOBS, MULTIPLICITY, "
+                 "DEPTH and FEN (quote the FEN)\n",
+                 tool, argc - 6, argc == 7 ? "" : "s", clip(argv[6]).c_str());
+    return 1;
+  }
   if (argc != 6) {
     std::fprintf(stderr, "%s: ID/JOBS, MULTIPLICITY, DEPTH and FEN are needed, the four fields of a job line\n", tool);
     return 1;

@@ -3,7 +3,10 @@
 // and the command-line conventions. One table per group, each run through the
 // built programs.
 #include <dirent.h>
+#include <fcntl.h>
+#include <poll.h>
 #include <signal.h>
+#include <sys/wait.h>
 
 #include <gtest/gtest.h>
 
@@ -265,4 +268,74 @@ TEST(Robust, TheToolsFollowTheCommandLineConventions) {
   ProgramRun many = runProgram(SUITE_BINARY, {"x.epd", "--jobs", "4096"});
   EXPECT_EQ(many.status, 2);
   EXPECT_TRUE(contains(many.err, "cores; each worker needs about 40 MB, and with --threads or --hash its table besides")) << many.err;
+}
+
+// A job line's fields and what is too many of them: named.
+TEST(Robust, JobArgumentsAfterTheFenAreNamed) {
+  struct Case {
+    std::vector<std::string> args;
+    std::string message;
+  };
+  std::vector<Case> cases = {
+      {{"--job", "3/7", "2", "3", START, "extra"},
+       "perft --job: 1 argument after the FEN, from \"extra\": a job line has four fields, ID/JOBS, MULTIPLICITY, "
+       "DEPTH and FEN (quote the FEN)\n"},
+      {{"--job", "3/7", "2", "3", "rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR", "w", "KQkq", "-", "0", "1"},
+       "perft --job: 5 arguments after the FEN, from \"w\": a job line has four fields, ID/JOBS, MULTIPLICITY, "
+       "DEPTH and FEN (quote the FEN)\n"},
+      {{"--job", "3/7", "2", "3"}, "perft --job: ID/JOBS, MULTIPLICITY, DEPTH and FEN are needed, the four fields of a job line\n"},
+  };
+  for (const Case &c : cases) {
+    ProgramRun run = runProgram(PERFT_BINARY, c.args);
+    EXPECT_EQ(run.status, 1);
+    EXPECT_EQ(run.out, "");
+    EXPECT_EQ(run.err, c.message);
+  }
+}
+
+// perft's progress line on a terminal (a pseudo-terminal here) is cleared
+// when a signal stops the count, and the signal still ends it.
+TEST(Robust, ProgressLineIsClearedWhenAStopSignalEndsTheCount) {
+  for (int sig : {SIGINT, SIGTERM}) {
+    int master = posix_openpt(O_RDWR | O_NOCTTY);
+    ASSERT_GE(master, 0);
+    ASSERT_EQ(grantpt(master), 0);
+    ASSERT_EQ(unlockpt(master), 0);
+    std::string slave = ptsname(master);
+    pid_t pid = fork();
+    if (pid == 0) {
+      int tty = open(slave.c_str(), O_RDWR | O_NOCTTY), null = open("/dev/null", O_WRONLY);
+      dup2(null, 1);
+      dup2(tty, 2);
+      close(master);
+      execl(PERFT_BINARY, PERFT_BINARY, "9", "--threads", "2", (char *)nullptr);
+      _exit(127);
+    }
+    std::string err;
+    bool signalled = false;
+    char buffer[4096];
+    // Read until the terminal closes; the signal once the line is shown (or
+    // after a minute at most, which leaves the test failing).
+    for (int waited = 0;;) {
+      pollfd p{master, POLLIN, 0};
+      int ready = poll(&p, 1, 100);
+      if (ready > 0) {
+        ssize_t n = read(master, buffer, sizeof buffer);
+        if (n <= 0) break;
+        err.append(buffer, n);
+      } else {
+        waited++;
+      }
+      if (!signalled && (contains(err, " jobs, ") || waited > 600)) {
+        kill(pid, sig);
+        signalled = true;
+      }
+    }
+    close(master);
+    int status = 0;
+    waitpid(pid, &status, 0);
+    EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == sig) << status;
+    EXPECT_TRUE(contains(err, " jobs, ")) << err;
+    EXPECT_TRUE(err.size() >= 4 && err.substr(err.size() - 4) == "\r\033[K") << err;
+  }
 }
