@@ -63,7 +63,8 @@ class UciEngine : public Engine {
     std::string position = "position fen " + fen;
     if (!moves.empty()) position += " moves";
     for (const std::string &m : moves) position += " " + m;
-    if (!child.send(position) || !synchronise(failure)) return false;
+    if (!child.send(position)) return failure = "the engine " + child.stop() + " before it was asked", false;
+    if (!synchronise(failure)) return false;
     if (!child.send("go perft " + std::to_string(depth)))
       return failure = "the engine " + child.stop() + " before it was asked", false;
     out = EngineDivide();
@@ -174,7 +175,8 @@ class PerftreeEngine : public Engine {
     std::string line;
     Child::Read r;
     bool large = false;
-    while (!large && (r = child.readLine(line, deadline)) == Child::LINE) large = takeLine(line, out) == AnswerLine::TOO_LARGE;
+    while (!large && (r = child.readLine(line, deadline)) == Child::LINE)
+      large = takeLine(line, out) == AnswerLine::TOO_LARGE;
     last.assign(child.lastLines().begin(), child.lastLines().end());
     if (large || r == Child::TIMEOUT || r == Child::TOO_LONG) {
       child.stop(true);

@@ -61,16 +61,18 @@ struct ProgressLine {
     uint64_t ms = tickCount() - start;
     if (!terminal || ms < 1500) return;
     clearProgressOnStopSignals();
+    // Set before the line is written, so that a signal that comes as it shows
+    // finds it set.
+    progressShown = 1;
     unsigned long long left = p.jobsDone ? (ms * (p.jobs - p.jobsDone) / p.jobsDone + 500) / 1000 : 0;
     std::fprintf(stderr, "\r%llu of %llu jobs, %llu leaves, %llu knps, about %llu s left\033[K",
                  (unsigned long long)p.jobsDone, (unsigned long long)p.jobs, (unsigned long long)p.leavesDone,
                  (unsigned long long)(p.leavesDone / (ms + 1)), left);
     shown = true;
-    progressShown = 1;
   }
   void clear() {
-    progressShown = 0;
     if (shown) std::fprintf(stderr, "\r\033[K");
+    progressShown = 0;
     shown = false;
   }
   ThreadedCount count(int threads) {

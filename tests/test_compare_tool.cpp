@@ -177,7 +177,10 @@ TEST(Compare, UnusableEnginesAreNamedWithTheirLastLines) {
   };
   for (const BrokenCase &c : cases) {
     SCOPED_TRACE(c.name);
-    ProgramRun run = compare({c.protocol, c.engine, "3", "--timeout", "0.3"});
+    // The short timeout only where it is what is tested: a sanitized engine
+    // under load may take longer than that to start.
+    bool waits = c.message.find("did not finish") != std::string::npos;
+    ProgramRun run = compare({c.protocol, c.engine, "3", "--timeout", waits ? "0.3" : "60"});
     EXPECT_EQ(run.status, 2) << run.out << run.err;
     EXPECT_EQ(run.out, "");
     EXPECT_TRUE(startsWith(run.err, "perft-compare: the engine could not be used: ")) << run.err;
