@@ -1,4 +1,5 @@
-# Front door: `make run` builds and counts the start position to depth 6,
+# Front door: `make run` builds the programs (not the tests) and counts the
+# start position to depth 6,
 # `make test` builds and runs every test, optimised and under the sanitizers,
 # `make fuzz` builds the fuzz target with clang's libFuzzer and runs it.
 JOBS ?= $(shell nproc)
@@ -6,6 +7,8 @@ RELEASE := build/release
 SANITIZE := build/sanitize
 TSAN := build/tsan
 FUZZ := build/fuzz
+PACKAGE := build/package
+PROGRAMS := perft perft-suite perft-split perft-compare
 FUZZ_SECONDS ?= 600
 FUZZ_WORKERS ?= 4
 DEPTH ?= 6
@@ -20,7 +23,7 @@ export PERFT_RUN_FEN = $(value FEN)
 # goes to configure.log there, which is printed when the step fails.
 configure = mkdir -p $(1) && cmake -S . -B $(1) $(2) >$(1)/configure.log 2>&1 || { cat $(1)/configure.log; exit 1; }
 
-.PHONY: all build run install test test-release test-sanitize test-tsan fuzz fuzz-merge bench bench-stats bench-micro clean
+.PHONY: all build programs run install deb test test-release test-sanitize test-tsan fuzz fuzz-merge bench bench-stats bench-micro clean
 
 all: build
 
@@ -28,12 +31,23 @@ build:
 	@$(call configure,$(RELEASE),-DCMAKE_BUILD_TYPE=Release)
 	cmake --build $(RELEASE) -j $(JOBS)
 
-run: build
+programs:
+	@$(call configure,$(RELEASE),-DCMAKE_BUILD_TYPE=Release)
+	cmake --build $(RELEASE) -j $(JOBS) --target $(PROGRAMS)
+
+run: programs
 	./$(RELEASE)/perft "$$PERFT_RUN_DEPTH" "$$PERFT_RUN_FEN"
 
-# The three programs and their man pages under PREFIX (bin/, share/man/man1/).
-install: build
+# The four programs, their man pages and the published suites under PREFIX
+# (bin/, share/man/man1/, share/perft/).
+install: programs
 	cmake --install $(RELEASE) --prefix "$(PREFIX)"
+
+# The Debian package of the portable build (x86-64-v3), in $(PACKAGE).
+deb:
+	@$(call configure,$(PACKAGE),-DCMAKE_BUILD_TYPE=Release -DPERFT_PORTABLE=ON -DPERFT_TESTS=OFF -DCMAKE_INSTALL_PREFIX=/usr)
+	cmake --build $(PACKAGE) -j $(JOBS)
+	cd $(PACKAGE) && cpack -G DEB
 
 test: test-release test-sanitize test-tsan
 

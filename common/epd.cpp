@@ -40,6 +40,18 @@ bool splitOperations(const std::string &text, std::vector<std::string> &parts) {
   return !quoted;
 }
 
+// Fewer fields is a damaged FEN, more a missing ";" before a count.
+bool checkFields(const std::string &fen, std::string &why) {
+  size_t fields = words(fen).size();
+  if (fields >= 4 && fields <= 6) return true;
+  why = "the FEN \"" + clip(fen) + "\" has " + std::to_string(fields) + " fields, not 4 to 6";
+  return false;
+}
+
+void clearCounts(EpdLine &e) {
+  for (int d = 0; d <= MAX_DEPTH; d++) e.listed[d] = false, e.expected[d] = 0;
+}
+
 }  // namespace
 
 bool parseEpdLine(const std::string &text, EpdLine &e, std::string &why) {
@@ -51,21 +63,16 @@ bool parseEpdLine(const std::string &text, EpdLine &e, std::string &why) {
   bool closed = splitOperations(text, parts);
 
   e.fen = trim(parts[0]);
-  for (int d = 0; d <= MAX_DEPTH; d++) e.listed[d] = false, e.expected[d] = 0;
+  clearCounts(e);
   if (!closed) {
     why = "a quoted operand is not closed";
     return false;
   }
-  size_t fields = words(e.fen).size();
-  if (fields == 0) {
+  if (words(e.fen).empty()) {
     why = "no FEN before the first \";\"";
     return false;
   }
-  // Fewer fields is a damaged FEN, more a missing ";" before a count.
-  if (fields < 4 || fields > 6) {
-    why = "the FEN \"" + clip(e.fen) + "\" has " + std::to_string(fields) + " fields, not 4 to 6";
-    return false;
-  }
+  if (!checkFields(e.fen, why)) return false;
   bool counted = false;
   for (size_t i = 1; i < parts.size(); i++) {
     std::string field = trim(parts[i]);
@@ -96,3 +103,64 @@ bool parseEpdLine(const std::string &text, EpdLine &e, std::string &why) {
   }
   return true;
 }
+
+void SuiteReader::take(int number, const std::string &line) {
+  std::string text = epdContent(line);
+  if (text.empty()) return;
+  if (form_ == UNKNOWN) {
+    std::string first = words(text)[0];
+    form_ = first == "id" || first == "epd" || first == "perft" ? PERFT : EPD;
+  }
+  if (form_ == PERFT) return takePerftLine(number, text);
+  EpdLine e;
+  std::string why;
+  if (parseEpdLine(text, e, why)) entry_(number, e);
+  else malformed_(number, why);
+}
+
+void SuiteReader::takePerftLine(int number, const std::string &text) {
+  if (text.find('\0') != std::string::npos) return malformed_(number, "it contains a NUL byte");
+  std::vector<std::string> w = words(text);
+  std::string rest = trim(text.substr(w[0].size()));
+  std::string why;
+  if (w[0] == "id") {
+    closeBlock();
+  } else if (w[0] == "epd") {
+    closeBlock();
+    open_ = true;
+    blockLine_ = number;
+    block_.fen = rest;
+    clearCounts(block_);
+    // The block's perft lines still belong to it, without further messages.
+    blockBad_ = !checkFields(rest, why);
+    if (blockBad_) return malformed_(number, why);
+  } else if (w[0] == "perft") {
+    int depth;
+    uint64_t count;
+    if (!open_) return malformed_(number, "a perft line before the epd line of its block");
+    bool readable =
+        w.size() == 3 && readBounded(w[1].c_str(), 1, MAX_DEPTH, &depth) && readUnsigned(w[2].c_str(), &count);
+    blockBad_ = blockBad_ || !readable || block_.listed[depth];
+    if (!readable)
+      return malformed_(number, "the line \"" + clip(text) +
+                                    "\" is not \"perft n count\" with n from 1 to 32 and a count below 2^64");
+    if (block_.listed[depth]) return malformed_(number, "depth " + std::to_string(depth) + " is listed twice");
+    block_.listed[depth] = true;
+    block_.expected[depth] = count;
+  } else {
+    malformed_(number, "the line \"" + clip(text) + "\" is not \"id NAME\", \"epd FEN\" or \"perft n count\" " +
+                           "(the file is read as a .perft file, as its first line is)");
+  }
+}
+
+void SuiteReader::closeBlock() {
+  if (!open_) return;
+  open_ = false;
+  if (blockBad_) return;
+  bool counted = false;
+  for (int d = 1; d <= MAX_DEPTH; d++) counted = counted || block_.listed[d];
+  if (counted) entry_(blockLine_, block_);
+  else malformed_(blockLine_, "no \"perft n count\" line after the epd line");
+}
+
+void SuiteReader::finish() { closeBlock(); }

@@ -1,4 +1,5 @@
-// The suite's file: EPD lines, each checked before anything is counted.
+// The suite's file: EPD lines or .perft blocks, each checked before anything
+// is counted.
 #include "suite/entries.h"
 
 #include <algorithm>
@@ -34,27 +35,34 @@ void chooseDepths(Entry &e, const Options &o) {
 int readEntries(const Options &o, std::vector<Entry> &entries) {
   bool isStdin = std::string(o.path) == "-";
   FILE *in = isStdin ? stdin : std::fopen(o.path, "r");
-  if (!in) return unusable(o, {std::string("cannot read ") + o.path + ": " + std::strerror(errno)});
+  if (!in) {
+    std::string why = std::strerror(errno);
+    // A bare name may have been meant as an installed suite.
+    if (errno == ENOENT && !std::strchr(o.path, '/')) why += ", nor is it an installed suite (perft-suite --list)";
+    return unusable(o, {std::string("cannot read ") + o.path + ": " + why});
+  }
   std::string name = isStdin ? "<stdin>" : o.path;
   std::vector<std::string> problems;
   std::string readError;
-  bool read = forEachLine(in, [&](int number, const std::string &line) {
-    std::string text = epdContent(line);
-    if (text.empty()) return;
-    Entry e;
-    e.line = number;
-    std::string where = name + ":" + std::to_string(number);
-    std::string why;
-    const char *error = nullptr;
-    if (!parseEpdLine(text, e, why)) {
-      problems.push_back(where + ": malformed line: " + why);
-    } else if ((error = loadPosition(e.fen.c_str(), "perft-suite: " + where + ": "))) {
-      problems.push_back(where + ": malformed line: invalid FEN: " + error);
-    } else {
-      chooseDepths(e, o);
-      entries.push_back(e);
-    }
-  }, readError);
+  // An entry's messages name the line of its FEN.
+  SuiteReader reader(
+      [&](int number, EpdLine &epd) {
+        std::string where = name + ":" + std::to_string(number);
+        Entry e;
+        static_cast<EpdLine &>(e) = epd;
+        e.line = number;
+        if (const char *error = loadPosition(e.fen.c_str(), "perft-suite: " + where + ": ")) {
+          problems.push_back(where + ": malformed line: invalid FEN: " + error);
+          return;
+        }
+        chooseDepths(e, o);
+        entries.push_back(e);
+      },
+      [&](int number, const std::string &why) {
+        problems.push_back(name + ":" + std::to_string(number) + ": malformed line: " + why);
+      });
+  bool read = forEachLine(in, [&](int number, const std::string &line) { reader.take(number, line); }, readError);
+  if (read) reader.finish();
   if (!isStdin) std::fclose(in);
   // A read that failed is never taken for the end of the file.
   if (!read) return unusable(o, {"cannot read " + name + ": " + readError + ", nothing counted"});

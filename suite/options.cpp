@@ -13,6 +13,7 @@
 #include "common/output.h"
 #include "common/toolargs.h"
 #include "suite/report.h"
+#include "suite/suites.h"
 #include "suite/usage.h"
 
 namespace {
@@ -39,6 +40,10 @@ int readOptions(int argc, char **argv, Options &o) {
     if (int status = answerHelpOrVersion(argv[i], "perft-suite", USAGE, VERSION); status >= 0) return status;
     if (a == "--json") {
       o.json = true;
+      continue;
+    }
+    if (a == "--list") {
+      o.list = true;
       continue;
     }
     if (a == "--uci-moves") {
@@ -75,7 +80,13 @@ int readOptions(int argc, char **argv, Options &o) {
     if (o.path) return refuse("only one FILE is read");
     o.path = argv[i];
   }
+  if (o.list) {
+    if (o.path) return refuse("--list takes no FILE");
+    return listSuites();
+  }
   if (!o.path) return refuse("no FILE given");
+  o.file = findSuite(o.path);
+  o.path = o.file.c_str();
   if (!o.jobs) o.jobs = std::max(1, cores() / o.count.threads);
   return -1;
 }

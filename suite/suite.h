@@ -10,7 +10,9 @@
 #include "common/epd.h"
 
 struct Options {
-  const char *path = nullptr;
+  const char *path = nullptr;  // FILE, or the installed suite it names
+  std::string file;            // that suite's path, which path points into
+  bool list = false;           // --list: the installed suites
   int depth = MAX_DEPTH;
   uint64_t maxNodes = UINT64_MAX;
   int jobs = 0;

@@ -244,3 +244,90 @@ TEST(Suite, PositionOutsideTheRulesIsCountedWithAWarning) {
       << run.err;
   EXPECT_NE(run.out.find("2 positions, 3 counts checked, 0 mismatches"), std::string::npos) << run.out;
 }
+
+TEST(Suite, PerftFileIsReadByItsContent) {
+  // The fixture's counts are those of perft-reference.epd: start position D4
+  // 197281, Kiwipete D3 97862 (its FEN on line 12), position 3 D5 674624.
+  ProgramRun run = suite({REFERENCE_PERFT});
+  EXPECT_EQ(run.status, 0) << run.out << run.err;
+  EXPECT_NE(run.out.find("\nok    line 12   D1-4 "), std::string::npos) << run.out;
+  EXPECT_NE(run.out.find("4 positions, 16 counts checked, 0 mismatches"), std::string::npos) << run.out;
+  // Read from standard input too, where no file name can tell the form.
+  run = runShell("perft-suite - --depth 2 < " + shellQuote(REFERENCE_PERFT));
+  EXPECT_EQ(run.status, 0) << run.err;
+  EXPECT_NE(run.out.find("4 positions, 8 counts checked, 0 mismatches"), std::string::npos) << run.out;
+
+  std::string text = readFile(REFERENCE_PERFT);
+  size_t at = text.find("perft 3 97862");
+  ASSERT_NE(at, std::string::npos);
+  TempFile changed(text.substr(0, at) + "perft 3 97863" + text.substr(at + 13));
+  run = suite({changed.path});
+  EXPECT_EQ(run.status, 1) << run.out << run.err;
+  EXPECT_NE(run.out.find("FAIL  line 12 "), std::string::npos) << run.out;
+  EXPECT_NE(run.out.find("      D3: expected 97863, counted 97862\n"), std::string::npos) << run.out;
+}
+
+TEST(Suite, MalformedPerftBlocksAreRefusedWithTheirNumbers) {
+  const std::string good = "id kings\nepd 4k3/8/8/8/8/8/8/4K3 w - -\nperft 1 5\nperft 2 25\n";
+  // Each bad text starts on line 7, after a comment, a blank line and a good
+  // block; line is the one named.
+  struct Case {
+    std::string text;
+    int line;
+    std::string message;
+  } cases[] = {
+      {"id x\nperft 1 5\n", 8, "a perft line before the epd line of its block"},
+      {"epd 4k3/8/8/8/8/8/8/4K3 w - -\n", 7, "no \"perft n count\" line after the epd line"},
+      {"epd 4k3/8/8/8/8/8/8/4K3 w - -\nid next\n", 7, "no \"perft n count\" line after the epd line"},
+      {"epd 4k3/8/8/8/8/8/8/4K3 w\nperft 1 5\n", 7, "has 2 fields, not 4 to 6"},
+      {"epd 4k3/8/8/8/8/8/8/4K3 w - -\nperft 0 1\n", 8, "the line \"perft 0 1\" is not \"perft n count\""},
+      {"epd 4k3/8/8/8/8/8/8/4K3 w - -\nperft 1 5 6\n", 8, "the line \"perft 1 5 6\" is not"},
+      {"epd 4k3/8/8/8/8/8/8/4K3 w - -\nperft 1 -5\n", 8, "the line \"perft 1 -5\" is not"},
+      {"epd 4k3/8/8/8/8/8/8/4K3 w - -\nperft 1 5\nperft 1 5\n", 9, "depth 1 is listed twice"},
+      {"4k3/8/8/8/8/8/8/4K3 w - - ;D1 5\n", 7, "is not \"id NAME\", \"epd FEN\" or \"perft n count\""},
+      {"epd 4k3/8/8/8/8/8/8/4K3K w - -\nperft 1 5\n", 7, "invalid FEN: rank 1 of the board field has more than eight"},
+  };
+  for (const Case &c : cases) {
+    TempFile file("# a comment\n\n" + good + c.text);
+    ProgramRun run = suite({file.path});
+    EXPECT_EQ(run.status, 2) << c.text;
+    EXPECT_EQ(run.out, "") << c.text;
+    EXPECT_NE(run.err.find(file.path + ":" + std::to_string(c.line) + ": malformed line: "), std::string::npos)
+        << c.text << "\n" << run.err;
+    EXPECT_NE(run.err.find(c.message), std::string::npos) << c.text << "\n" << run.err;
+    EXPECT_NE(run.err.find("1 malformed line, nothing counted"), std::string::npos) << run.err;
+  }
+}
+
+TEST(Suite, InstalledSuitesAreFoundByName) {
+  // In the build tree: share/perft beside the programs.
+  ProgramRun run = suite({"perft-reference", "--depth", "2"});
+  EXPECT_EQ(run.status, 0) << run.err;
+  EXPECT_NE(run.out.find("7 positions, 14 counts checked, 0 mismatches"), std::string::npos) << run.out;
+  run = suite({"--list"});
+  EXPECT_EQ(run.status, 0) << run.err;
+  EXPECT_TRUE(std::regex_search(run.out, std::regex("(^|\n)engine-suite-128 +128 positions  /.*/engine-suite-128\\.epd\n")))
+      << run.out;
+  EXPECT_TRUE(std::regex_search(run.out, std::regex("(^|\n)perft-reference +7 positions  /"))) << run.out;
+  run = suite({"no-such-suite"});
+  EXPECT_EQ(run.status, 2);
+  EXPECT_NE(run.err.find("cannot read no-such-suite: No such file or directory, nor is it an installed suite"),
+            std::string::npos)
+      << run.err;
+
+  // In an installed tree, wherever it lies: PREFIX/share/perft seen from PREFIX/bin.
+  char root[] = "/tmp/perft-installed-XXXXXX";
+  ASSERT_NE(mkdtemp(root), nullptr);
+  std::string bin = std::string(root) + "/bin", suites = bin + "/" + SUITES_FROM_BIN;
+  ProgramRun copy = runShell("mkdir -p " + shellQuote(bin) + " " + shellQuote(suites) + " && cp " +
+                             shellQuote(SUITE_BINARY) + " " + shellQuote(bin) + " && cp " + shellQuote(SUITE_EPD) +
+                             " " + shellQuote(suites) + "/only-suite.epd");
+  ASSERT_EQ(copy.status, 0) << copy.err;
+  run = runProgram(bin + "/perft-suite", {"only-suite.epd", "--depth", "1"});
+  EXPECT_EQ(run.status, 0) << run.err;
+  EXPECT_NE(run.out.find("128 positions, "), std::string::npos) << run.out;
+  run = runProgram(bin + "/perft-suite", {"--list"});
+  EXPECT_EQ(lines(run.out).size(), 1u) << run.out;
+  EXPECT_TRUE(startsWith(run.out, "only-suite ")) << run.out;
+  runShell("rm -rf " + shellQuote(root));
+}
