@@ -1,5 +1,7 @@
 # The usage text of a tool, one file, becomes both what --help prints (a
-# generated header with the text as a string) and the tool's man page.
+# generated header with the text as a string) and the tool's man page, whose
+# sections are taken from the text's shape (below). The arguments after the
+# summary are the page's examples, pairs of what it does and the command.
 function(perft_usage target text summary)
   set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS ${text})
   file(READ ${text} usage)
@@ -11,14 +13,154 @@ function(perft_usage target text summary)
     "inline constexpr const char VERSION[] = \"${target} ${PROJECT_VERSION}\\n\";\n")
   target_include_directories(${target} PRIVATE ${CMAKE_BINARY_DIR}/generated)
 
-  # troff: a backslash is written \e, and a line must not start with a dot
-  # or a quote, which would make it a request.
-  string(REPLACE "\\" "\\e" page "${usage}")
-  string(REGEX REPLACE "(^|\n)([.'])" "\\1\\\\&\\2" page "${page}")
-  string(TOUPPER ${target} title)
-  file(WRITE ${CMAKE_BINARY_DIR}/man/${target}.1
-    ".TH ${title} 1 \"\" \"perft ${PROJECT_VERSION}\" \"User Commands\"\n"
-    ".SH NAME\n${target} \\- ${summary}\n.SH DESCRIPTION\n.nf\n${page}.fi\n")
+  perft_man_page(page ${target} "${usage}" "${summary}" ${ARGN})
+  file(WRITE ${CMAKE_BINARY_DIR}/man/${target}.1 "${page}")
   install(TARGETS ${target} RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
   install(FILES ${CMAKE_BINARY_DIR}/man/${target}.1 DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)
+endfunction()
+
+# troff: a backslash is written \e, a minus \- (so that options can be copied
+# from the page), and a line must not start with a dot or a quote, which would
+# make it a request.
+function(perft_troff out line)
+  string(REPLACE "\\" "\\e" line "${line}")
+  string(REPLACE "-" "\\-" line "${line}")
+  string(REGEX REPLACE "^([.'])" "\\\\&\\1" line "${line}")
+  set(${out} "${line}" PARENT_SCOPE)
+endfunction()
+
+# The man page of a usage text, paragraph by paragraph:
+#   "usage: ..."          SYNOPSIS, a line a form (indented lines continue one)
+#   "Exit status: 0 ...;" EXIT STATUS, an entry a status
+#   "--option ..."        OPTIONS, as a paragraph (so is "TOOL --option ...")
+#   anything else         DESCRIPTION, where an indented "  --option  text"
+#                         list moves to OPTIONS and other indented lines stay
+#                         as they are written.
+# Filled text keeps the page within the terminal's width; indented lines are
+# kept within 73 columns by the usage texts, the page's indent being 7.
+function(perft_man_page out target usage summary)
+  # Semicolons and brackets would split or join the lines of a CMake list.
+  string(REPLACE ";" "@semicolon@" usage "${usage}")
+  string(REPLACE "[" "@open@" usage "${usage}")
+  string(REPLACE "]" "@close@" usage "${usage}")
+  string(REPLACE "\n" ";" lines "${usage}\n")
+
+  set(synopsis "")
+  set(description "")
+  set(options "")
+  set(status "")
+  set(kind "")  # of the paragraph being read
+  set(state "")  # within a description paragraph: text, option or verbatim
+  foreach(line IN LISTS lines)
+    if(line STREQUAL "")
+      if(state STREQUAL "verbatim")
+        string(APPEND description ".fi\n")
+      endif()
+      set(kind "")
+      set(state "")
+      continue()
+    endif()
+    if(kind STREQUAL "")
+      if(line MATCHES "^usage: ")
+        set(kind synopsis)
+        string(REGEX REPLACE "^usage: " "" line "${line}")
+      elseif(line MATCHES "^Exit status: ")
+        set(kind status)
+        string(REGEX REPLACE "^Exit status: " "" line "${line}")
+      elseif(line MATCHES "^-" OR line MATCHES "^${target} -")
+        set(kind options)
+        string(APPEND options ".PP\n")
+      else()
+        set(kind description)
+        string(APPEND description ".PP\n")
+      endif()
+    endif()
+
+    if(kind STREQUAL "synopsis")
+      string(STRIP "${line}" line)
+      # The aligned columns of the text mean nothing in filled text.
+      string(REGEX REPLACE "  +" " " line "${line}")
+      if(line MATCHES "^${target} ")
+        if(NOT synopsis STREQUAL "")
+          string(APPEND synopsis "\n.br\n")
+        endif()
+        string(LENGTH "${target}" length)
+        string(SUBSTRING "${line}" ${length} -1 line)
+        perft_troff(name "${target}")
+        perft_troff(line "${line}")
+        string(APPEND synopsis "\\fB${name}\\fR${line}")
+      else()
+        perft_troff(line "${line}")
+        string(APPEND synopsis " ${line}")
+      endif()
+    elseif(kind STREQUAL "status")
+      string(APPEND status " ${line}")
+    elseif(kind STREQUAL "options")
+      perft_troff(line "${line}")
+      string(APPEND options "${line}\n")
+    elseif(line MATCHES "^  (-[^ ]+( [^ ]+)*)(  +(.*))?$")
+      set(tag "${CMAKE_MATCH_1}")
+      set(rest "${CMAKE_MATCH_4}")
+      if(state STREQUAL "verbatim")
+        string(APPEND description ".fi\n")
+      elseif(state STREQUAL "text")
+        # The sentence that led into the list now points to it.
+        string(REGEX REPLACE ":\n$" " (see OPTIONS).\n" description "${description}")
+      endif()
+      perft_troff(tag "${tag}")
+      perft_troff(rest "${rest}")
+      string(APPEND options ".TP\n\\fB${tag}\\fR\n${rest}\n")
+      set(state option)
+    elseif(state STREQUAL "option" AND line MATCHES "^   +[^ ]")
+      string(STRIP "${line}" line)
+      perft_troff(line "${line}")
+      string(APPEND options "${line}\n")
+    elseif(line MATCHES "^ ")
+      if(NOT state STREQUAL "verbatim")
+        string(APPEND description ".nf\n")
+      endif()
+      perft_troff(line "${line}")
+      string(APPEND description "${line}\n")
+      set(state verbatim)
+    else()
+      if(state STREQUAL "verbatim")
+        string(APPEND description ".fi\n")
+      endif()
+      perft_troff(line "${line}")
+      string(APPEND description "${line}\n")
+      set(state text)
+    endif()
+  endforeach()
+
+  # "0 done; 1 ...; 2 ..." becomes one entry a status.
+  string(STRIP "${status}" status)
+  perft_troff(status "${status}")
+  string(REGEX REPLACE "^([0-9]+) " ".TP\n.B \\1\n" status "${status}")
+  string(REGEX REPLACE "@semicolon@ ([0-9]+) " ".\n.TP\n.B \\1\n" status "${status}")
+
+  string(APPEND options ".TP\n\\fB\\-\\-help\\fR, \\fB\\-h\\fR\nprints the usage text and exits.\n"
+    ".TP\n\\fB\\-\\-version\\fR\nprints the name and version and exits.\n")
+
+  set(examples "")
+  set(rest ${ARGN})
+  while(rest)
+    list(POP_FRONT rest what command)
+    perft_troff(what "${what}")
+    string(REPLACE "\n" ";" command_lines "${command}")
+    string(APPEND examples ".PP\n${what}\n.PP\n.RS 4\n.nf\n")
+    foreach(command_line IN LISTS command_lines)
+      perft_troff(command_line "${command_line}")
+      string(APPEND examples "${command_line}\n")
+    endforeach()
+    string(APPEND examples ".fi\n.RE\n")
+  endwhile()
+
+  string(TOUPPER ${target} title)
+  string(CONCAT page ".TH ${title} 1 \"\" \"perft ${PROJECT_VERSION}\" \"User Commands\"\n.ad l\n.nh\n"
+    ".SH NAME\n${target} \\- ${summary}\n.SH SYNOPSIS\n${synopsis}\n.SH DESCRIPTION\n${description}"
+    ".SH OPTIONS\n${options}.SH EXIT STATUS\n${status}\n.SH EXAMPLES\n${examples}")
+  string(REPLACE "@semicolon@" ";" page "${page}")
+  string(REPLACE "@open@" "[" page "${page}")
+  string(REPLACE "@close@" "]" page "${page}")
+  set(${out} "${page}" PARENT_SCOPE)
 endfunction()

@@ -11,6 +11,9 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <cstring>
+#include <map>
+#include <sstream>
 #include <thread>
 
 #include "tools.h"
@@ -230,6 +233,44 @@ TEST(Robust, MistakenTextsAreCountedWithAWarning) {
   EXPECT_TRUE(contains(suite.err, file.path + ":1: warning: the side field \"KQkq\" is not w or b")) << suite.err;
 }
 
+namespace {
+
+// The words of a text, without the punctuation that ends them.
+std::vector<std::string> wordsOf(const std::string &text) {
+  std::vector<std::string> out;
+  std::stringstream in(text);
+  std::string w;
+  while (in >> w) {
+    while (!w.empty() && std::strchr(".,;:", w.back())) w.pop_back();
+    if (!w.empty()) out.push_back(w);
+  }
+  return out;
+}
+
+std::vector<std::string> helpWords(const std::string &help) {
+  std::string text = help;
+  for (const char *heading : {"usage: ", "Exit status: "})
+    if (size_t at = text.find(heading); at != std::string::npos) text.erase(at, std::strlen(heading));
+  return wordsOf(text);
+}
+
+// The words of a man page as it is read: requests dropped but for the words
+// of .B and .SH, font changes and escapes undone.
+std::vector<std::string> pageWords(const std::string &page) {
+  std::string text;
+  for (std::string line : lines(page)) {
+    if (startsWith(line, ".B ") || startsWith(line, ".SH ")) line = line.substr(line.find(' '));
+    else if (startsWith(line, ".")) continue;
+    for (const auto &[from, to] : {std::pair<std::string, std::string>{"\\fB", ""}, {"\\fR", ""}, {"\\-", "-"},
+                                   {"\\&", ""}, {"\\e", "\\"}})
+      for (size_t at; (at = line.find(from)) != std::string::npos;) line.replace(at, from.size(), to);
+    text += line + "\n";
+  }
+  return wordsOf(text);
+}
+
+}  // namespace
+
 TEST(Robust, TheToolsFollowTheCommandLineConventions) {
   struct Case {
     std::string binary, name, usage;
@@ -247,15 +288,15 @@ TEST(Robust, TheToolsFollowTheCommandLineConventions) {
     ProgramRun version = runProgram(c.binary, {"--version"});
     EXPECT_EQ(version.status, 0);
     EXPECT_EQ(version.out, c.name + " " + PROJECT_VERSION + "\n");
-    // The man page holds the same text, line for line.
+    // The man page holds the same text, rearranged into its sections: each
+    // word of the help as often as there (the headings "usage:" and "Exit
+    // status:" become section titles).
     std::string page = readFile(std::string(BINARY_DIR) + "/man/" + c.name + ".1");
     EXPECT_TRUE(startsWith(page, ".TH ")) << page;
-    for (const std::string &line : lines(help.out)) {
-      std::string troff;
-      for (char ch : line) troff += ch == '\\' ? std::string("\\e") : std::string(1, ch);
-      if (!troff.empty() && (troff[0] == '.' || troff[0] == '\'')) troff = "\\&" + troff;
-      EXPECT_TRUE(contains(page, troff + "\n")) << c.name << ": " << line;
-    }
+    std::map<std::string, int> missing;
+    for (const std::string &w : helpWords(help.out)) missing[w]++;
+    for (const std::string &w : pageWords(page)) missing[w]--;
+    for (const auto &[word, count] : missing) EXPECT_LE(count, 0) << c.name << ": \"" << word << "\" is missing";
   }
   // perft --job prints the result line that perft-split --sum reads.
   ProgramRun job = runProgram(PERFT_BINARY, {"--job", "3/7", "2", "3", START});
