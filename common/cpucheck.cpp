@@ -17,8 +17,8 @@ void requireLevel(int, char **argv, char **) {
   __builtin_cpu_init();
   if (__builtin_cpu_supports(PERFT_CPU_LEVEL)) return;
   const char *parts[] = {argv && argv[0] ? argv[0] : "perft",
-                         ": this processor lacks the " PERFT_CPU_LEVEL " instructions (AVX2, BMI1, BMI2, FMA, LZCNT, "
-                         "MOVBE) that this build of perft needs; build it from source without -DPERFT_PORTABLE=ON\n"};
+                         ": this processor lacks the " PERFT_CPU_LEVEL " instructions (AVX, AVX2, BMI1, BMI2, F16C, FMA, "
+                         "LZCNT, MOVBE) that this build of perft needs; build it from source without -DPERFT_PORTABLE=ON\n"};
   for (const char *p : parts) {
     ssize_t written = write(2, p, std::strlen(p));
     (void)written;

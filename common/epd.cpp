@@ -149,7 +149,7 @@ void SuiteReader::takePerftLine(int number, const std::string &text) {
     block_.expected[depth] = count;
   } else {
     malformed_(number, "the line \"" + clip(text) + "\" is not \"id NAME\", \"epd FEN\" or \"perft n count\" " +
-                           "(the file is read as a .perft file, as its first line is)");
+                           "(the file is read in the .perft form, as its first line with content is)");
   }
 }
 

@@ -12,6 +12,7 @@
 #include <cstdlib>
 
 #include "common/epd.h"
+#include "common/lines.h"
 #include "common/output.h"
 
 namespace {
@@ -53,10 +54,8 @@ int countPositions(const std::string &path) {
   FILE *in = std::fopen(path.c_str(), "r");
   if (!in) return 0;
   int positions = 0;
-  char line[4096];
-  // An EPD suite has one position a line; lines longer than the buffer are
-  // not among the published ones.
-  while (std::fgets(line, sizeof line, in)) positions += !epdContent(line).empty();
+  std::string error;
+  forEachLine(in, [&](int, const std::string &line) { positions += !epdContent(line).empty(); }, error);
   std::fclose(in);
   return positions;
 }

@@ -1,5 +1,6 @@
 // Fuzz target: arbitrary bytes through the program's own steps. An input that
-// starts with "EPD\n" is a file for perft-suite's line and EPD readers, one
+// starts with "EPD\n" is a file for perft-suite's line, EPD and suite readers
+// (EPD lines or .perft blocks), one
 // that starts with "SUM\n" a file of results for perft-split --sum; otherwise
 // the first line is the depth argument, the rest the FEN argument (no line: the depth alone,
 // with the start position). Each input is read, checked, printed and counted
@@ -112,6 +113,29 @@ void epdFile(const std::string &bytes) {
   });
 }
 
+// The whole text through the suite reader, in whichever form its first line
+// gives: every entry it takes lists a count of depth 1 to 32 and names a line
+// of the text, and every refusal says why.
+void suiteFile(const std::string &bytes) {
+  int lines = 0;
+  SuiteReader reader(
+      [&](int line, EpdLine &e) {
+        bool listed = false;
+        for (int d = 1; d <= MAX_DEPTH; d++) listed = listed || e.listed[d];
+        require(listed && !e.listed[0], "an entry taken lists a count of depth 1 to 32");
+        require(line >= 1 && line <= lines, "an entry names a line read");
+      },
+      [&](int line, const std::string &why) {
+        require(!why.empty(), "a refusal says why");
+        require(line >= 1 && line <= lines, "a refusal names a line read");
+      });
+  eachLine(bytes, [&](int number, const std::string &line) {
+    lines = number;
+    reader.take(number, line);
+  });
+  reader.finish();
+}
+
 // The lines as --sum reads them: a total is given only with no problem, and
 // reading the same lines twice over changes nothing (repeats count once).
 void sumFile(const std::string &bytes) {
@@ -141,7 +165,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
   (void)ready;
 
   std::string bytes(reinterpret_cast<const char *>(data), size);
-  if (bytes.rfind("EPD\n", 0) == 0) return epdFile(bytes.substr(4)), 0;
+  if (bytes.rfind("EPD\n", 0) == 0) return epdFile(bytes.substr(4)), suiteFile(bytes.substr(4)), 0;
   if (bytes.rfind("SUM\n", 0) == 0) return sumFile(bytes.substr(4)), 0;
   // A command-line argument ends at its first NUL, whatever follows.
   size_t line = bytes.find('\n');
