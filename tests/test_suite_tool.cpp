@@ -250,7 +250,7 @@ TEST(Suite, PerftFileIsReadByItsContent) {
   // 197281, Kiwipete D3 97862 (its FEN on line 12), position 3 D5 674624.
   ProgramRun run = suite({REFERENCE_PERFT});
   EXPECT_EQ(run.status, 0) << run.out << run.err;
-  EXPECT_NE(run.out.find("\nok    line 12   D1-4 "), std::string::npos) << run.out;
+  EXPECT_TRUE(std::regex_search(run.out, std::regex("(^|\n)ok    line 12   D1-4 "))) << run.out;
   EXPECT_NE(run.out.find("4 positions, 16 counts checked, 0 mismatches"), std::string::npos) << run.out;
   // Read from standard input too, where no file name can tell the form.
   run = runShell("perft-suite - --depth 2 < " + shellQuote(REFERENCE_PERFT));
