@@ -49,7 +49,7 @@ std::string seconds(uint64_t ms) {
 
 class UciEngine : public Engine {
  public:
-  UciEngine(const std::vector<std::string> &c, uint64_t t) : command(c), timeoutMs(t) {}
+  UciEngine(const std::vector<std::string> &c, uint64_t t, const UciOptions &o) : command(c), timeoutMs(t), options(o) {}
   ~UciEngine() override {
     if (started) {
       child.send("quit");
@@ -123,12 +123,16 @@ class UciEngine : public Engine {
     }
   }
 
-  // "uci" until "uciok", then "isready" until "readyok".
+  // "uci" until "uciok", the options, then "isready" until "readyok".
   bool handshake(std::string &failure) {
     if (!child.start(command, true, failure)) return false;
     started = true;
     for (const char *step : {"uci", "isready"}) {
       std::string expected = step == std::string("uci") ? "uciok" : "readyok";
+      if (expected == "readyok")
+        for (const auto &[name, value] : options)
+          if (!child.send("setoption name " + name + (value.empty() ? "" : " value " + value)))
+            return failure = "the engine " + child.stop() + " before its options were sent", false;
       if (!child.send(step)) return failure = "the engine " + child.stop() + " at once", false;
       uint64_t deadline = tickCount() + timeoutMs;
       std::string line;
@@ -151,6 +155,7 @@ class UciEngine : public Engine {
 
   std::vector<std::string> command;
   uint64_t timeoutMs;
+  UciOptions options;
   Child child;
   bool started = false;
   StrayLines stray;
@@ -223,8 +228,9 @@ AnswerLine readAnswerLine(const std::string &line, std::string &move, uint64_t &
   return AnswerLine::MOVE;
 }
 
-std::unique_ptr<Engine> uciEngine(const std::vector<std::string> &command, uint64_t timeoutMs) {
-  return std::make_unique<UciEngine>(command, timeoutMs);
+std::unique_ptr<Engine> uciEngine(const std::vector<std::string> &command, uint64_t timeoutMs,
+                                  const UciOptions &options) {
+  return std::make_unique<UciEngine>(command, timeoutMs, options);
 }
 
 std::unique_ptr<Engine> perftreeEngine(const std::vector<std::string> &command, uint64_t timeoutMs) {

@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "compare/process.h"
@@ -52,6 +53,10 @@ class Engine {
   }
 };
 
-// timeoutMs bounds each wait for an answer.
-std::unique_ptr<Engine> uciEngine(const std::vector<std::string> &command, uint64_t timeoutMs);
+// timeoutMs bounds each wait for an answer. The options (name, value) are sent
+// as "setoption" after "uciok", in their order; an empty value sends the name
+// alone, as for a button.
+using UciOptions = std::vector<std::pair<std::string, std::string>>;
+std::unique_ptr<Engine> uciEngine(const std::vector<std::string> &command, uint64_t timeoutMs,
+                                  const UciOptions &options = {});
 std::unique_ptr<Engine> perftreeEngine(const std::vector<std::string> &command, uint64_t timeoutMs);

@@ -1,5 +1,6 @@
 // perft-compare --uci|--perftree "CMD" DEPTH [FEN]: finds the position and the
-// move where another engine's perft counts part from perft's own.
+// move where another engine's perft counts part from perft's own, or from a
+// reference engine's.
 #include <signal.h>
 
 #include <cstdio>
@@ -25,9 +26,15 @@ int main(int argc, char **argv) {
   // A dead engine shows as a failed write, not as the end of this process.
   signal(SIGPIPE, SIG_IGN);
   endChildrenOnStopSignals();
-  std::unique_ptr<Engine> engine = o.perftree ? perftreeEngine(o.command, o.timeoutMs) : uciEngine(o.command, o.timeoutMs);
-  Finding f = findFault(*engine, o.fen, o.moves, o.depth);
+  std::unique_ptr<Engine> engine = o.perftree ? perftreeEngine(o.command, o.timeoutMs)
+                                              : uciEngine(o.command, o.timeoutMs, o.setOptions);
+  std::unique_ptr<Engine> reference;
+  if (o.hasReference)
+    reference = o.reference.perftree ? perftreeEngine(o.reference.command, o.timeoutMs)
+                                     : uciEngine(o.reference.command, o.timeoutMs, o.setOptions);
+  Finding f = findFault(*engine, o.fen, o.moves, o.depth, reference.get());
   f.stray = engine->strayLines();
   engine.reset();
+  reference.reset();
   return report(o, f);
 }

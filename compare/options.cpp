@@ -25,11 +25,24 @@ bool readSeconds(const std::string &text, uint64_t &ms) {
   return true;
 }
 
+// "Name=Value": the name is what comes before the first '='. A line end in
+// either would start another command to the engine.
+std::string readSetOption(const std::string &text, std::pair<std::string, std::string> &option) {
+  size_t equals = text.find('=');
+  if (equals == std::string::npos) return "--setoption \"" + clip(text) + "\" is not Name=Value";
+  option = {trim(text.substr(0, equals)), trim(text.substr(equals + 1))};
+  if (option.first.empty()) return "--setoption \"" + clip(text) + "\" has an empty name";
+  if (text.find_first_of("\r\n") != std::string::npos)
+    return "--setoption \"" + clip(text) + "\" holds a line end";
+  return "";
+}
+
 }  // namespace
 
 int readCompareOptions(int argc, char **argv, CompareOptions &o) {
   const char *tool = "perft-compare";
   bool haveEngine = false, haveDepth = false, haveFen = false;
+  std::string referenceFlag;
   for (int i = 1; i < argc; i++) {
     std::string a = argv[i];
     if (int status = answerHelpOrVersion(argv[i], tool, USAGE, VERSION); status >= 0) return status;
@@ -38,12 +51,25 @@ int readCompareOptions(int argc, char **argv, CompareOptions &o) {
       continue;
     }
     std::string name = a.substr(0, a.find('=')), value;
-    if (name == "--uci" || name == "--perftree" || name == "--moves" || name == "--timeout") {
+    if (name == "--uci" || name == "--perftree" || name == "--moves" || name == "--timeout" || name == "--setoption" ||
+        name == "--reference" || name == "--reference-uci" || name == "--reference-perftree") {
       if (a.find('=') != std::string::npos) value = a.substr(a.find('=') + 1);
       else if (i + 1 < argc) value = argv[++i];
       else return usageError(tool, name + " needs a value");
       if (name == "--moves") {
         o.moves = words(value);
+      } else if (name == "--setoption") {
+        std::pair<std::string, std::string> option;
+        std::string why = readSetOption(value, option);
+        if (!why.empty()) return usageError(tool, why);
+        o.setOptions.push_back(option);
+      } else if (name.rfind("--reference", 0) == 0) {
+        if (o.hasReference) return usageError(tool, "one reference only");
+        std::string why;
+        if (!splitCommand(value, o.reference.command, why)) return usageError(tool, name + ": " + why);
+        o.reference.text = value;
+        o.hasReference = true;
+        referenceFlag = name;
       } else if (name == "--timeout") {
         if (!readSeconds(value, o.timeoutMs))
           return usageError(tool, "--timeout \"" + clip(value) +
@@ -72,5 +98,9 @@ int readCompareOptions(int argc, char **argv, CompareOptions &o) {
   }
   if (!haveEngine) return usageError(tool, "no engine given: --uci \"CMD\" or --perftree \"CMD\"");
   if (!haveDepth) return usageError(tool, "no DEPTH given");
+  // --reference speaks the engine's protocol unless it names its own.
+  o.reference.perftree = referenceFlag == "--reference" ? o.perftree : referenceFlag == "--reference-perftree";
+  if (!o.setOptions.empty() && o.perftree && (!o.hasReference || o.reference.perftree))
+    return usageError(tool, "--setoption is for a UCI engine; a --perftree script takes no options");
   return -1;
 }

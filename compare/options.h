@@ -3,7 +3,15 @@
 
 #include <cstdint>
 #include <string>
+#include <utility>
 #include <vector>
+
+// An outside engine: its protocol and its command.
+struct EngineCommand {
+  bool perftree = false;  // UCI, or perftree's script
+  std::vector<std::string> command;
+  std::string text;  // as given
+};
 
 struct CompareOptions {
   bool perftree = false;          // the engine's protocol: UCI, or perftree's script
@@ -14,6 +22,11 @@ struct CompareOptions {
   std::vector<std::string> moves;  // --moves, one text a move
   uint64_t timeoutMs = 60000;
   bool json = false;
+  // --setoption "Name=Value", in the order given: sent to each UCI engine.
+  std::vector<std::pair<std::string, std::string>> setOptions;
+  // --reference: its counts take the place of perft's own.
+  bool hasReference = false;
+  EngineCommand reference;
 };
 
 // Fills o from the command line. Returns -1 when the run goes on, otherwise

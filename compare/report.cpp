@@ -23,12 +23,15 @@ std::vector<std::string> pathMoves(const Finding &f) {
   return moves;
 }
 
-void printDifferences(const char *title, const std::vector<MoveDifference> &list) {
+// The name of the side whose counts are the measure: perft, or the reference.
+const char *base(const CompareOptions &o) { return o.hasReference ? "reference" : "perft"; }
+
+void printDifferences(const CompareOptions &o, const char *title, const std::vector<MoveDifference> &list) {
   if (list.empty()) return;
   std::printf("\n%s (%zu):\n", title, list.size());
   for (const MoveDifference &d : list) {
     std::string counts;
-    if (d.hasOurs) counts += "perft " + std::to_string(d.ours);
+    if (d.hasOurs) counts.append(base(o)).append(" ").append(std::to_string(d.ours));
     if (d.hasEngine) counts += std::string(counts.empty() ? "" : ", ") + "engine " + std::to_string(d.engine);
     std::printf("  %-7s %-44s %s\n", d.move.c_str(), d.what.c_str(), counts.c_str());
   }
@@ -44,16 +47,25 @@ std::string strayNote(const StrayLines &stray) {
   return note + "\n";
 }
 
+// Which command is the engine under test and which the reference.
+void printSides(const CompareOptions &o) {
+  std::printf("  engine     (%s) %s\n", o.perftree ? "perftree" : "uci", o.commandText.c_str());
+  std::printf("  reference  (%s) %s\n", o.reference.perftree ? "perftree" : "uci", o.reference.text.c_str());
+}
+
 void printText(const CompareOptions &o, const Finding &f) {
   std::string start = o.moves.empty() ? "" : " after " + joined(o.moves);
   if (f.result == Finding::EQUAL) {
-    std::printf("equal: %llu leaves at depth %d from %s%s (%d question to the engine)\n",
-                (unsigned long long)f.path[0].ours, o.depth, o.fen.c_str(), start.c_str(), f.queries);
+    std::printf("equal: %llu leaves at depth %d from %s%s (%d question to %s)\n",
+                (unsigned long long)f.path[0].ours, o.depth, o.fen.c_str(), start.c_str(), f.queries,
+                o.hasReference ? "each engine" : "the engine");
+    if (o.hasReference) printSides(o);
     return;
   }
   std::vector<std::string> down = pathMoves(f);
   std::printf("different: at depth %d from %s%s\n", o.depth, o.fen.c_str(), start.c_str());
-  std::printf("\n  %-10s %5s %20s %20s\n", "path", "depth", "perft", "engine");
+  if (o.hasReference) printSides(o);
+  std::printf("\n  %-10s %5s %20s %20s\n", "path", "depth", base(o), "engine");
   for (const Level &l : f.path)
     std::printf("  %-10s %5d %20llu %20llu\n", l.move.empty() ? "(start)" : l.move.c_str(), l.depth,
                 (unsigned long long)l.ours, (unsigned long long)l.engine);
@@ -63,18 +75,24 @@ void printText(const CompareOptions &o, const Finding &f) {
   printBoard();
   if (!f.missing.empty() || !f.extra.empty())
     std::printf("%s to move\n", sideToMove ? "black" : "white");
-  printDifferences("legal moves the engine lacks", f.missing);
-  printDifferences("moves of the engine that perft does not list", f.extra);
-  printDifferences("moves whose counts differ", f.differing);
+  printDifferences(o, o.hasReference ? "moves of the reference that the engine lacks" : "legal moves the engine lacks",
+                   f.missing);
+  printDifferences(o,
+                   o.hasReference ? "moves of the engine that the reference does not list"
+                                  : "moves of the engine that perft does not list",
+                   f.extra);
+  printDifferences(o, "moves whose counts differ", f.differing);
   if (!f.note.empty()) std::printf("\n%s\n", f.note.c_str());
-  std::printf("\n%d question%s to the engine\n", f.queries, f.queries == 1 ? "" : "s");
+  std::printf("\n%d question%s to %s\n", f.queries, f.queries == 1 ? "" : "s",
+              o.hasReference ? "each engine" : "the engine");
 }
 
-void writeDifferences(JsonWriter &json, const char *name, const std::vector<MoveDifference> &list) {
+void writeDifferences(const CompareOptions &o, JsonWriter &json, const char *name,
+                      const std::vector<MoveDifference> &list) {
   json.newline(2).key(name).beginArray();
   for (const MoveDifference &d : list) {
     json.newline(4).beginObject().key("move").value(d.move).key("what").value(d.what);
-    if (d.hasOurs) json.key("perft").value(d.ours);
+    if (d.hasOurs) json.key(base(o)).value(d.ours);
     if (d.hasEngine) json.key("engine").value(d.engine);
     json.endObject();
   }
@@ -88,6 +106,9 @@ void printJson(const CompareOptions &o, const Finding &f) {
   json.beginObject();
   json.newline(2).key("result").value(RESULTS[f.result]);
   json.newline(2).key("engine").value(o.commandText).key("protocol").value(o.perftree ? "perftree" : "uci");
+  if (o.hasReference)
+    json.newline(2).key("reference").value(o.reference.text).key("reference_protocol").value(
+        o.reference.perftree ? "perftree" : "uci");
   json.newline(2).key("depth").value(o.depth).key("fen").value(o.fen).key("moves").beginArray();
   for (const std::string &m : o.moves) json.value(m);
   json.endArray();
@@ -105,7 +126,7 @@ void printJson(const CompareOptions &o, const Finding &f) {
     json.newline(4).beginObject().key("move");
     if (l.move.empty()) json.null();
     else json.value(l.move);
-    json.key("depth").value(l.depth).key("perft").value(l.ours).key("engine").value(l.engine).endObject();
+    json.key("depth").value(l.depth).key(base(o)).value(l.ours).key("engine").value(l.engine).endObject();
   }
   if (!f.path.empty()) json.newline(2);
   json.endArray();
@@ -113,9 +134,9 @@ void printJson(const CompareOptions &o, const Finding &f) {
     json.newline(2).key("position").beginObject().key("fen").value(f.fen).key("moves").beginArray();
     for (const std::string &m : pathMoves(f)) json.value(m);
     json.endArray().endObject();
-    writeDifferences(json, "missing", f.missing);
-    writeDifferences(json, "extra", f.extra);
-    writeDifferences(json, "differing", f.differing);
+    writeDifferences(o, json, "missing", f.missing);
+    writeDifferences(o, json, "extra", f.extra);
+    writeDifferences(o, json, "differing", f.differing);
     if (!f.note.empty()) json.newline(2).key("note").value(f.note);
   }
   json.newline(0).endObject();
@@ -126,7 +147,8 @@ void printJson(const CompareOptions &o, const Finding &f) {
 
 int report(const CompareOptions &o, const Finding &f) {
   if (f.result == Finding::ENGINE_FAILED) {
-    std::fprintf(stderr, "perft-compare: the engine could not be used: %s\n", f.failure.c_str());
+    std::fprintf(stderr, "perft-compare: the %s could not be used: %s\n",
+                 f.referenceFailed ? "reference engine" : "engine", f.failure.c_str());
     if (f.lastLines.empty()) std::fprintf(stderr, "its output so far: nothing\n");
     else std::fprintf(stderr, "its last lines:\n");
     for (const std::string &l : f.lastLines) std::fprintf(stderr, "  | %s\n", l.c_str());

@@ -2,10 +2,12 @@
 #include "compare/search.h"
 
 #include <map>
+#include <set>
 
 #include "common/ucimove.h"
 #include "compare/describe.h"
 #include "perft/divide.h"
+#include "movegen/generate.h"
 #include "perft/perft.h"
 #include "position/fen.h"
 #include "position/fenwriter.h"
@@ -26,9 +28,33 @@ struct OurMove {
   uint64_t count;
 };
 
+// The reference's divide as ours, its moves matched to the legal ones of the
+// position. Returns what is wrong with its moves, or "".
+std::string takeReference(const EngineDivide &base, std::vector<OurMove> &ours) {
+  std::string notLegal, twice, lacks;
+  std::set<std::string> listed;
+  for (const EngineMove &m : base.moves) {
+    Move move = findUciMove(sideToMove, m.text);
+    if (!move) notLegal.append(" ").append(m.text);
+    else if (!listed.insert(uciText(move)).second) twice.append(" ").append(m.text);
+    else ours.push_back({move, m.count});
+  }
+  MoveList list;
+  generateMoves(sideToMove, list);
+  for (int i = 1; i <= list[0]; i++)
+    if (!listed.count(uciText(list[i]))) lacks.append(" ").append(uciText(list[i]));
+  if (lacks.empty() && notLegal.empty() && twice.empty()) return "";
+  std::string why = "the reference's moves here are not the legal ones";
+  if (!lacks.empty()) why.append("; it lacks the legal").append(lacks);
+  if (!notLegal.empty()) why.append("; it lists, not legal:").append(notLegal);
+  if (!twice.empty()) why.append("; it lists twice:").append(twice);
+  return why;
+}
+
 }  // namespace
 
-Finding findFault(Engine &engine, const std::string &fen, const std::vector<std::string> &rootMoves, int depth) {
+Finding findFault(Engine &engine, const std::string &fen, const std::vector<std::string> &rootMoves, int depth,
+                  Engine *reference) {
   Finding f;
   std::vector<std::string> moves = rootMoves;
   std::string movedBy;
@@ -39,13 +65,26 @@ Finding findFault(Engine &engine, const std::string &fen, const std::vector<std:
     f.fen = text;
     std::vector<OurMove> ours;
     uint64_t ourTotal = 0;
-    // The counters of the plies below keep what the level above left there.
-    plyCount[d - 1] = 0;
-    divide(sideToMove, d, [&](const RootCount &root) {
-      ours.push_back({root.move, root.count});
-      ourTotal += root.count;
-      return true;
-    });
+    std::string referenceNote;
+    if (reference) {
+      EngineDivide base;
+      if (!reference->divide(fen, moves, d, base, f.failure)) {
+        f.result = Finding::ENGINE_FAILED;
+        f.referenceFailed = true;
+        f.lastLines = reference->lastLines();
+        return f;
+      }
+      referenceNote = takeReference(base, ours);
+      ourTotal = base.total;
+    } else {
+      // The counters of the plies below keep what the level above left there.
+      plyCount[d - 1] = 0;
+      divide(sideToMove, d, [&](const RootCount &root) {
+        ours.push_back({root.move, root.count});
+        ourTotal += root.count;
+        return true;
+      });
+    }
 
     EngineDivide theirs;
     f.queries++;
@@ -55,6 +94,11 @@ Finding findFault(Engine &engine, const std::string &fen, const std::vector<std:
       return f;
     }
     f.path.push_back({movedBy, d, ourTotal, theirs.total});
+    if (!referenceNote.empty()) {
+      f.result = Finding::DIFFERENT;
+      f.note = referenceNote;
+      return f;
+    }
 
     std::map<std::string, uint64_t> engineCounts;
     for (const EngineMove &m : theirs.moves) {
@@ -99,7 +143,8 @@ Finding findFault(Engine &engine, const std::string &fen, const std::vector<std:
       return f;
     }
     if (d == 1) {
-      f.note = "the engine counts a single move as more or less than one leaf";
+      f.note = std::string(reference ? "the engine or the reference" : "the engine") +
+               " counts a single move as more or less than one leaf";
       return f;
     }
     movedBy = uciText(down->move);

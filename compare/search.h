@@ -28,10 +28,14 @@ struct Finding {
   std::vector<MoveDifference> missing, extra, differing;  // at that position
   std::string note;      // a difference that is neither a missing nor an extra move
   std::string failure;   // ENGINE_FAILED: what went wrong
+  bool referenceFailed = false;  // ENGINE_FAILED: by the reference
   std::vector<std::string> lastLines;
   StrayLines stray;      // the engine's lines outside its answers
   int queries = 0;
 };
 
 // fen and rootMoves give the start; at most depth questions to the engine.
-Finding findFault(Engine &engine, const std::string &fen, const std::vector<std::string> &rootMoves, int depth);
+// With a reference, its divide takes the place of perft's own ("ours"), and a
+// reference whose moves are not the legal ones ends the search with a note.
+Finding findFault(Engine &engine, const std::string &fen, const std::vector<std::string> &rootMoves, int depth,
+                  Engine *reference = nullptr);
