@@ -28,12 +28,11 @@ bool readSeconds(const std::string &text, uint64_t &ms) {
 // "Name=Value": the name is what comes before the first '='. A line end in
 // either would start another command to the engine.
 std::string readSetOption(const std::string &text, std::pair<std::string, std::string> &option) {
+  if (text.find_first_of("\r\n") != std::string::npos) return "--setoption: a Name=Value that holds a line end";
   size_t equals = text.find('=');
   if (equals == std::string::npos) return "--setoption \"" + clip(text) + "\" is not Name=Value";
   option = {trim(text.substr(0, equals)), trim(text.substr(equals + 1))};
   if (option.first.empty()) return "--setoption \"" + clip(text) + "\" has an empty name";
-  if (text.find_first_of("\r\n") != std::string::npos)
-    return "--setoption \"" + clip(text) + "\" holds a line end";
   return "";
 }
 

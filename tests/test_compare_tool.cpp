@@ -213,6 +213,117 @@ TEST(Compare, StrayLinesAreNamedInTheReport) {
       << json.out;
 }
 
+// The options reach the engine after "uciok" and before the first question,
+// in the order given; a value may hold '=' and blanks; a name alone is a button.
+TEST(Compare, SetOptionsReachTheEngineInTheirOrder) {
+  TempFile log("");
+  ProgramRun run = compare({"--uci", fake("--uci --log " + shellQuote(log.path)), "2", "--setoption", "Hash=16",
+                            "--setoption=Skill Level=3", "--setoption", "Clear Hash=", "--setoption", "Path=a=b c"});
+  ASSERT_EQ(run.status, 0) << run.out << run.err;
+  std::vector<std::string> sent = lines(readFile(log.path));
+  ASSERT_GE(sent.size(), 6u) << readFile(log.path);
+  EXPECT_EQ(std::vector<std::string>(sent.begin(), sent.begin() + 6),
+            (std::vector<std::string>{"uci", "setoption name Hash value 16", "setoption name Skill Level value 3",
+                                      "setoption name Clear Hash", "setoption name Path value a=b c", "isready"}));
+}
+
+TEST(Compare, SetOptionsGoToAUciReferenceToo) {
+  TempFile engineLog(""), referenceLog("");
+  ProgramRun run = compare({"--perftree", fake(""), "2", "--reference-uci",
+                            fake("--uci --log " + shellQuote(referenceLog.path)), "--setoption", "Threads=1"});
+  ASSERT_EQ(run.status, 0) << run.out << run.err;
+  std::vector<std::string> sent = lines(readFile(referenceLog.path));
+  ASSERT_GE(sent.size(), 2u);
+  EXPECT_EQ(sent[1], "setoption name Threads value 1");
+}
+
+TEST(Compare, RefusesUnusableSetOptions) {
+  struct Refusal {
+    std::vector<std::string> args;
+    std::string message;
+  };
+  std::vector<Refusal> cases = {
+      {{"--perftree", "x", "3", "--setoption", "Hash=1"}, "--setoption is for a UCI engine"},
+      {{"--perftree", "x", "--reference", "y", "3", "--setoption", "Hash=1"}, "--setoption is for a UCI engine"},
+      {{"--uci", "x", "3", "--setoption", "Hash"}, "--setoption \"Hash\" is not Name=Value"},
+      {{"--uci", "x", "3", "--setoption", "=16"}, "--setoption \"=16\" has an empty name"},
+      {{"--uci", "x", "3", "--setoption", "  =16"}, "has an empty name"},
+      {{"--uci", "x", "3", "--setoption", "Hash=1\nquit"}, "--setoption: a Name=Value that holds a line end"},
+      {{"--uci", "x", "3", "--setoption"}, "--setoption needs a value"},
+      {{"--uci", "x", "3", "--reference", "y", "--reference-uci", "z"}, "one reference only"},
+  };
+  for (const Refusal &c : cases) {
+    ProgramRun run = compare(c.args);
+    EXPECT_EQ(run.status, 2) << c.message;
+    EXPECT_EQ(run.out, "");
+    EXPECT_TRUE(startsWith(run.err, "perft-compare: ")) << run.err;
+    EXPECT_NE(run.err.find(c.message), std::string::npos) << run.err;
+  }
+}
+
+struct ReferenceCase {
+  const char *name;
+  std::vector<std::string> sides;  // the engine's and the reference's options
+  std::string sideLines;           // the report's lines naming them, as a regular expression
+  const char *title;
+  std::string faultLine;
+};
+
+// Two outside engines compared: the one with the fault is found at its
+// position and move, whichever side it is on and whatever the protocols.
+TEST(Compare, ReferenceEngineTakesThePlaceOfPerft) {
+  const std::string deep = "r3k2r/p1ppqpb1/Bn2pnp1/3PN3/4P3/2B2Q1p/PPP2PPP/R3K2R b KQkq - 0 1";
+  const std::string missing = "--fault missing --move e8g8 --at '" + deep + "'";
+  const std::string extra = "--fault extra --move e1f2 --at '" + deep + "'";
+  std::vector<ReferenceCase> cases = {
+      {"faulty engine, uci both", {"--uci", fake("--uci " + missing), "--reference", fake("--uci --style shuffle")},
+       "  engine     \\(uci\\) .*\n  reference  \\(uci\\) .*--uci --style shuffle\n",
+       "moves of the reference that the engine lacks (1):", R"(  e8g8 +king, castling king-side +reference 1)"},
+      {"faulty engine, perftree reference", {"--uci", fake("--uci " + extra), "--reference-perftree", fake("")},
+       "  engine     \\(uci\\) .*\n  reference  \\(perftree\\) .*\n",
+       "moves of the engine that the reference does not list (1):",
+       R"(  e1f2 +not legal: no piece of the side to move \(black\) on e1 +engine [0-9]+)"},
+      {"faulty reference, perftree both", {"--perftree", fake(""), "--reference", fake(extra)},
+       "  engine     \\(perftree\\) .*\n  reference  \\(perftree\\) .*--fault extra.*\n",
+       "the reference's moves here are not the legal ones", "; it lists, not legal: e1f2"},
+  };
+  for (const ReferenceCase &c : cases) {
+    SCOPED_TRACE(c.name);
+    std::vector<std::string> args = c.sides;
+    args.insert(args.end(), {"4", KIWIPETE});
+    ProgramRun run = compare(args);
+    ASSERT_EQ(run.status, 1) << run.out << run.err;
+    EXPECT_TRUE(std::regex_search(run.out, std::regex(c.sideLines))) << run.out;
+    std::vector<std::string> path = section(run.out, "  path ");
+    ASSERT_EQ(path.size(), 4u) << run.out;
+    EXPECT_TRUE(startsWith(run.out.substr(run.out.find("  path ")), "  path       depth            reference")) << run.out;
+    for (size_t i = 0; i < 3; i++)
+      EXPECT_TRUE(startsWith(path[i + 1], "  " + std::vector<std::string>{"e2a6", "b4c3", "d2c3"}[i])) << path[i + 1];
+    EXPECT_EQ(section(run.out, "the fault is in the position 3 plies down, after e2a6 b4c3 d2c3:"),
+              std::vector<std::string>{deep});
+    size_t at = run.out.find(c.title);
+    ASSERT_NE(at, std::string::npos) << run.out;
+    std::string rest = run.out.substr(at + std::strlen(c.title));
+    std::string line = rest.substr(0, rest.find('\n'));
+    if (!line.empty()) EXPECT_TRUE(std::regex_match(line, std::regex(c.faultLine))) << line;
+    else EXPECT_TRUE(std::regex_match(lines(rest)[1], std::regex(c.faultLine))) << rest;
+    EXPECT_NE(run.out.find("\n4 questions to each engine\n"), std::string::npos) << run.out;
+  }
+  ProgramRun json = compare({"--uci", fake("--uci " + missing), "--reference", fake("--uci"), "4", KIWIPETE, "--json"});
+  EXPECT_EQ(json.status, 1);
+  EXPECT_TRUE(isJson(json.out)) << json.out;
+  EXPECT_NE(json.out.find("\"reference_protocol\": \"uci\""), std::string::npos) << json.out;
+  EXPECT_NE(json.out.find("{\"move\": \"e8g8\", \"what\": \"king, castling king-side\", \"reference\": 1}"),
+            std::string::npos)
+      << json.out;
+}
+
+TEST(Compare, UnusableReferenceIsNamed) {
+  ProgramRun run = compare({"--uci", fake("--uci"), "3", "--reference", fake("--uci --fault crash")});
+  EXPECT_EQ(run.status, 2) << run.out << run.err;
+  EXPECT_TRUE(startsWith(run.err, "perft-compare: the reference engine could not be used: ")) << run.err;
+}
+
 // Whether the process runs (a zombie has ended), from /proc.
 bool running(pid_t pid) {
   std::string stat = readFile("/proc/" + std::to_string(pid) + "/stat");
@@ -333,6 +444,21 @@ TEST(Compare, StockfishAgreesOnTheReferencePositions) {
     ProgramRun run = compare({"--uci", stockfish, std::to_string(REFERENCE_DEPTH), e.fen});
     EXPECT_EQ(run.status, 0) << e.fen << run.out << run.err;
     EXPECT_NE(run.out.find("equal: " + std::to_string(e.counts[REFERENCE_DEPTH - 1]) + " leaves"), std::string::npos)
+        << run.out;
+  }
+}
+
+// Stockfish against itself, an option set on both: the same counts.
+TEST(Compare, StockfishAgreesWithItselfAsReference) {
+  std::string stockfish = stockfishPath();
+  if (stockfish.empty()) GTEST_SKIP() << "stockfish is not installed";
+  for (const EpdEntry &e : readEpd(REFERENCE_EPD)) {
+    ProgramRun run = compare({"--uci", stockfish, "--reference", stockfish, "--setoption", "Hash=16",
+                              std::to_string(REFERENCE_DEPTH), e.fen});
+    EXPECT_EQ(run.status, 0) << e.fen << run.out << run.err;
+    EXPECT_TRUE(startsWith(run.out, "equal: " + std::to_string(e.counts[REFERENCE_DEPTH - 1]) + " leaves at depth " +
+                                        std::to_string(REFERENCE_DEPTH) + " from " + e.fen +
+                                        " (1 question to each engine)\n"))
         << run.out;
   }
 }

@@ -15,6 +15,8 @@
 // promotion letters, \r\n line ends, info lines around the answer, "e2e4 20"
 // and "Total nodes: N" instead of stockfish's "e2e4: 20" and "Nodes searched: N",
 // an extra "Nodes searched: 999" after each UCI answer.
+// --log FILE: each line read on standard input is added to FILE, so that a
+// test sees what the engine was sent and in which order.
 #include <unistd.h>
 
 #include <algorithm>
@@ -36,7 +38,7 @@
 
 namespace {
 
-std::string fault, faultMove, target, style;
+std::string fault, faultMove, target, style, logPath;
 // The faulty position as the search meets it: placement key, flags, side.
 uint64_t targetKey;
 int targetFlags, targetSide;
@@ -149,7 +151,9 @@ void setPosition(const std::string &fen, const std::string &moves) {
 int uciLoop() {
   std::string line;
   setPosition("rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR w KQkq - 0 1", "");
+  FILE *log = logPath.empty() ? nullptr : std::fopen(logPath.c_str(), "a");
   while (std::getline(std::cin, line)) {
+    if (log) std::fprintf(log, "%s\n", line.c_str()), std::fflush(log);
     std::vector<std::string> w = words(trim(line));
     if (w.empty()) continue;
     if (w[0] == "quit") break;
@@ -170,6 +174,7 @@ int uciLoop() {
     }
     std::fflush(stdout);
   }
+  if (log) std::fclose(log);
   return 0;
 }
 
@@ -186,6 +191,7 @@ int main(int argc, char **argv) {
     else if (a == "--at" && i + 1 < argc) target = argv[++i];
     else if (a == "--move" && i + 1 < argc) faultMove = argv[++i];
     else if (a == "--style" && i + 1 < argc) style = argv[++i];
+    else if (a == "--log" && i + 1 < argc) logPath = argv[++i];
     else rest.push_back(a);
   }
   if (!target.empty()) {
