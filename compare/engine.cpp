@@ -3,6 +3,7 @@
 
 #include "common/startup.h"
 #include "common/toolargs.h"
+#include "position/castling.h"
 
 namespace {
 
@@ -81,6 +82,8 @@ class UciEngine : public Engine {
     started = true;
     for (const char *step : {"uci", "isready"}) {
       std::string expected = step == std::string("uci") ? "uciok" : "readyok";
+      // A Chess960 game is asked for before the engine reads its first position.
+      if (step == std::string("isready") && castlingRules.chess960) child.send("setoption name UCI_Chess960 value true");
       if (!child.send(step)) return failure = "the engine " + child.stop() + " at once", false;
       uint64_t deadline = tickCount() + timeoutMs;
       std::string line;

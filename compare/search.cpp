@@ -56,6 +56,10 @@ Finding findFault(Engine &engine, const std::string &fen, const std::vector<std:
     }
     f.path.push_back({movedBy, d, ourTotal, theirs.total});
 
+    // A castling in the form the engine chose, king step or king takes rook,
+    // is taken as ours.
+    for (EngineMove &m : theirs.moves)
+      if (Move move = findUciMove(sideToMove, m.text); move && isCastling(move)) m.text = uciText(move);
     std::map<std::string, uint64_t> engineCounts;
     for (const EngineMove &m : theirs.moves) {
       if (engineCounts.count(m.text)) {

@@ -52,7 +52,7 @@ int countFor(MoveList &list) {
     Square sq = popLowest(set);
     Bitboard rank = rankAttacks(sq, occupied);
     count += popCount((rank | fileAttacks(sq, occupied)) & ~own);
-    if (stateFlags & castleRightsOf(S)) count += castlingThrough(sq, S, rank, kingTargets, safe) != 0;
+    if (stateFlags & castleRightsOf(S)) count += castlingThrough(sq, S, kingTargets, safe) != 0;
   }
   set = pieceBoards[QUEEN] & free;
   while (set) {

@@ -253,7 +253,7 @@ TEST(UciMoveText, CastlingPromotionAndEnPassant) {
   EXPECT_EQ(findUciMove(WHITE, "d7c8N"), findUciMove(WHITE, "d7c8n"));
   EXPECT_EQ(findUciMove(WHITE, "d7c8"), 0) << "a promotion needs its letter";
   EXPECT_EQ(findUciMove(WHITE, "d7c8k"), 0);
-  EXPECT_EQ(findUciMove(WHITE, "e1h1"), 0) << "castling is the king's move, not king takes rook";
+  EXPECT_EQ(findUciMove(WHITE, "e1h1"), findUciMove(WHITE, "e1g1")) << "king takes rook is read as castling too";
   setFen("8/8/8/3pP3/8/8/8/K6k w - d6 0 1");
   EXPECT_EQ(moveCaptured(findUciMove(WHITE, "e5d6")), ENPASSANT);
   for (const char *text : {"e2e4", "a1h8", "e7e8q", "e7e8Q", "b2b1n"}) EXPECT_TRUE(isUciText(text)) << text;

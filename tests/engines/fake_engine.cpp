@@ -27,6 +27,7 @@
 #include "common/ucimove.h"
 #include "movegen/count.h"
 #include "movegen/generate.h"
+#include "position/castling.h"
 #include "position/fen.h"
 #include "position/makemove.h"
 #include "position/position.h"
@@ -144,6 +145,8 @@ int uciLoop() {
       if (hasStyle("info")) say("info string a fake engine for tests");
       say("id name fake");
       say("uciok");
+    } else if (w[0] == "setoption" && w.size() == 5 && w[2] == "UCI_Chess960") {
+      chess960Reading = w[4] == "true";
     } else if (w[0] == "isready") {
       say("readyok");
     } else if (w[0] == "position" && w.size() > 2 && w[1] == "fen") {
