@@ -108,7 +108,7 @@ inline Bitboard enPassantTakers(int ep, int side, Square k, Bitboard pawns) {
 // no square that the king crosses or lands on attacked (b1 and b8 may be). The
 // king is not in check here: a side in check gets the evasions. A castling
 // rook pinned along the first rank is never visited, and rightly: it shields
-// the king's target, as in "8/8/8/8/8/8/8/rRK1k3 w B - 0 1" (Chess960, the
+// the king's target, as in "4k3/8/8/8/8/8/8/qRK5 w B - 0 1" (Chess960, the
 // king stays on c1 and the rook goes to d1, opening a1-c1).
 // `known` holds squares already tested for attack and `safe` those of them
 // found safe: the squares the king crosses are often its own targets.
