@@ -10,9 +10,11 @@
 // move's subtree), or the printed total is one too many.
 // --fault crash|hang|garbage: on a perft question, dies of SIGABRT after a
 // line, waits forever, or prints lines that are no answer.
-// --style shuffle,upper,crlf,info,plain: reversed move order, upper-case
-// promotion letters, \r\n line ends, info lines around the answer, "e2e4 20"
-// and "Total nodes: N" instead of stockfish's "e2e4: 20" and "Nodes searched: N".
+// --style shuffle,upper,crlf,info,plain,rookcastle: reversed move order,
+// upper-case promotion letters, \r\n line ends, info lines around the answer,
+// "e2e4 20" and "Total nodes: N" instead of stockfish's "e2e4: 20" and "Nodes
+// searched: N", castling as king takes rook ("e1h1") in standard chess too.
+// setoption name UCI_Chess960 value true reads the positions as Chess960.
 #include <unistd.h>
 
 #include <algorithm>
@@ -60,6 +62,10 @@ std::vector<Line> divideHere(int depth) {
   SavedPosition saved = savePosition();
   for (int i = 1; i <= list[0]; i++) {
     std::string text = uciText(list[i]);
+    if (hasStyle("rookcastle") && isCastling(list[i])) {
+      Square rook = castlingRightTo(moveTo(list[i])).rook;
+      text = text.substr(0, 2) + char('a' + (rook & 7)) + char('1' + (rook >> 3));
+    }
     if (here && fault == "missing" && text == faultMove) continue;
     uint64_t n = 1;
     if (depth > 1) {
