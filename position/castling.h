@@ -21,10 +21,10 @@ struct CastlingRight {
 struct CastlingRules {
   CastlingRight rights[2][2];  // by colour, then wing: 0 the queen side (c-file), 1 the king side (g-file)
   // Folded into hashKey (and its like into the threaded count's second key,
-  // castlingSalt below): 0 when every
-  // right's rook stands on its standard corner, otherwise a key for each right
-  // whose rook does not, so that two games with the same placement and rights
-  // bits but other castling rooks never share table entries.
+  // castlingSalt below): 0 when every right's rook stands on its corner, else
+  // a key for each right whose rook does not, so that two games with the same
+  // placement and rights bits but other castling rooks never share table
+  // entries (the UCI front end and the suite keep their tables across games).
   uint64_t hashSalt;
   bool chess960;  // read as Chess960: move texts name castling as such
 };

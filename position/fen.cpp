@@ -188,7 +188,6 @@ const char *parseFen(const char *text) {
   readCastling(castling);
   hashKey ^= castlingRules.hashSalt;
 
-
   if (ep[0] != '-') {
     if (ep[0] < 'a' || ep[0] > 'h' || ep[1] < '1' || ep[1] > '8' || ep[2])
       return fail("the en-passant field \"%s\" is not a square a1..h8", ep);

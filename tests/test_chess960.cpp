@@ -44,6 +44,7 @@ const Counted HAND_MADE[] = {
     {"rook shields the king's target", "4k3/8/8/8/8/8/8/qRK5 w B - 0 1", {4, 65, 876, 19079, 256258}},
     {"rook shields the king's path", "4k3/8/8/8/8/8/8/rR1K4 w B - 0 1", {7, 84, 1190, 18483, 299776}},
     {"king's target attacked through the rook", "4k3/8/8/8/8/8/8/5KRq w G - 0 1", {4, 65, 876, 19070, 256825}},
+    {"no castling out of check", "1r2k3/8/8/8/8/8/8/1K4R1 w G - 0 1", {4, 60, 858, 13415, 202822}},
     {"castling through an attacked square", "4k3/8/8/8/8/8/5r2/1K4R1 w G - 0 1", {14, 231, 3200, 50410, 748007}},
     {"only the rook's path attacked", "4k3/8/8/8/8/8/1r6/R5K1 w A - 0 1", {15, 247, 3367, 54049, 803413}},
     {"two rooks on one side, the inner named", "3k2rr/8/8/8/8/8/8/3K2RR w Gg - 0 1", {21, 361, 8230, 177946, 4207334}},

@@ -253,7 +253,9 @@ TEST(Suite, Chess960FilesPassWithTheOption) {
   for (const char *path : {CHESS960_STARTS, CHESS960_RANDOM}) {
     size_t positions = readEpd(path).size();
     ASSERT_GT(positions, 100u) << path;
-    for (std::vector<std::string> extra : {std::vector<std::string>{}, {"--threads", "4", "--hash", "64M"}}) {
+    // Each position clears its table: a smaller one under the sanitizers.
+    std::string hash = bySanitizers<const char *>("16M", "64M");
+    for (std::vector<std::string> extra : {std::vector<std::string>{}, {"--threads", "4", "--hash", hash}}) {
       std::vector<std::string> args = {"--chess960", path, "--depth", std::to_string(depth)};
       args.insert(args.end(), extra.begin(), extra.end());
       ProgramRun run = suite(args);
