@@ -64,9 +64,9 @@ inline constexpr int castleRightsOf(int side) { return (CASTLE_WK | CASTLE_WQ) <
 
 // Castling is a king move with this bit set: from the king's square to its
 // target, the rook's squares following from the game's castling rules. The
-// bit tells a castling apart from a king step to the same square (Chess960:
-// "5rkr/8/8/8/8/8/8/5RKR w HFhf - 0 1" has no Kg1-g1, but castles short with
-// the king staying on g1).
+// bit alone tells Kf1-g1 from the short castling in Chess960's
+// "4k3/8/8/8/8/8/8/5K1R w H - 0 1", and makes a castling of a king already on
+// g1 (from == to) a move.
 inline constexpr int CASTLING_FLAG = 1 << 22;
 
 inline constexpr bool isCastling(Move move) { return move & CASTLING_FLAG; }
