@@ -112,29 +112,33 @@ inline Bitboard enPassantTakers(int ep, int side, Square k, Bitboard pawns) {
 // king stays on c1 and the rook goes to d1, opening a1-c1).
 // `known` holds squares already tested for attack and `safe` those of them
 // found safe: the squares the king crosses are often its own targets.
-inline bool castlingAllowed(const CastlingRight &row, int side, Bitboard known, Bitboard safe) {
-  if (occupied & row.empty) return false;
-  for (Bitboard path = row.safe; path;) {
-    Square t = popLowest(path);
-    if ((known & squareBit[t]) ? !(safe & squareBit[t]) : isAttacked(t, side)) return false;
-  }
+inline bool kingPathSafe(const CastlingRight &row, int side, Bitboard known, Bitboard safe) {
+  if (row.safe & known & ~safe) return false;
+  for (Bitboard path = row.safe & ~known; path;)
+    if (isAttacked(popLowest(path), side)) return false;
   return true;
+}
+
+// The parts of each test are joined without branches: most of the time one
+// of them fails, and which one varies from node to node.
+inline bool castlingOpen(const CastlingRight &row, Bitboard rook) {
+  return ((stateFlags & row.right) != 0) & ((rook & squareBit[row.rook]) != 0) & ((occupied & row.empty) == 0);
 }
 
 // The castling move tied to the rook on q, or 0; the generator lists it right
 // after that rook's moves.
 inline Move castlingThrough(Square q, int side, Bitboard known = 0, Bitboard safe = 0) {
   for (const CastlingRight &row : castlingRules.rights[side])
-    if (q == row.rook && (stateFlags & row.right)) return castlingAllowed(row, side, known, safe) ? row.move : 0;
+    if (castlingOpen(row, squareBit[q])) return kingPathSafe(row, side, known, safe) ? row.move : 0;
   return 0;
 }
 
-// The number of castlings of side, for the counter and the statistics' leaves,
-// which need no order: once per node rather than once per rook. A right's rook
-// stands on its square while the right is held; it must be in `unpinned`.
+// The number of castlings of side, for the counter, which needs no order:
+// once per node rather than once per rook. A right's rook stands on its
+// square while the right is held; it must be in `unpinned`.
 inline int castlingCount(int side, Bitboard unpinned, Bitboard known, Bitboard safe) {
   int n = 0;
   for (const CastlingRight &row : castlingRules.rights[side])
-    n += (stateFlags & row.right) && (unpinned & squareBit[row.rook]) && castlingAllowed(row, side, known, safe);
+    if (castlingOpen(row, unpinned)) n += kingPathSafe(row, side, known, safe);
   return n;
 }

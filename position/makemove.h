@@ -26,7 +26,9 @@ inline uint64_t placementDelta(const uint64_t *keys, Move move, int side) {
       delta ^= key(side ^ 1, captured, to);
   }
   if (isPromotion(piece, from, to)) delta ^= key(side, PAWN, to) ^ key(side, movePromotion(move), to);
-  if (isCastling(move)) {
+  // The piece test first: it keeps the branches of the standard-only code
+  // (and its branch-prediction rate) in the search's loop over the children.
+  if (piece == KING && isCastling(move)) {
     int rookFrom, rookTo;
     castlingRook(to, rookFrom, rookTo);
     delta ^= key(side, ROOK, rookFrom) ^ key(side, ROOK, rookTo);
