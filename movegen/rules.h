@@ -138,7 +138,14 @@ inline Move castlingThrough(Square q, int side, Bitboard known = 0, Bitboard saf
 // square while the right is held; it must be in `unpinned`.
 inline int castlingCount(int side, Bitboard unpinned, Bitboard known, Bitboard safe) {
   int n = 0;
-  for (const CastlingRight &row : castlingRules.rights[side])
-    if (castlingOpen(row, unpinned)) n += kingPathSafe(row, side, known, safe);
+  for (const CastlingRight &row : castlingRules.rights[side]) {
+    if (!(stateFlags & row.right) || !(unpinned & squareBit[row.rook])) continue;
+    // kingPathSafe's test written out: the counter runs at every leaf parent,
+    // and this shape costs the fewest instructions and mispredictions there.
+    if ((occupied & row.empty) || (row.safe & known & ~safe)) continue;
+    bool attacked = false;
+    for (Bitboard path = row.safe & ~known; path && !attacked;) attacked = isAttacked(popLowest(path), side);
+    n += !attacked;
+  }
   return n;
 }
