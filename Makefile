@@ -64,7 +64,7 @@ test-sanitize:
 test-tsan:
 	@$(call configure,$(TSAN),-DCMAKE_BUILD_TYPE=Release -DPERFT_TSAN=ON)
 	cmake --build $(TSAN) -j $(JOBS) --target unit_tests
-	TSAN_OPTIONS=halt_on_error=1 ./$(TSAN)/tests/unit_tests --gtest_filter='Parallel*:SharedTable*:StatsThreads*'
+	TSAN_OPTIONS=halt_on_error=1 ./$(TSAN)/tests/unit_tests --gtest_filter='Parallel*:SharedTable*:StatsThreads*:Chess960*'
 
 # Whole-program timings against the published counts (and stockfish, when it is
 # installed); then the micro-benchmarks of the hot operations.

@@ -3,6 +3,7 @@
 
 #include <cstdio>
 
+#include "position/castling.h"
 #include "position/position.h"
 
 void printBoard() {
@@ -21,6 +22,12 @@ void printBoard() {
 void formatMove(Move move, char out[8]) {
   int from = moveFrom(move), to = moveTo(move);
   char *p = out;
+  // In Chess960 a castling would read as a king step ("Kf1-g1" both ways).
+  if (isCastling(move) && castlingRules.chess960) {
+    for (const char *c = (to & 7) == 6 ? "O-O" : "O-O-O"; *c; c++) *p++ = *c;
+    *p = 0;
+    return;
+  }
   *p++ = pieceLetters[movePiece(move)];
   *p++ = char('a' + (from & 7));
   *p++ = char('1' + (from >> 3));

@@ -8,7 +8,8 @@
 void printBoard();
 
 // "Pe2-e4", "Pe5xd6", "Pb2xa1q": piece letter, from, "-" or "x", to, and the
-// promotion letter; no line end.
+// promotion letter; no line end. A Chess960 castling is "O-O" (g-file) or
+// "O-O-O" (c-file).
 void printMove(Move move);
 
 // The same text into out, with its terminating zero.

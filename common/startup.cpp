@@ -7,6 +7,7 @@
 
 #include "attacks/attacks.h"
 #include "perft/perft.h"
+#include "position/castling.h"
 #include "position/fen.h"
 #include "position/zobrist.h"
 
@@ -23,6 +24,7 @@ void buildTables() {
   initLeaperTable(kingAttacks, kingOffsets);
   initPawnTables(pawnPushes[WHITE], pawnAttacks[WHITE], WHITE);
   initPawnTables(pawnPushes[BLACK], pawnAttacks[BLACK], BLACK);
+  setStandardCastling();
 }
 
 bool readDepth(const char *text, long long *value) {
@@ -96,10 +98,9 @@ std::vector<std::string> describeUnusualFen(const char *fen) {
   }
   const char *q = sideStart + 1;
   std::string castling = nextField(q);
-  if (castling.find_first_not_of("KQkq-") != std::string::npos)
+  if (castling.find_first_not_of("KQkqABCDEFGHabcdefgh-") != std::string::npos)
     notes.push_back("the castling field \"" + castling.substr(0, 40) +
-                    "\" holds letters other than KQkq, which are dropped: castling rights given by file "
-                    "(Shredder-FEN, X-FEN) are not supported");
+                    "\" holds letters other than KQkq and the files A-H, a-h, which are dropped");
   return notes;
 }
 
@@ -107,6 +108,8 @@ const char *loadPosition(const char *fen, const std::string &prefix) {
   if (const char *error = parseFen(fen)) return error;
   for (const std::string &note : describeUnusualFen(fen))
     std::fprintf(stderr, "%swarning: %s\n", prefix.c_str(), note.c_str());
+  for (int n = 0; n < castlingNoteTotal(); n++)
+    std::fprintf(stderr, "%swarning: %s\n", prefix.c_str(), castlingNote(n));
   char problems[256];
   describeIllegalPosition(problems, sizeof problems);
   if (problems[0])
@@ -118,6 +121,16 @@ bool loadPositionOrSay(const char *fen, const std::string &prefix, const std::st
   const char *error = loadPosition(fen, prefix);
   if (error) std::fprintf(stderr, "%sinvalid FEN: %s\n", errorPrefix.c_str(), error);
   return !error;
+}
+
+void takeChess960Option(int &argc, char **argv) {
+  int kept = 1;
+  for (int i = 1; i < argc; i++) {
+    if (!std::strcmp(argv[i], "--chess960")) chess960Reading = true;
+    else argv[kept++] = argv[i];
+  }
+  argc = kept;
+  argv[argc] = nullptr;
 }
 
 uint64_t tickCount() {

@@ -22,7 +22,7 @@ void describeIllegalPosition(char *out, int size);
 
 // What the lenient reading of a FEN text accepts although the text is almost
 // surely not what was meant: a side field other than w or b, castling letters
-// other than KQkq. Empty when there is nothing to say.
+// other than KQkq and file letters. Empty when there is nothing to say.
 std::vector<std::string> describeUnusualFen(const char *fen);
 
 // Reads the FEN into the position and, when the text is unusual (above) or
@@ -35,6 +35,11 @@ const char *loadPosition(const char *fen, const std::string &prefix);
 // The same for a FEN from a command line: on the reader's error, the line
 // errorPrefix, "invalid FEN: " and the error on standard error, and false.
 bool loadPositionOrSay(const char *fen, const std::string &prefix, const std::string &errorPrefix);
+
+// Takes every --chess960 out of the command line (argc follows) and, when
+// there was one, reads castling rights as Chess960 (chess960Reading). Every
+// program accepts it anywhere.
+void takeChess960Option(int &argc, char **argv);
 
 // Milliseconds from a monotonic clock.
 uint64_t tickCount();

@@ -3,6 +3,7 @@
 
 #include "common/toolargs.h"
 #include "movegen/generate.h"
+#include "position/castling.h"
 #include "position/makemove.h"
 #include "position/position.h"
 
@@ -12,11 +13,26 @@ bool isSquare(char file, char rank) { return file >= 'a' && file <= 'h' && rank 
 
 char lower(char c) { return c >= 'A' && c <= 'Z' ? char(c + 32) : c; }
 
+std::string squarePair(Square from, Square to) {
+  return {char('a' + (from & 7)), char('1' + (from >> 3)), char('a' + (to & 7)), char('1' + (to >> 3))};
+}
+
+// The castling's other text, read but not written: the king's step to its
+// target in Chess960, king takes rook in standard chess; "" when there is
+// none (a king on g1 castling short does not step).
+std::string otherCastlingText(Move move) {
+  Square from = moveFrom(move), to = moveTo(move);
+  if (!castlingRules.chess960) return squarePair(from, castlingRightTo(to).rook);
+  return from == to ? "" : squarePair(from, to);
+}
+
 }  // namespace
 
 std::string uciText(Move move) {
   int from = moveFrom(move), to = moveTo(move);
-  std::string text{char('a' + (from & 7)), char('1' + (from >> 3)), char('a' + (to & 7)), char('1' + (to >> 3))};
+  // Chess960 castling is king takes own rook, as UCI_Chess960 engines write it.
+  if (isCastling(move) && castlingRules.chess960) return squarePair(from, castlingRightTo(to).rook);
+  std::string text = squarePair(from, to);
   if (movePromotion(move)) text += char(pieceLetters[movePromotion(move)] + 32);
   return text;
 }
@@ -33,9 +49,16 @@ Move findUciMove(int side, std::string_view text) {
   if (wanted.size() == 5) wanted[4] = lower(wanted[4]);
   MoveList list;
   generateMoves(side, list);
-  for (int i = 1; i <= list[0]; i++)
+  Move other = 0;
+  int others = 0;
+  for (int i = 1; i <= list[0]; i++) {
     if (uciText(list[i]) == wanted) return list[i];
-  return 0;
+    if (isCastling(list[i]) && otherCastlingText(list[i]) == wanted) other = list[i], others++;
+  }
+  // The other form of a castling only where no move has it as its own text
+  // ("f1g1" in Chess960 is the king's step when it has one) and no other
+  // castling shares it.
+  return others == 1 ? other : 0;
 }
 
 std::string playUciMoves(std::string_view moves) {

@@ -1,7 +1,9 @@
 // UCI move text, the notation of engines and their front ends: from and to
 // square, and a promotion letter ("e2e4", "e7e8q"); castling is the king's move
-// ("e1g1"). Moves are looked up in the generator's list, so that only legal
-// ones are ever made.
+// ("e1g1") in standard chess and king takes own rook in Chess960 ("e1h1", as
+// UCI_Chess960 engines write it). Moves are looked up in the generator's list,
+// so that only legal ones are ever made; the other form of castling is read
+// too where no other move has that text.
 #pragma once
 
 #include <string>
@@ -9,7 +11,7 @@
 
 #include "position/types.h"
 
-// "e2e4", "e1g1", "e7e8q".
+// "e2e4", "e1g1" (Chess960 "e1h1"), "e7e8q".
 std::string uciText(Move move);
 
 // Whether the text has the form of a UCI move: two squares a1..h8 and an

@@ -16,11 +16,11 @@ Square squareOf(const std::string &text, int at) { return (text[at + 1] - '1') *
 }  // namespace
 
 std::string describeMove(Move move) {
-  int side = sideToMove, from = moveFrom(move), to = moveTo(move);
+  int side = sideToMove, to = moveTo(move);
   std::string what = PIECE_NAMES[movePiece(move)];
   if (moveCaptured(move) == ENPASSANT) what += ", en passant";
   else if (moveCaptured(move)) what += std::string(", capture of a ") + PIECE_NAMES[moveCaptured(move)];
-  if (movePiece(move) == KING && isCastling(from, to))
+  if (isCastling(move))
     what += (to & 7) == 6 ? ", castling king-side" : ", castling queen-side";
   if (movePromotion(move)) what += std::string(", promotion to a ") + PIECE_NAMES[movePromotion(move)];
   SavedPosition saved = savePosition();
@@ -45,7 +45,7 @@ std::string describeForeignMove(const std::string &text) {
   else if (colourBoards[side ^ 1] & squareBit[to])
     what += std::string(", capture of a ") + PIECE_NAMES[pieceAt(to)];
   else if (piece == PAWN && ((from ^ to) & 7) && to == (stateFlags & EP_MASK)) what += ", en passant";
-  if (piece == KING && (from == 4 || from == 60) && isCastling(from, to))
+  if (piece == KING && (from == 4 || from == 60) && ((from ^ to) & 3) == 2)
     what += (to & 7) == 6 ? ", castling king-side" : ", castling queen-side";
   if (text.size() == 5) what += std::string(", promotion to a ") + PIECE_NAMES[std::string(" pnk brq").find(text[4])];
   return what;

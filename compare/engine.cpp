@@ -4,6 +4,7 @@
 #include "common/lines.h"
 #include "common/startup.h"
 #include "common/toolargs.h"
+#include "position/castling.h"
 
 namespace {
 
@@ -129,10 +130,14 @@ class UciEngine : public Engine {
     started = true;
     for (const char *step : {"uci", "isready"}) {
       std::string expected = step == std::string("uci") ? "uciok" : "readyok";
-      if (expected == "readyok")
+      if (expected == "readyok") {
+        // A Chess960 game is asked for before the engine reads its first position.
+        if (castlingRules.chess960 && !child.send("setoption name UCI_Chess960 value true"))
+          return failure = "the engine " + child.stop() + " before its options were sent", false;
         for (const auto &[name, value] : options)
           if (!child.send("setoption name " + name + (value.empty() ? "" : " value " + value)))
             return failure = "the engine " + child.stop() + " before its options were sent", false;
+      }
       if (!child.send(step)) return failure = "the engine " + child.stop() + " at once", false;
       uint64_t deadline = tickCount() + timeoutMs;
       std::string line;

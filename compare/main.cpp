@@ -14,6 +14,7 @@
 #include "compare/search.h"
 
 int main(int argc, char **argv) {
+  takeChess960Option(argc, argv);
   CompareOptions o;
   if (int status = readCompareOptions(argc, argv, o); status >= 0) return status;
   buildTables();

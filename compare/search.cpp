@@ -100,6 +100,10 @@ Finding findFault(Engine &engine, const std::string &fen, const std::vector<std:
       return f;
     }
 
+    // A castling in the form the engine chose, king step or king takes rook,
+    // is taken as ours.
+    for (EngineMove &m : theirs.moves)
+      if (Move move = findUciMove(sideToMove, m.text); move && isCastling(move)) m.text = uciText(move);
     std::map<std::string, uint64_t> engineCounts;
     for (const EngineMove &m : theirs.moves) {
       if (engineCounts.count(m.text)) {

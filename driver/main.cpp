@@ -33,6 +33,7 @@ void warnIgnoredArguments(int argc, char **argv, int firstIgnored) {
 }  // namespace
 
 int main(int argc, char **argv) {
+  takeChess960Option(argc, argv);
   if (argc > 1)
     if (int status = answerHelpOrVersion(argv[1], "perft", USAGE, VERSION); status >= 0) return status;
   if (argc > 1 && !std::strcmp(argv[1], "--job")) return runJob(argc, argv);

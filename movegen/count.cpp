@@ -50,10 +50,9 @@ int countFor(MoveList &list) {
   set = pieceBoards[ROOK] & free;
   while (set) {
     Square sq = popLowest(set);
-    Bitboard rank = rankAttacks(sq, occupied);
-    count += popCount((rank | fileAttacks(sq, occupied)) & ~own);
-    if (stateFlags & castleRightsOf(S)) count += castlingThrough(sq, S, rank, kingTargets, safe) != 0;
+    count += popCount((rankAttacks(sq, occupied) | fileAttacks(sq, occupied)) & ~own);
   }
+  if (stateFlags & castleRightsOf(S)) count += castlingCount(S, free, kingTargets, safe);
   set = pieceBoards[QUEEN] & free;
   while (set) {
     Square sq = popLowest(set);

@@ -55,7 +55,7 @@ int generateMoves(int s, MoveList &list) {
     Bitboard a = rank | fileAttacks(q, occupied);
     appendMoves(q, s, ROOK, a & enemy, a & empty, list);
     if (stateFlags & castleRightsOf(s)) {
-      Move castle = castlingThrough(q, s, rank);
+      Move castle = castlingThrough(q, s);
       if (castle) list[++list[0]] = castle;
     }
   }

@@ -4,6 +4,7 @@
 
 #include "attacks/attacks.h"
 #include "movegen/evasions.h"
+#include "position/castling.h"
 
 // The start of both: the checkers of the side's king on k and its pinned
 // pieces. In check the evasions are the whole list and the number of checkers
@@ -103,29 +104,48 @@ inline Bitboard enPassantTakers(int ep, int side, Square k, Bitboard pawns) {
   return legal;
 }
 
-// Castling through the unpinned rook on q: the right, the empty path (the
-// rook's rank attacks reach the king's square) and the two squares the king
-// crosses and lands on not attacked. b1 and b8 may be attacked.
-struct CastlingRow {
-  int right;
-  Square rook, king, cross, land;
-  Move move;
-};
-inline constexpr CastlingRow CASTLING_ROWS[2][2] = {
-    {{CASTLE_WQ, 0, 4, 3, 2, encodeMove(4, 2, WHITE, KING)}, {CASTLE_WK, 7, 4, 5, 6, encodeMove(4, 6, WHITE, KING)}},
-    {{CASTLE_BQ, 56, 60, 59, 58, encodeMove(60, 58, BLACK, KING)},
-     {CASTLE_BK, 63, 60, 61, 62, encodeMove(60, 62, BLACK, KING)}}};
-
-// The castling move tied to the rook on q, whose rank attacks are given, or 0.
+// Castling with the unpinned rook on q: the right held, its path empty, and
+// no square that the king crosses or lands on attacked (b1 and b8 may be). The
+// king is not in check here: a side in check gets the evasions. A castling
+// rook pinned along the first rank is never visited, and rightly: it shields
+// the king's target, as in "4k3/8/8/8/8/8/8/qRK5 w B - 0 1" (Chess960, the
+// king stays on c1 and the rook goes to d1, opening a1-c1).
 // `known` holds squares already tested for attack and `safe` those of them
-// found safe: the square the king crosses is one of its own targets.
-inline Move castlingThrough(Square q, int side, Bitboard rookRankAttacks, Bitboard known = 0, Bitboard safe = 0) {
-  for (const CastlingRow &row : CASTLING_ROWS[side]) {
-    if (q != row.rook || !(stateFlags & row.right)) continue;
-    if (!(rookRankAttacks & squareBit[row.king])) return 0;
-    bool crossAttacked = (known & squareBit[row.cross]) ? !(safe & squareBit[row.cross]) : isAttacked(row.cross, side);
-    if (crossAttacked || isAttacked(row.land, side)) return 0;
-    return row.move;
-  }
+// found safe: the squares the king crosses are often its own targets.
+inline bool kingPathSafe(const CastlingRight &row, int side, Bitboard known, Bitboard safe) {
+  if (row.safe & known & ~safe) return false;
+  for (Bitboard path = row.safe & ~known; path;)
+    if (isAttacked(popLowest(path), side)) return false;
+  return true;
+}
+
+// The parts of each test are joined without branches: most of the time one
+// of them fails, and which one varies from node to node.
+inline bool castlingOpen(const CastlingRight &row, Bitboard rook) {
+  return ((stateFlags & row.right) != 0) & ((rook & squareBit[row.rook]) != 0) & ((occupied & row.empty) == 0);
+}
+
+// The castling move tied to the rook on q, or 0; the generator lists it right
+// after that rook's moves.
+inline Move castlingThrough(Square q, int side, Bitboard known = 0, Bitboard safe = 0) {
+  for (const CastlingRight &row : castlingRules.rights[side])
+    if (castlingOpen(row, squareBit[q])) return kingPathSafe(row, side, known, safe) ? row.move : 0;
   return 0;
+}
+
+// The number of castlings of side, for the counter, which needs no order:
+// once per node rather than once per rook. A right's rook stands on its
+// square while the right is held; it must be in `unpinned`.
+inline int castlingCount(int side, Bitboard unpinned, Bitboard known, Bitboard safe) {
+  int n = 0;
+  for (const CastlingRight &row : castlingRules.rights[side]) {
+    if (!(stateFlags & row.right) || !(unpinned & squareBit[row.rook])) continue;
+    // kingPathSafe's test written out: the counter runs at every leaf parent,
+    // and this shape costs the fewest instructions and mispredictions there.
+    if ((occupied & row.empty) || (row.safe & known & ~safe)) continue;
+    bool attacked = false;
+    for (Bitboard path = row.safe & ~known; path && !attacked;) attacked = isAttacked(popLowest(path), side);
+    n += !attacked;
+  }
+  return n;
 }

@@ -10,6 +10,8 @@
 #include <thread>
 #include <vector>
 
+#include "position/castling.h"
+
 __thread uint64_t verifyHash;
 SharedTable sharedTable;
 
@@ -38,7 +40,7 @@ uint64_t mappingBytes;
 alignas(64) constinit const KeyTable verifyTable = splitmix64Keys();
 
 uint64_t placementVerifyKey() {
-  uint64_t key = 0;
+  uint64_t key = castlingSalt(verifyKeys);
   for (int c = 0; c < 2; c++)
     for (int p : {PAWN, KNIGHT, KING, BISHOP, ROOK, QUEEN})
       for (Bitboard set = pieceBoards[p] & colourBoards[c]; set;) key ^= verifyKeys[(c * 8 + p) * 64 + popLowest(set)];

@@ -6,6 +6,7 @@
 #include <cstdio>
 #include <cstring>
 
+#include "position/castling.h"
 #include "position/zobrist.h"
 
 namespace {
@@ -48,6 +49,90 @@ void place(int colour, int code, Square square) {
 
 bool has(int colour, int code, Square square) {
   return pieceBoards[code] & colourBoards[colour] & squareBit[square];
+}
+
+char castlingNotes[4][200];
+int castlingNoteCount;
+
+__attribute__((format(printf, 1, 2))) void note(const char *format, ...) {
+  if (castlingNoteCount == 4) return;
+  va_list args;
+  va_start(args, format);
+  std::vsnprintf(castlingNotes[castlingNoteCount++], sizeof castlingNotes[0], format, args);
+  va_end(args);
+}
+
+const char *const COLOUR_NAMES[2] = {"white", "black"};
+const char *const WING_NAMES[2] = {"queen", "king"};
+
+// The rook of colour on its first rank that the letter names, or -1: a file
+// letter names its file; K or Q the outermost rook on that side of the king
+// (X-FEN). Chess960 only; standard chess reads K and Q as h1 and a1.
+Square namedRook(int colour, Square king, int wing, int file) {
+  Square base = colour ? 56 : 0;
+  if (file >= 0) return has(colour, ROOK, base + file) ? base + file : -1;
+  int step = wing ? 1 : -1;
+  Square found = -1;
+  for (int f = (king & 7) + step; f >= 0 && f < 8; f += step)
+    if (has(colour, ROOK, base + f)) found = base + f;
+  return found;
+}
+
+// The castling field: KQkq, and file letters A-H and a-h (Shredder-FEN, or
+// X-FEN naming an inner rook). A file letter, or chess960Reading, makes the
+// game Chess960; otherwise K and Q stand for king e1 (e8) and rook h1 or a1
+// (a8, h8), as in standard chess. A right that its pieces cannot have is
+// dropped with a note.
+void readCastling(const char *field) {
+  setStandardCastling();
+  castlingNoteCount = 0;
+  bool chess960 = chess960Reading;
+  for (const char *c = field; *c; c++)
+    if ((*c >= 'A' && *c <= 'H') || (*c >= 'a' && *c <= 'h')) chess960 = true;
+  castlingRules.chess960 = chess960;
+  for (const char *c = field; *c; c++) {
+    bool repeated = false;
+    for (const char *d = field; d < c; d++) repeated |= *d == *c;
+    if (repeated) continue;
+    int colour = *c >= 'a' ? BLACK : WHITE;
+    char upper = char(colour ? *c - 32 : *c);
+    int file = upper >= 'A' && upper <= 'H' ? upper - 'A' : -1;
+    if (upper != 'K' && upper != 'Q' && file < 0) continue;
+    Square base = colour ? 56 : 0;
+    Square king = kingSquare[colour];
+    bool kingHome = has(colour, KING, king) && (king & 56) == base;
+    if (!chess960) {
+      int wing = upper == 'K';
+      Square corner = base + (wing ? 7 : 0);
+      if (has(colour, KING, base + 4) && has(colour, ROOK, corner)) {
+        stateFlags |= castlingRules.rights[colour][wing].right;
+        continue;
+      }
+      // Kept by the Chess960 reading: most likely a Chess960 position.
+      if (kingHome && namedRook(colour, king, wing, -1) >= 0)
+        note("the castling right %c is dropped: %s's king or rook is not on its standard square; a Chess960 "
+             "position is read with --chess960", *c, COLOUR_NAMES[colour]);
+      else
+        note("the castling right %c is dropped: %s has no king on e%c with a rook on %c%c", *c, COLOUR_NAMES[colour],
+             colour ? '8' : '1', wing ? 'h' : 'a', colour ? '8' : '1');
+      continue;
+    }
+    int wing = file >= 0 ? file > (king & 7) : upper == 'K';
+    Square rook = kingHome && file != (king & 7) ? namedRook(colour, king, wing, file) : -1;
+    if (rook < 0) {
+      if (!kingHome)
+        note("the castling right %c is dropped: %s's king is not on its first rank", *c, COLOUR_NAMES[colour]);
+      else if (file >= 0)
+        note("the castling right %c is dropped: %s has no rook on %c%c beside its king", *c, COLOUR_NAMES[colour],
+             *c | 32, colour ? '8' : '1');
+      else
+        note("the castling right %c is dropped: %s has no rook on the %s side of its king on its first rank", *c,
+             COLOUR_NAMES[colour], WING_NAMES[wing]);
+      continue;
+    }
+    setCastlingRight(colour, wing, king, rook);
+    stateFlags |= castlingRules.rights[colour][wing].right;
+  }
 }
 
 }  // namespace
@@ -99,22 +184,9 @@ const char *parseFen(const char *text) {
 
   sideToMove = side == 'b' ? BLACK : WHITE;
 
-  for (const char *c = castling; *c; c++) {
-    if (*c == 'K') stateFlags |= CASTLE_WK;
-    if (*c == 'k') stateFlags |= CASTLE_BK;
-    if (*c == 'Q') stateFlags |= CASTLE_WQ;
-    if (*c == 'q') stateFlags |= CASTLE_BQ;
-  }
-  // A right stands for king and rook on their home squares; without them it is
-  // dropped, as the castling rules of the generator rely on it.
-  if (!has(WHITE, KING, 4)) stateFlags &= ~(CASTLE_WK | CASTLE_WQ);
-  if (!has(BLACK, KING, 60)) stateFlags &= ~(CASTLE_BK | CASTLE_BQ);
-  if (!has(WHITE, ROOK, 7)) stateFlags &= ~CASTLE_WK;
-  if (!has(WHITE, ROOK, 0)) stateFlags &= ~CASTLE_WQ;
-  if (!has(BLACK, ROOK, 63)) stateFlags &= ~CASTLE_BK;
-  if (!has(BLACK, ROOK, 56)) stateFlags &= ~CASTLE_BQ;
-
   occupied = colourBoards[WHITE] | colourBoards[BLACK];
+  readCastling(castling);
+  hashKey ^= castlingRules.hashSalt;
 
   if (ep[0] != '-') {
     if (ep[0] < 'a' || ep[0] > 'h' || ep[1] < '1' || ep[1] > '8' || ep[2])
@@ -131,3 +203,6 @@ const char *parseFen(const char *text) {
   }
   return nullptr;
 }
+
+int castlingNoteTotal() { return castlingNoteCount; }
+const char *castlingNote(int i) { return castlingNotes[i]; }

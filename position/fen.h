@@ -9,6 +9,12 @@ inline constexpr int FEN_EP_MAX = 3;
 // Reads the text into the global position. Returns nullptr on success, or a
 // description of what is wrong (the position is then unspecified). Missing
 // trailing fields read as "w", "-", "-"; unknown board characters are skipped;
-// castling rights whose king or rook is not at home, and an en-passant square
-// that no double step can have produced, are dropped.
+// castling rights whose king or rook is not where the right needs them, and an
+// en-passant square that no double step can have produced, are dropped. The
+// castling field is read as position/castling.h says, and sets castlingRules.
 const char *parseFen(const char *text);
+
+// What the last reading said about castling rights it dropped, one note each
+// (at most four), for the caller to print as warnings.
+int castlingNoteTotal();
+const char *castlingNote(int i);

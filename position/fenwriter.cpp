@@ -2,6 +2,7 @@
 // that the reader reads back into the same stateFlags.
 #include "position/fenwriter.h"
 
+#include "position/castling.h"
 #include "position/position.h"
 
 bool writeFen(char *out, int size) {
@@ -27,10 +28,15 @@ bool writeFen(char *out, int size) {
   text[n++] = sideToMove == BLACK ? 'b' : 'w';
   text[n++] = ' ';
   int rights = n;
-  if (stateFlags & CASTLE_WK) text[n++] = 'K';
-  if (stateFlags & CASTLE_WQ) text[n++] = 'Q';
-  if (stateFlags & CASTLE_BK) text[n++] = 'k';
-  if (stateFlags & CASTLE_BQ) text[n++] = 'q';
+  // A Chess960 game names each right by its rook's file (Shredder-FEN), which
+  // the reader takes as Chess960 again: "HFhf" for white rooks on h1 and f1.
+  for (int colour = WHITE; colour <= BLACK; colour++)
+    for (int wing = 1; wing >= 0; wing--) {
+      const CastlingRight &r = castlingRules.rights[colour][wing];
+      if (!(stateFlags & r.right)) continue;
+      char letter = castlingRules.chess960 ? char('A' + (r.rook & 7)) : wing ? 'K' : 'Q';
+      text[n++] = char(letter + (colour ? 32 : 0));
+    }
   if (n == rights) text[n++] = '-';
   text[n++] = ' ';
   // Square 0 (a1) can never be an en-passant square, so 0 means none.

@@ -6,6 +6,7 @@
 inline constexpr int FEN_TEXT_SIZE = 86;
 
 // Writes the global position, sideToMove and stateFlags as a FEN text: board,
-// side, castling ("KQkq" subset or "-"), en-passant square or "-", "0 1".
+// side, castling ("KQkq" subset, rook files "HAha" for Chess960, or "-"),
+// en-passant square or "-", "0 1".
 // Returns false, with out an empty string, when size is too small.
 bool writeFen(char *out, int size);

@@ -3,18 +3,9 @@
 // stateFlags, which the caller saves and restores.
 #pragma once
 
+#include "position/castling.h"
 #include "position/zobrist.h"
 #include "tables/leapers.h"
-
-// The rook's squares of a castling move, by the king's destination.
-inline void castlingRook(int kingTo, int &rookFrom, int &rookTo) {
-  switch (kingTo) {
-    case 6: rookFrom = 7, rookTo = 5; break;
-    case 2: rookFrom = 0, rookTo = 3; break;
-    case 62: rookFrom = 63, rookTo = 61; break;
-    default: rookFrom = 56, rookTo = 59; break;
-  }
-}
 
 inline bool isPromotion(int piece, int from, int to) {
   return piece == PAWN && !isDoubleStep(from, to) && onFirstOrLastRank(to);
@@ -35,7 +26,9 @@ inline uint64_t placementDelta(const uint64_t *keys, Move move, int side) {
       delta ^= key(side ^ 1, captured, to);
   }
   if (isPromotion(piece, from, to)) delta ^= key(side, PAWN, to) ^ key(side, movePromotion(move), to);
-  if (piece == KING && isCastling(from, to)) {
+  // The piece test first: it keeps the branches of the standard-only code
+  // (and its branch-prediction rate) in the search's loop over the children.
+  if (piece == KING && isCastling(move)) {
     int rookFrom, rookTo;
     castlingRook(to, rookFrom, rookTo);
     delta ^= key(side, ROOK, rookFrom) ^ key(side, ROOK, rookTo);
@@ -91,7 +84,7 @@ inline void moveBoards(Move move, int side) {
   }
   if (piece == KING) {
     kingSquare[side] = kingSquare[side] == from ? to : from;
-    if (isCastling(from, to)) {
+    if (isCastling(move)) {
       int rookFrom, rookTo;
       castlingRook(to, rookFrom, rookTo);
       Bitboard r = squareBit[rookFrom] ^ squareBit[rookTo];

@@ -7,7 +7,7 @@
 
 using Bitboard = uint64_t;
 using Square = int;  // rank * 8 + file; a1 = 0, h1 = 7, a8 = 56, h8 = 63
-using Move = int;    // from | to << 6 | side << 12 | promotion << 13 | piece << 16 | captured << 19
+using Move = int;    // from | to << 6 | side << 12 | promotion << 13 | piece << 16 | captured << 19 | castling << 22
 
 enum Colour : int { WHITE = 0, BLACK = 1 };
 
@@ -62,9 +62,14 @@ inline constexpr int CASTLE_ALL = 0x3c0;
 // Each black right sits one bit above the white one of the same wing.
 inline constexpr int castleRightsOf(int side) { return (CASTLE_WK | CASTLE_WQ) << side; }
 
-// A king step changes the file by at most one, which never leaves the two low
-// bits of the square at XOR 2; the two-file step of castling always does.
-inline constexpr bool isCastling(Square kingFrom, Square kingTo) { return ((kingFrom ^ kingTo) & 3) == 2; }
+// Castling is a king move with this bit set: from the king's square to its
+// target, the rook's squares following from the game's castling rules. The
+// bit alone tells Kf1-g1 from the short castling in Chess960's
+// "4k3/8/8/8/8/8/8/5K1R w H - 0 1", and makes a castling of a king already on
+// g1 (from == to) a move.
+inline constexpr int CASTLING_FLAG = 1 << 22;
+
+inline constexpr bool isCastling(Move move) { return move & CASTLING_FLAG; }
 
 inline constexpr int CAPTURE_MASK = 0x380000;
 inline constexpr int PROMOTION_MASK = 0xe000;

@@ -6,11 +6,13 @@
 #include <string>
 
 #include "common/output.h"
+#include "common/startup.h"
 #include "common/toolargs.h"
 #include "split/usage.h"
 #include "split/split.h"
 
 int main(int argc, char **argv) {
+  takeChess960Option(argc, argv);
   if (argc > 1)
     if (int status = answerHelpOrVersion(argv[1], "perft-split", USAGE, VERSION); status >= 0) return status;
   if (argc > 1 && !std::strcmp(argv[1], "--sum")) return runSum(argc, argv);

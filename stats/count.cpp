@@ -240,7 +240,7 @@ void leafStats(Stats &st) {
     Bitboard rank = rankAttacks(sq, occupied);
     addTargets(sq, ROOK, (rank | fileAttacks(sq, occupied)) & ~own, look(sq, ROOK), S, st);
     if (stateFlags & castleRightsOf(S))
-      if (Move castling = castlingThrough(sq, S, rank, kingTargets, safe)) classifyMove(castling, S, st);
+      if (Move castling = castlingThrough(sq, S, kingTargets, safe)) classifyMove(castling, S, st);
   }
   set = pieceBoards[QUEEN] & free;
   while (set) {
@@ -362,7 +362,7 @@ void classifyMove(Move move, int side, Stats &out) {
     if (captured == ENPASSANT) out.enpassants++;
   }
   Square moved = to;  // the square of the piece that counts as moved
-  if (piece == KING && isCastling(from, to)) {
+  if (isCastling(move)) {
     out.castles++;
     int rookFrom;
     castlingRook(to, rookFrom, moved);

@@ -26,6 +26,7 @@ double secondsSince(uint64_t start) { return (tickCount() - start) / 1000.0; }
 }  // namespace
 
 int main(int argc, char **argv) {
+  takeChess960Option(argc, argv);
   Options opt;
   if (int status = readOptions(argc, argv, opt); status >= 0) return status;
   buildTables();

@@ -3,6 +3,7 @@
 // hash computed from scratch.
 #pragma once
 
+#include "position/castling.h"
 #include "position/makemove.h"
 #include "position/takeback.h"
 #include "position/zobrist.h"
@@ -34,9 +35,10 @@ inline bool undoneByRepeating(Move move, int side) {
   return sameBoards(before, after);
 }
 
-// The XOR of the piece keys of every piece on the board, as hashKey should be.
+// The XOR of the piece keys of every piece on the board, and of the game's
+// castling salt, as hashKey should be.
 inline uint64_t placementHash() {
-  uint64_t hash = 0;
+  uint64_t hash = castlingSalt(zobrist);
   for (Square s = 0; s < 64; s++)
     if (occupied & squareBit[s]) hash ^= pieceKey(isBlackAt(s), pieceAt(s), s);
   return hash;

@@ -145,6 +145,31 @@ TEST(Compare, FaultFreeEngineAgreesOnTheReferencePositions) {
     }
 }
 
+// A Chess960 game given in X-FEN: the engine is asked for UCI_Chess960, reads
+// and writes castling as king takes rook, and a castling it lacks is found at
+// its position (written in Shredder-FEN) and move. An engine writing castling
+// as king takes rook in standard chess agrees.
+TEST(Compare, Chess960CastlingFaultIsFoundAtItsPositionAndMove) {
+  const std::string root = "r1k4r/8/8/8/8/8/8/R1K4R w KQkq - 0 1", at = "r1k4r/8/8/8/8/8/7R/R1K5 b Aha - 0 1";
+  ProgramRun run = compare({"--chess960", "--uci", fake("--uci --fault missing --move c8h8 --at '" + at + "'"), "3", root});
+  ASSERT_EQ(run.status, 1) << run.out << run.err;
+  std::vector<std::string> path = section(run.out, "  path ");
+  ASSERT_EQ(path.size(), 2u) << run.out;
+  EXPECT_TRUE(std::regex_match(path[1], std::regex(" +h1h2 +2 +[0-9]+ +[0-9]+"))) << path[1];
+  std::vector<std::string> where = section(run.out, "the fault is in the position");
+  ASSERT_FALSE(where.empty()) << run.out;
+  EXPECT_EQ(where[0], at);
+  std::vector<std::string> fault = section(run.out, "legal moves the engine lacks (1):");
+  ASSERT_EQ(fault.size(), 1u) << run.out;
+  EXPECT_TRUE(std::regex_match(fault[0], std::regex("  c8h8 +king, castling king-side +perft 28"))) << fault[0];
+
+  ProgramRun fine = compare({"--chess960", "--uci", fake("--uci"), "3", root});
+  EXPECT_EQ(fine.status, 0) << fine.out << fine.err;
+  ProgramRun standard = compare({"--uci", fake("--uci --style rookcastle"), "3", KIWIPETE});
+  EXPECT_EQ(standard.status, 0) << standard.out << standard.err;
+  EXPECT_EQ(standard.out, "equal: 97862 leaves at depth 3 from " + std::string(KIWIPETE) + " (1 question to the engine)\n");
+}
+
 TEST(Compare, OwnUciFrontEndAgrees) {
   ProgramRun run = compare({"--uci", shellQuote(PERFT_BINARY) + " --uci", "4", KIWIPETE, "--moves", "e1g1"});
   EXPECT_EQ(run.status, 0) << run.out << run.err;
@@ -463,6 +488,24 @@ TEST(Compare, StockfishAgreesWithItselfAsReference) {
   }
 }
 
+// Chess960 positions of both notations, and the standard start read as
+// Chess960 (X-FEN, the position numbered 518).
+TEST(Compare, StockfishAgreesOnChess960Positions) {
+  std::string stockfish = stockfishPath();
+  if (stockfish.empty()) GTEST_SKIP() << "stockfish is not installed";
+  std::vector<EpdEntry> entries = readEpd(CHESS960_RANDOM), starts = readEpd(CHESS960_STARTS);
+  ASSERT_EQ(starts.size(), 960u);
+  entries.resize(4);
+  entries.push_back(starts[518]);
+  entries.push_back(starts[519]);
+  for (const EpdEntry &e : entries) {
+    ProgramRun run = compare({"--chess960", "--uci", stockfish, std::to_string(REFERENCE_DEPTH), e.fen});
+    EXPECT_EQ(run.status, 0) << e.fen << run.out << run.err;
+    EXPECT_NE(run.out.find("equal: " + std::to_string(e.counts[REFERENCE_DEPTH - 1]) + " leaves"), std::string::npos)
+        << run.out;
+  }
+}
+
 struct SplitCase {
   const char *text;
   std::vector<std::string> words;
@@ -501,7 +544,7 @@ TEST(UciMoveText, CastlingPromotionAndEnPassant) {
   EXPECT_EQ(findUciMove(WHITE, "d7c8N"), findUciMove(WHITE, "d7c8n"));
   EXPECT_EQ(findUciMove(WHITE, "d7c8"), 0) << "a promotion needs its letter";
   EXPECT_EQ(findUciMove(WHITE, "d7c8k"), 0);
-  EXPECT_EQ(findUciMove(WHITE, "e1h1"), 0) << "castling is the king's move, not king takes rook";
+  EXPECT_EQ(findUciMove(WHITE, "e1h1"), findUciMove(WHITE, "e1g1")) << "king takes rook is read as castling too";
   setFen("8/8/8/3pP3/8/8/8/K6k w - d6 0 1");
   EXPECT_EQ(moveCaptured(findUciMove(WHITE, "e5d6")), ENPASSANT);
   for (const char *text : {"e2e4", "a1h8", "e7e8q", "e7e8Q", "b2b1n"}) EXPECT_TRUE(isUciText(text)) << text;

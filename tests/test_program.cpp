@@ -217,3 +217,42 @@ TEST(Program, BadMovesAreRefusedByName) {
     EXPECT_EQ(run.err, c.message);
   }
 }
+
+// A Chess960 position on the command line: --chess960 reads X-FEN, the divide
+// names castling O-O and O-O-O (with --uci-moves king takes rook), --moves
+// reads both forms, and --stats counts the castles; without the option the
+// X-FEN rights are dropped with a warning that names it. Counts by stockfish.
+TEST(Program, Chess960CountsTextsAndWarnings) {
+  const std::string xfen = "r1k4r/8/8/8/8/8/8/R1K4R w KQkq - 0 1";
+  ProgramRun run = perft({"--chess960", "-2", xfen});
+  EXPECT_EQ(run.status, 0);
+  EXPECT_EQ(run.err, "");
+  EXPECT_NE(run.out.find("\nO-O-O: 23\n"), std::string::npos) << run.out;
+  EXPECT_NE(run.out.find("\nO-O: 25\n"), std::string::npos) << run.out;
+  EXPECT_NE(run.out.find("Nodes: 570 "), std::string::npos) << run.out;
+  run = perft({"-1", xfen, "--chess960", "--uci-moves"});
+  EXPECT_NE(run.out.find("\nc1a1: 1\n"), std::string::npos) << run.out;
+  EXPECT_NE(run.out.find("\nc1h1: 1\n"), std::string::npos) << run.out;
+  for (const char *moves : {"c1h1", "c1g1"}) {
+    run = perft({"1", xfen, "--chess960", "--moves", moves});
+    EXPECT_EQ(run.status, 0) << moves << run.err;
+    EXPECT_NE(run.out.find(" R . . . . R K .\n"), std::string::npos) << moves << run.out;
+  }
+  run = perft({"--stats", "1", "--chess960", xfen});
+  EXPECT_EQ(run.status, 0) << run.err;
+  std::istringstream text(run.out);
+  std::string line, row1;
+  while (std::getline(text, line))
+    if (line.rfind("    1 ", 0) == 0) row1 = line;
+  std::istringstream row(row1);
+  unsigned long long depth, nodes, captures, enpassants, castles;
+  row >> depth >> nodes >> captures >> enpassants >> castles;
+  EXPECT_EQ(nodes, 26u);
+  EXPECT_EQ(castles, 2u);
+  run = perft({"2", xfen});
+  EXPECT_EQ(run.status, 0);
+  EXPECT_NE(run.err.find("warning: the castling right K is dropped: white's king or rook is not on its standard "
+                         "square; a Chess960 position is read with --chess960\n"),
+            std::string::npos)
+      << run.err;
+}

@@ -204,9 +204,9 @@ TEST(Robust, MistakenTextsAreCountedWithAWarning) {
   } cases[] = {
       {{"1", KIWI_BOARD + " KQkq - 0 1"}, {"1", KIWI_BOARD + " w Qkq -"},
        "warning: the side field \"KQkq\" is not w or b: read as white to move, with \"Qkq\" as the castling field\n"},
-      {{"2", KIWI_BOARD + " w HAha - 0 1"}, {"2", KIWI_BOARD + " w - -"},
-       "warning: the castling field \"HAha\" holds letters other than KQkq, which are dropped: castling rights "
-       "given by file (Shredder-FEN, X-FEN) are not supported\n"},
+      {{"2", KIWI_BOARD + " w KQkqz - 0 1"}, {"2", KIWI_BOARD + " w KQkq -"},
+       "warning: the castling field \"KQkqz\" holds letters other than KQkq and the files A-H, a-h, which are "
+       "dropped\n"},
       {{"-2", KIWI_BOARD, "w", "KQkq", "-"}, {"-2", KIWI_BOARD},
        "perft: warning: arguments after the FEN are ignored: \"w\" \"KQkq\" \"-\"; quote the FEN to give it as one "
        "argument\n"},

@@ -286,3 +286,34 @@ TEST(Split, APositionWithoutContinuationIsOneJobThatSumsToZero) {
     EXPECT_EQ(summed.out, "0\n") << summed.err;
   }
 }
+
+// A Chess960 position's jobs carry its castling rooks in their Shredder-FEN,
+// so that perft --job, given no option, counts the same game: every position
+// of the random file in process, a few through the worker pool.
+TEST(Split, Chess960JobsSumToThePublishedCounts) {
+  constexpr int depth = bySanitizers<int>(3, 4);
+  std::vector<EpdEntry> entries = readEpd(CHESS960_RANDOM);
+  ASSERT_EQ(entries.size(), 150u);
+  for (size_t n = 0; n < entries.size(); n++) {
+    const EpdEntry &e = entries[n];
+    ProgramRun run = split({"--chess960", std::to_string(depth), "1", e.fen});
+    ASSERT_EQ(run.status, 0) << run.err;
+    std::string results;
+    for (const JobLine &job : jobLines(run.out)) {
+      setFen(job.fen);
+      plyCount[job.depth - 1] = 0;
+      perft(sideToMove, job.depth, 0);
+      results += job.id + " " + std::to_string(job.multiplicity) + " " + std::to_string(plyCount[job.depth - 1]) + "\n";
+    }
+    TempFile file(results);
+    ProgramRun sum = split({"--sum", file.path});
+    EXPECT_EQ(sum.out, std::to_string(e.counts[depth - 1]) + "\n") << e.fen;
+    if (n % 50 == 1) {
+      std::string command = "perft-split --chess960 " + std::to_string(depth) + " 1 " + shellQuote(e.fen) + " | " +
+                            XARGS_WORKERS + " | perft-split --sum";
+      ProgramRun piped = runShell(command);
+      EXPECT_EQ(piped.status, 0) << piped.err;
+      EXPECT_EQ(piped.out, std::to_string(e.counts[depth - 1]) + "\n") << e.fen << "\n" << piped.err;
+    }
+  }
+}

@@ -331,3 +331,30 @@ TEST(Suite, InstalledSuitesAreFoundByName) {
   EXPECT_TRUE(startsWith(run.out, "only-suite ")) << run.out;
   runShell("rm -rf " + shellQuote(root));
 }
+
+// Both Chess960 files, every position, X-FEN and Shredder-FEN lines alike,
+// with and without threads; without --chess960 the X-FEN lines are read as
+// standard chess, fail, and the warnings name the option.
+TEST(Suite, Chess960FilesPassWithTheOption) {
+  constexpr int depth = bySanitizers<int>(3, 4);
+  for (const char *path : {CHESS960_STARTS, CHESS960_RANDOM}) {
+    size_t positions = readEpd(path).size();
+    ASSERT_GT(positions, 100u) << path;
+    // Each position clears its table: a smaller one under the sanitizers.
+    std::string hash = bySanitizers<const char *>("16M", "64M");
+    for (std::vector<std::string> extra : {std::vector<std::string>{}, {"--threads", "4", "--hash", hash}}) {
+      std::vector<std::string> args = {"--chess960", path, "--depth", std::to_string(depth)};
+      args.insert(args.end(), extra.begin(), extra.end());
+      ProgramRun run = suite(args);
+      EXPECT_EQ(run.status, 0) << path << run.err;
+      EXPECT_EQ(run.err, "");
+      EXPECT_NE(run.out.find("\n" + std::to_string(positions) + " positions, " + std::to_string(positions * depth) +
+                             " counts checked, 0 mismatches\n"),
+                std::string::npos)
+          << run.out.substr(run.out.size() > 300 ? run.out.size() - 300 : 0);
+    }
+  }
+  ProgramRun standard = suite({CHESS960_RANDOM, "--depth", "2"});
+  EXPECT_EQ(standard.status, 1);
+  EXPECT_NE(standard.err.find("a Chess960 position is read with --chess960"), std::string::npos) << standard.err;
+}

@@ -235,8 +235,8 @@ TEST(UciFrontEnd, FenWarnings) {
   struct Case {
     const char *fen, *warning;
   };
-  for (Case c : {Case{"rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR w KQkqA - 0 1",
-                      "info string warning: the castling field \"KQkqA\" holds letters other than KQkq"},
+  for (Case c : {Case{"rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR w KQkqz - 0 1",
+                      "info string warning: the castling field \"KQkqz\" holds letters other than KQkq"},
                  Case{"rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR KQkq - 0 1",
                       "info string warning: the side field \"KQkq\" is not w or b: read as white to move"}}) {
     std::string answer = gui.one(std::string("position fen ") + c.fen);
@@ -273,3 +273,40 @@ TEST(UciFrontEnd, ReadErrorIsAnError) {
 }
 
 }  // namespace
+
+// UCI_Chess960: both files' positions count their published numbers, X-FEN
+// included; castling is written and read as king takes rook, and the king's
+// move is read too. Without the option a Chess960 X-FEN warns by its name.
+TEST(UciFrontEnd, Chess960Option) {
+  constexpr int depth = bySanitizers<int>(2, 3);
+  Gui gui;
+  std::vector<std::string> hello = gui.ask("uci", "uciok");
+  EXPECT_NE(std::find(hello.begin(), hello.end(), "option name UCI_Chess960 type check default false"), hello.end());
+  const std::string xfen = "bqnb1rkr/pp3ppp/3ppn2/2p5/5P2/P2P4/NPP1P1PP/BQ1BNRKR w KQkq - 2 9";
+  std::vector<std::string> warned = gui.ask("position fen " + xfen + "\nisready", "readyok");
+  EXPECT_EQ(warned[0], "info string warning: the castling right K is dropped: white's king or rook is not on its "
+                       "standard square; a Chess960 position is read with setoption name UCI_Chess960 value true");
+  EXPECT_EQ(gui.one("setoption name UCI_Chess960 value true"), "");
+  uint64_t total = 0;
+  for (const char *path : {CHESS960_STARTS, CHESS960_RANDOM})
+    for (const EpdEntry &e : readEpd(path)) {
+      gui.engine.send("position fen " + e.fen);
+      gui.perft(depth, &total);
+      EXPECT_EQ(total, e.counts[depth - 1]) << e.fen;
+    }
+  // Kiwipete's 43 is the divide of Ke1-g1 at depth 2, whichever form names it.
+  gui.engine.send(std::string("position fen ") + KIWIPETE);
+  std::vector<std::string> moves = gui.perft(1, &total);
+  EXPECT_NE(std::find(moves.begin(), moves.end(), "e1h1: 1"), moves.end());
+  EXPECT_EQ(std::find(moves.begin(), moves.end(), "e1g1: 1"), moves.end());
+  for (const char *castling : {"e1h1", "e1g1"}) {
+    gui.engine.send(std::string("position fen ") + KIWIPETE + " moves " + castling);
+    gui.perft(1, &total);
+    EXPECT_EQ(total, 43u) << castling;
+  }
+  EXPECT_EQ(gui.one("setoption name UCI_Chess960 value maybe"), "info string error: UCI_Chess960 must be true or false, not \"maybe\"");
+  EXPECT_EQ(gui.one("setoption name UCI_Chess960 value false"), "");
+  gui.engine.send(std::string("position fen ") + KIWIPETE);
+  moves = gui.perft(1, &total);
+  EXPECT_NE(std::find(moves.begin(), moves.end(), "e1g1: 1"), moves.end());
+}

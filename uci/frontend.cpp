@@ -18,6 +18,7 @@
 #include "perft/divide.h"
 #include "perft/perft.h"
 #include "perft/table.h"
+#include "position/castling.h"
 #include "position/fen.h"
 #include "position/fenwriter.h"
 #include "position/position.h"
@@ -61,6 +62,7 @@ const char *readFen(const std::string &fen) {
 // refused command leaves the position of the command before.
 void position(const std::vector<std::string> &w) {
   SavedPosition before = savePosition();
+  SavedCastling castlingBefore = saveCastling();
   size_t i = 1;
   std::string fen;
   if (i < w.size() && w[i] == "startpos") {
@@ -79,14 +81,22 @@ void position(const std::vector<std::string> &w) {
     return tell("error: \"" + clip(w[i]) + "\" where moves was expected; the position is unchanged");
   if (const char *error = readFen(fen)) {
     restorePosition(before);
+    restoreCastling(castlingBefore);
     return tell(std::string("error: invalid FEN: ") + error + "; the position is unchanged");
   }
   for (const std::string &note : describeUnusualFen(fen.c_str())) tell("warning: " + note);
   char problems[256];
   describeIllegalPosition(problems, sizeof problems);
   if (problems[0]) tell(std::string("warning: position outside the rules of chess: ") + problems);
+  for (int n = 0; n < castlingNoteTotal(); n++) {
+    std::string note = castlingNote(n);
+    if (size_t at = note.find("--chess960"); at != std::string::npos)
+      note.replace(at, 10, "setoption name UCI_Chess960 value true");
+    tell("warning: " + note);
+  }
   if (std::string why = playUciMoves(moves); !why.empty()) {
     restorePosition(before);
+    restoreCastling(castlingBefore);
     return tell("error: " + why + "; the position is unchanged");
   }
   positionUnusable = false;
@@ -152,6 +162,15 @@ void setOption(const std::vector<std::string> &w) {
       tell("error: Threads must lie between 1 and " + std::to_string(MAX_THREADS) + ", not \"" + clip(value) + "\"");
     return;
   }
+  // Read by the next position command: KQkq as X-FEN, castling texts as
+  // king takes rook.
+  if (name == "uci_chess960") {
+    for (char &c : value) c = (char)std::tolower((unsigned char)c);
+    if (value != "true" && value != "false")
+      return tell("error: UCI_Chess960 must be true or false, not \"" + clip(value) + "\"");
+    chess960Reading = value == "true";
+    return;
+  }
   if (name == "hash") {
     int v = 0;
     if (!readBounded(value.c_str(), 1, HASH_MAX_MIB, &v))
@@ -203,6 +222,7 @@ bool answer(const std::string &line) {
     std::printf("id name perft\nid author the perft developers\n");
     std::printf("option name Threads type spin default 1 min 1 max %d\n", MAX_THREADS);
     std::printf("option name Hash type spin default %d min 1 max %d\n", HASH_DEFAULT_MIB, HASH_MAX_MIB);
+    std::printf("option name UCI_Chess960 type check default false\n");
     std::printf("uciok\n");
   } else if (command == "isready") {
     std::printf("readyok\n");

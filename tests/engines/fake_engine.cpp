@@ -11,12 +11,14 @@
 // --fault crash|hang|garbage|flood|huge: on a perft question, dies of SIGABRT
 // after a line, waits forever, prints lines that are no answer, prints
 // without a line end until it is killed, or prints a total of 2^64.
-// --style shuffle,upper,crlf,info,plain,stray: reversed move order, upper-case
-// promotion letters, \r\n line ends, info lines around the answer, "e2e4 20"
-// and "Total nodes: N" instead of stockfish's "e2e4: 20" and "Nodes searched: N",
-// an extra "Nodes searched: 999" after each UCI answer.
+// --style shuffle,upper,crlf,info,plain,stray,rookcastle: reversed move order,
+// upper-case promotion letters, \r\n line ends, info lines around the answer,
+// "e2e4 20" and "Total nodes: N" instead of stockfish's "e2e4: 20" and "Nodes
+// searched: N", an extra "Nodes searched: 999" after each UCI answer, castling
+// as king takes rook ("e1h1") in standard chess too.
 // --log FILE: each line read on standard input is added to FILE, so that a
 // test sees what the engine was sent and in which order.
+// setoption name UCI_Chess960 value true reads the positions as Chess960.
 #include <unistd.h>
 
 #include <algorithm>
@@ -31,6 +33,7 @@
 #include "common/ucimove.h"
 #include "movegen/count.h"
 #include "movegen/generate.h"
+#include "position/castling.h"
 #include "position/fen.h"
 #include "position/makemove.h"
 #include "position/position.h"
@@ -63,6 +66,10 @@ std::vector<Line> divideHere(int depth) {
   SavedPosition saved = savePosition();
   for (int i = 1; i <= list[0]; i++) {
     std::string text = uciText(list[i]);
+    if (hasStyle("rookcastle") && isCastling(list[i])) {
+      Square rook = castlingRightTo(moveTo(list[i])).rook;
+      text = text.substr(0, 2) + char('a' + (rook & 7)) + char('1' + (rook >> 3));
+    }
     if (here && fault == "missing" && text == faultMove) continue;
     uint64_t n = 1;
     if (depth > 1) {
@@ -161,6 +168,8 @@ int uciLoop() {
       if (hasStyle("info")) say("info string a fake engine for tests");
       say("id name fake");
       say("uciok");
+    } else if (w[0] == "setoption" && w.size() == 5 && w[2] == "UCI_Chess960") {
+      chess960Reading = w[4] == "true";
     } else if (w[0] == "isready") {
       say("readyok");
     } else if (w[0] == "position" && w.size() > 2 && w[1] == "fen") {

@@ -1,0 +1,304 @@
+// Chess960: the two castling notations, castling of any king and rook file in
+// every count, the table keys of games that differ only in their castling
+// rooks, the move texts and the FEN writer. Counts by stockfish with
+// UCI_Chess960.
+#include <gtest/gtest.h>
+
+#include <bit>
+#include <cstdlib>
+#include <string>
+#include <vector>
+
+#include "common/printers.h"
+#include "helpers.h"
+#include "movegen/generate.h"
+#include "perft/divide.h"
+#include "perft/perft.h"
+#include "perft/table.h"
+#include "position/castling.h"
+#include "position/fenwriter.h"
+#include "position_state.h"
+#include "stats/stats.h"
+
+namespace {
+
+// Reads the FEN as --chess960 does.
+void setChess960(const std::string &fen) {
+  chess960Reading = true;
+  setFen(fen);
+  chess960Reading = false;
+}
+
+struct Counted {
+  const char *rule, *fen;
+  std::vector<uint64_t> counts;
+};
+
+// Each rule in a position of its own, depths 1 to 5 by stockfish.
+const Counted HAND_MADE[] = {
+    {"king and rook swap squares", "2rk4/8/8/8/8/8/8/5KR1 w Gc - 0 1", {13, 168, 2745, 42548, 700947}},
+    {"the same, black to move", "2rk4/8/8/8/8/8/8/5KR1 b Gc - 0 1", {14, 169, 2724, 42722, 706480}},
+    {"swapping onto an attacked target", "5kr1/8/8/8/8/8/8/5KR1 w Gg - 0 1", {11, 93, 1334, 19312, 295761}},
+    {"king already on its target", "6kr/8/8/8/8/8/8/6KR w Hh - 0 1", {11, 90, 1283, 18794, 282267}},
+    {"king on c1 castles both ways", "r1k4r/8/8/8/8/8/8/R1K4R w HAha - 0 1", {26, 570, 13776, 313736, 7571396}},
+    {"rook shields the king's target", "4k3/8/8/8/8/8/8/qRK5 w B - 0 1", {4, 65, 876, 19079, 256258}},
+    {"rook shields the king's path", "4k3/8/8/8/8/8/8/rR1K4 w B - 0 1", {7, 84, 1190, 18483, 299776}},
+    {"king's target attacked through the rook", "4k3/8/8/8/8/8/8/5KRq w G - 0 1", {4, 65, 876, 19070, 256825}},
+    {"no castling out of check", "1r2k3/8/8/8/8/8/8/1K4R1 w G - 0 1", {4, 60, 858, 13415, 202822}},
+    {"castling through an attacked square", "4k3/8/8/8/8/8/5r2/1K4R1 w G - 0 1", {14, 231, 3200, 50410, 748007}},
+    {"only the rook's path attacked", "4k3/8/8/8/8/8/1r6/R5K1 w A - 0 1", {15, 247, 3367, 54049, 803413}},
+    {"two rooks on one side, the inner named", "3k2rr/8/8/8/8/8/8/3K2RR w Gg - 0 1", {21, 361, 8230, 177946, 4207334}},
+    {"two rooks on one side, the outer named", "3k2rr/8/8/8/8/8/8/3K2RR w Hh - 0 1", {21, 361, 8310, 181056, 4278305}},
+    {"X-FEN K names the outer rook", "3k2rr/8/8/8/8/8/8/3K2RR w Kk - 0 1", {21, 361, 8310, 181056, 4278305}},
+    {"rooks beside the king", "2r1kr2/8/8/8/8/8/8/2R1KR2 w FCfc - 0 1", {22, 403, 8802, 184478, 4166799}},
+    {"the issue's position", "bqnb1rkr/pp3ppp/3ppn2/2p5/5P2/P2P4/NPP1P1PP/BQ1BNRKR w HFhf - 2 9",
+     {21, 528, 12189, 326672, 8146062}},
+};
+
+constexpr uint64_t LIMIT = bySanitizers<uint64_t>(300000, 10000000);
+
+uint64_t counted(int depth, int threads) {
+  bool overflowed = false;
+  ThreadedCount threaded{threads, nullptr};
+  uint64_t n = countDepth(sideToMove, depth, overflowed, threads ? &threaded : nullptr);
+  EXPECT_FALSE(overflowed);
+  return n;
+}
+
+Move findMove(const char *text) { return findUciMove(sideToMove, text); }
+
+std::string divideText(Move move) {
+  char text[8];
+  formatMove(move, text);
+  return text;
+}
+
+// The castlings among the moves of the last ply, found from the boards alone
+// and not from the move word: a king move that moves a rook too, or leaves
+// the king where it stood, or takes it two files or more.
+uint64_t castlesBelow(int side, int depth) {
+  MoveList list;
+  generateMoves(side, list);
+  SavedPosition saved = savePosition();
+  uint64_t castles = 0;
+  for (int i = 1; i <= list[0]; i++) {
+    Bitboard rooks = pieceBoards[ROOK] & colourBoards[side], king = pieceBoards[KING] & colourBoards[side];
+    makeMove(list[i], side);
+    if (depth == 1) {
+      Bitboard kingAfter = pieceBoards[KING] & colourBoards[side];
+      int files = std::abs((std::countr_zero(king) & 7) - (std::countr_zero(kingAfter) & 7));
+      bool kingMove = movePiece(list[i]) == KING;
+      castles += kingMove && (rooks != (pieceBoards[ROOK] & colourBoards[side]) || king == kingAfter || files >= 2);
+    } else {
+      castles += castlesBelow(side ^ 1, depth - 1);
+    }
+    restorePosition(saved);
+  }
+  return castles;
+}
+
+}  // namespace
+
+// The classic table, no table at all (the first count after clearing it meets
+// no entry at depth 1 and 2), and threads over the shared table.
+TEST(Chess960, HandMadeRulesGiveStockfishCounts) {
+  ASSERT_TRUE(allocateSharedTable(16 << 20, 3));
+  for (const Counted &c : HAND_MADE) {
+    setChess960(c.fen);
+    clearHashTable();
+    for (int d = 1; d <= (int)c.counts.size() && c.counts[d - 1] <= LIMIT; d++) {
+      EXPECT_EQ(counted(d, 0), c.counts[d - 1]) << c.rule << " depth " << d;
+      EXPECT_EQ(counted(d, 3), c.counts[d - 1]) << c.rule << " depth " << d << ", 3 threads";
+    }
+  }
+  freeSharedTable();
+}
+
+// Two games whose boards and rights bits are equal but whose castling rooks
+// are not must not meet each other's table entries; the standard start read
+// as Chess960 is the game of standard chess, table entries and all.
+TEST(Chess960, GamesWithOtherCastlingRooksShareNoTableEntries) {
+  const char *inner = "3k2rr/8/8/8/8/8/8/3K2RR w Gg - 0 1", *outer = "3k2rr/8/8/8/8/8/8/3K2RR w Hh - 0 1";
+  ASSERT_TRUE(allocateSharedTable(16 << 20, 2));
+  clearHashTable();
+  for (int threads : {0, 2}) {
+    for (int round = 0; round < 2; round++) {
+      setChess960(inner);
+      EXPECT_EQ(counted(4, threads), 177946u) << threads << " threads";
+      setChess960(outer);
+      EXPECT_EQ(counted(4, threads), 181056u) << threads << " threads";
+    }
+  }
+  freeSharedTable();
+  setFen(START_FEN);
+  uint64_t standardKey = hashKey;
+  int standardFlags = stateFlags;
+  setChess960(START_FEN);
+  EXPECT_EQ(hashKey, standardKey);
+  EXPECT_EQ(stateFlags, standardFlags);
+  EXPECT_TRUE(castlingRules.chess960);
+  for (int d = 1; d <= 4; d++) EXPECT_EQ(counted(d, 0), (std::vector<uint64_t>{20, 400, 8902, 197281}[d - 1]));
+}
+
+TEST(Chess960, NotationsNameTheSameRooks) {
+  struct Case {
+    const char *xfen, *shredder;
+  } cases[] = {
+      {"3k2rr/8/8/8/8/8/8/3K2RR w Kk - 0 1", "3k2rr/8/8/8/8/8/8/3K2RR w Hh - 0 1"},
+      {"3k2rr/8/8/8/8/8/8/3K2RR w Gg - 0 1", "3k2rr/8/8/8/8/8/8/3K2RR w Gg - 0 1"},  // an inner rook by its file
+      {"2r1kr2/8/8/8/8/8/8/2R1KR2 w KQkq - 0 1", "2r1kr2/8/8/8/8/8/8/2R1KR2 w FCfc - 0 1"},
+      {"rr2k3/8/8/8/8/8/8/RR2K3 w Qq - 0 1", "rr2k3/8/8/8/8/8/8/RR2K3 w Aa - 0 1"},
+      {"rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR w KQkq - 0 1",
+       "rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR w HAha - 0 1"},
+  };
+  for (const Case &c : cases) {
+    setChess960(c.xfen);
+    SavedCastling x = saveCastling();
+    int xFlags = stateFlags;
+    uint64_t xKey = hashKey;
+    setFen(c.shredder);  // Shredder-FEN needs no option
+    EXPECT_TRUE(castlingRules.chess960) << c.shredder;
+    EXPECT_EQ(stateFlags, xFlags) << c.xfen;
+    EXPECT_EQ(hashKey, xKey) << c.xfen;
+    for (int colour = 0; colour < 2; colour++)
+      for (int wing = 0; wing < 2; wing++)
+        if (stateFlags & castlingRules.rights[colour][wing].right) {
+          EXPECT_EQ(castlingRules.rights[colour][wing].rook, x.rules.rights[colour][wing].rook) << c.xfen;
+        }
+    char text[FEN_TEXT_SIZE];
+    ASSERT_TRUE(writeFen(text, sizeof text));
+    EXPECT_EQ(std::string(text), c.shredder) << "the writer's Shredder-FEN";
+  }
+}
+
+// What is kept and what is dropped, with its note, in both readings.
+TEST(Chess960, RightsThatThePiecesCannotHaveAreDroppedWithANote) {
+  const char *issue = "bqnb1rkr/pp3ppp/3ppn2/2p5/5P2/P2P4/NPP1P1PP/BQ1BNRKR w KQkq - 2 9";
+  struct Case {
+    const char *fen;
+    bool chess960;
+    int flags;
+    std::vector<std::string> notes;
+  } cases[] = {
+      {issue, false, 0,
+       {"the castling right K is dropped: white's king or rook is not on its standard square; a Chess960 position "
+        "is read with --chess960",
+        "the castling right Q is dropped: white's king or rook is not on its standard square; a Chess960 position "
+        "is read with --chess960",
+        "the castling right k is dropped: black's king or rook is not on its standard square; a Chess960 position "
+        "is read with --chess960",
+        "the castling right q is dropped: black's king or rook is not on its standard square; a Chess960 position "
+        "is read with --chess960"}},
+      {issue, true, CASTLE_ALL, {}},  // the rook on f1 is the queen side's
+      {"4k3/8/8/8/8/8/8/1K5R w KQ - 0 1", true, CASTLE_WK,
+       {"the castling right Q is dropped: white has no rook on the queen side of its king on its first rank"}},
+      {"4k3/8/8/8/8/8/8/1K5R w KQ - 0 1", false, 0,
+       {"the castling right K is dropped: white's king or rook is not on its standard square; a Chess960 position "
+        "is read with --chess960",
+        "the castling right Q is dropped: white has no king on e1 with a rook on a1"}},
+      {"4k3/8/8/8/8/8/4K3/R6R w AH - 0 1", true, 0,
+       {"the castling right A is dropped: white's king is not on its first rank",
+        "the castling right H is dropped: white's king is not on its first rank"}},
+      {"4k3/8/8/8/8/8/8/R3K2R w KQCh - 0 1", false, CASTLE_WK | CASTLE_WQ,  // a file letter means Chess960
+       {"the castling right C is dropped: white has no rook on c1 beside its king",
+        "the castling right h is dropped: black has no rook on h8 beside its king"}},
+  };
+  for (const Case &c : cases) {
+    chess960Reading = c.chess960;
+    setFen(c.fen);
+    chess960Reading = false;
+    EXPECT_EQ(stateFlags & CASTLE_ALL, c.flags) << c.fen;
+    std::vector<std::string> notes;
+    for (int n = 0; n < castlingNoteTotal(); n++) notes.push_back(castlingNote(n));
+    EXPECT_EQ(notes, c.notes) << c.fen;
+  }
+}
+
+// Every move of the hand-made positions, castlings above all, is taken back by
+// its second application, and keeps the hash equal to the one made from
+// scratch.
+TEST(Chess960, CastlingIsTakenBackAndKeepsTheHash) {
+  for (const Counted &c : HAND_MADE) {
+    setChess960(c.fen);
+    MoveList list;
+    generateMoves(sideToMove, list);
+    int castlings = 0;
+    for (int i = 1; i <= list[0]; i++) {
+      castlings += isCastling(list[i]);
+      EXPECT_TRUE(undoneByRepeating(list[i], sideToMove)) << c.rule << " " << uciText(list[i]);
+      SavedPosition saved = savePosition();
+      makeMove(list[i], sideToMove);
+      EXPECT_EQ(hashKey, placementHash()) << c.rule << " " << uciText(list[i]);
+      EXPECT_EQ(popCount(pieceBoards[ROOK] & colourBoards[sideToMove]),
+                popCount(saved.pieces[ROOK] & saved.colours[sideToMove]));
+      restorePosition(saved);
+    }
+    EXPECT_LE(castlings, 2) << c.rule;
+  }
+  // Swapped squares: the king ends on g1, the rook on f1.
+  setChess960("2rk4/8/8/8/8/8/8/5KR1 w Gc - 0 1");
+  ASSERT_TRUE(isCastling(findMove("f1g1")));
+  makeMove(findMove("f1g1"), WHITE);
+  EXPECT_EQ(pieceBoards[KING] & colourBoards[WHITE], squareBit[sq("g1")]);
+  EXPECT_EQ(pieceBoards[ROOK] & colourBoards[WHITE], squareBit[sq("f1")]);
+  EXPECT_EQ(kingSquare[WHITE], sq("g1"));
+  EXPECT_EQ(stateFlags & CASTLE_ALL, CASTLE_BQ);
+}
+
+// UCI text: king takes own rook in Chess960, the king's move in standard
+// chess; each reads the other form where no other move has it. Divide text:
+// O-O and O-O-O in Chess960.
+TEST(Chess960, MoveTextsOfCastling) {
+  struct Case {
+    const char *fen;
+    bool chess960;
+    const char *uci, *other, *divide;
+  } cases[] = {
+      {"2rk4/8/8/8/8/8/8/5KR1 w Gc - 0 1", true, "f1g1", "", "O-O"},         // both forms are one
+      {"2rk4/8/8/8/8/8/8/5KR1 b Gc - 0 1", true, "d8c8", "", "O-O-O"},
+      {"6kr/8/8/8/8/8/8/6KR w Hh - 0 1", true, "g1h1", "", "O-O"},           // the king does not step
+      {"4k3/8/8/8/8/8/8/R4K2 w A - 0 1", true, "f1a1", "f1c1", "O-O-O"},
+      {"4k3/8/8/8/8/8/8/R3K2R w KQ - 0 1", true, "e1h1", "e1g1", "O-O"},     // the standard start's rooks
+      {"4k3/8/8/8/8/8/8/R3K2R w KQ - 0 1", false, "e1g1", "e1h1", "Ke1-g1"},  // standard chess keeps its texts
+      {"4k3/8/8/8/8/8/8/R3K2R w KQ - 0 1", false, "e1c1", "e1a1", "Ke1-c1"},
+  };
+  for (const Case &c : cases) {
+    chess960Reading = c.chess960;
+    setFen(c.fen);
+    chess960Reading = false;
+    Move castling = findMove(c.uci);
+    ASSERT_TRUE(isCastling(castling)) << c.fen << " " << c.uci;
+    EXPECT_EQ(uciText(castling), c.uci);
+    EXPECT_EQ(divideText(castling), c.divide);
+    if (*c.other) {
+      EXPECT_EQ(findMove(c.other), castling) << c.fen << " " << c.other;
+    }
+  }
+  // "f1g1" is the king's step when there is one, never the castling.
+  setChess960("4k3/8/8/8/8/8/8/5K1R w H - 0 1");
+  Move step = findMove("f1g1");
+  EXPECT_EQ(divideText(step), "Kf1-g1");
+  EXPECT_FALSE(isCastling(step));
+  EXPECT_TRUE(isCastling(findMove("f1h1")));
+  EXPECT_EQ(playUciMoves("f1h1 e8d8"), "");
+  EXPECT_EQ(pieceBoards[KING] & colourBoards[WHITE], squareBit[sq("g1")]);
+}
+
+// The statistics' castles column against castlings found by making every
+// move of the last ply, on positions of both colours' castlings.
+TEST(Chess960, StatsCastlesColumnAgreesWithAnIndependentCount) {
+  initStatsTable(1 << 20);
+  for (const char *fen : {"r1k4r/8/8/8/8/8/8/R1K4R w HAha - 0 1", "2rk4/8/8/8/8/8/8/5KR1 w Gc - 0 1",
+                          "2r1kr2/8/8/8/8/8/8/2R1KR2 w FCfc - 0 1",
+                          "bqnb1rkr/pp3ppp/3ppn2/2p5/5P2/P2P4/NPP1P1PP/BQ1BNRKR w HFhf - 2 9"}) {
+    setChess960(fen);
+    uint64_t castles = 0;
+    for (int depth = 1; depth <= 3; depth++) {
+      Stats s;
+      countStats(sideToMove, depth, s);
+      EXPECT_EQ(s.castles, castlesBelow(sideToMove, depth)) << fen << " depth " << depth;
+      castles += s.castles;
+    }
+    EXPECT_GT(castles, 0u) << fen;
+  }
+}
