@@ -8,6 +8,7 @@
 #include <cstring>
 #include <string>
 
+#include "movegen/movelist.h"
 #include "perft/table.h"
 
 int coresAvailable() {
@@ -104,4 +105,8 @@ bool prepareSharedTable(const CountOptions &options, const char *program) {
   std::string size = options.hashText ? clip(options.hashText) : std::to_string(bytes >> 20);
   return refuse(program, "--hash " + size + ": a table of " + std::to_string(bytes >> 20) +
                              " MiB cannot be allocated");
+}
+
+int countingThreads(const Position &pos, const CountOptions &options) {
+  return options.shared() && !positionProblems(pos) ? options.threads : 0;
 }

@@ -5,12 +5,14 @@
 #include <string>
 #include <vector>
 
+#include "position/fen.h"
+
 struct CompareOptions {
   bool perftree = false;          // the engine's protocol: UCI, or perftree's script
   std::vector<std::string> command;
   std::string commandText;
   int depth = 0;
-  std::string fen = "rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR w KQkq - 0 1";
+  std::string fen = START_FEN;
   std::vector<std::string> moves;  // --moves, one text a move
   uint64_t timeoutMs = 60000;
   bool json = false;

@@ -34,7 +34,7 @@ void printDifferences(const char *title, const std::vector<MoveDifference> &list
   }
 }
 
-void printText(const CompareOptions &o, const Finding &f) {
+void printText(const Position &pos, const CompareOptions &o, const Finding &f) {
   std::string start = o.moves.empty() ? "" : " after " + joined(o.moves);
   if (f.result == Finding::EQUAL) {
     std::printf("equal: %llu leaves at depth %d from %s%s (%d question to the engine)\n",
@@ -50,9 +50,9 @@ void printText(const CompareOptions &o, const Finding &f) {
   std::printf("\nthe fault is in the position %s%s:\n%s\n\n",
               down.empty() ? "of the start" : (std::to_string(down.size()) + (down.size() == 1 ? " ply" : " plies") + " down, after ").c_str(),
               joined(down).c_str(), f.fen.c_str());
-  printBoard();
+  printBoard(pos);
   if (!f.missing.empty() || !f.extra.empty())
-    std::printf("%s to move\n", sideToMove ? "black" : "white");
+    std::printf("%s to move\n", pos.sideToMove ? "black" : "white");
   printDifferences("legal moves the engine lacks", f.missing);
   printDifferences("moves of the engine that perft does not list", f.extra);
   printDifferences("moves whose counts differ", f.differing);
@@ -118,9 +118,10 @@ int report(const CompareOptions &o, const Finding &f) {
     else std::fprintf(stderr, "its last lines:\n");
     for (const std::string &l : f.lastLines) std::fprintf(stderr, "  | %s\n", l.c_str());
   }
-  if (f.result == Finding::DIFFERENT) parseFen(f.fen.c_str());
+  Position pos;
+  if (f.result == Finding::DIFFERENT) parseFen(pos, f.fen.c_str());
   if (o.json) printJson(o, f);
-  else if (f.result != Finding::ENGINE_FAILED) printText(o, f);
+  else if (f.result != Finding::ENGINE_FAILED) printText(pos, o, f);
   int status = f.result == Finding::EQUAL ? 0 : f.result == Finding::DIFFERENT ? 1 : 2;
   // A lost report is no answer: 2, as for an engine that could not be used.
   return finishOutput("perft-compare", status) == status ? status : 2;

@@ -6,7 +6,6 @@
 #include "common/ucimove.h"
 #include "compare/describe.h"
 #include "perft/divide.h"
-#include "perft/perft.h"
 #include "position/fen.h"
 #include "position/fenwriter.h"
 #include "position/position.h"
@@ -15,10 +14,9 @@ namespace {
 
 // Sets the position reached from fen by the moves, which were all checked
 // before the search went down them.
-void reach(const std::string &fen, const std::vector<std::string> &moves) {
-  kingSquare[WHITE] = kingSquare[BLACK] = 0;
-  parseFen(fen.c_str());
-  for (const std::string &m : moves) playUciMoves(m);
+void reach(Position &pos, const std::string &fen, const std::vector<std::string> &moves) {
+  parseFen(pos, fen.c_str());
+  for (const std::string &m : moves) playUciMoves(pos, m);
 }
 
 struct OurMove {
@@ -32,16 +30,15 @@ Finding findFault(Engine &engine, const std::string &fen, const std::vector<std:
   Finding f;
   std::vector<std::string> moves = rootMoves;
   std::string movedBy;
+  Position pos;
   for (int d = depth; d >= 1; d--) {
-    reach(fen, moves);
+    reach(pos, fen, moves);
     char text[FEN_TEXT_SIZE];
-    writeFen(text, sizeof text);
+    writeFen(pos, text, sizeof text);
     f.fen = text;
     std::vector<OurMove> ours;
     uint64_t ourTotal = 0;
-    // The counters of the plies below keep what the level above left there.
-    plyCount[d - 1] = 0;
-    divide(sideToMove, d, [&](const RootCount &root) {
+    divide(pos, pos.sideToMove, d, [&](const RootCount &root) {
       ours.push_back({root.move, root.count});
       ourTotal += root.count;
       return true;
@@ -72,16 +69,16 @@ Finding findFault(Engine &engine, const std::string &fen, const std::vector<std:
       std::string t = uciText(m.move);
       auto it = engineCounts.find(t);
       if (it == engineCounts.end()) {
-        f.missing.push_back({t, describeMove(m.move), true, false, m.count, 0});
+        f.missing.push_back({t, describeMove(pos, m.move), true, false, m.count, 0});
       } else if (it->second != m.count) {
-        f.differing.push_back({t, describeMove(m.move), true, true, m.count, it->second});
+        f.differing.push_back({t, describeMove(pos, m.move), true, true, m.count, it->second});
         // The smallest subtree keeps the engine's next answer short.
         if (!down || it->second < downEngine) down = &m, downEngine = it->second;
       }
     }
     for (const EngineMove &m : theirs.moves)
       if (!ourByText.count(m.text) && engineCounts.count(m.text)) {
-        f.extra.push_back({m.text, describeForeignMove(m.text), false, true, 0, m.count});
+        f.extra.push_back({m.text, describeForeignMove(pos, m.text), false, true, 0, m.count});
         engineCounts.erase(m.text);
       }
 

@@ -9,21 +9,21 @@
 namespace {
 
 template <int S>
-int countFor(MoveList &list) {
+int countFor(const Position &pos, int *list) {
   constexpr Bitboard LAST = LAST_RANK[S];
-  Square k = kingSquare[S];
+  Square k = pos.kingSquare[S];
   Bitboard pinned;
-  if (int checkers = evadeIfInCheck(S, k, pinned, list)) return checkers;
+  if (evadeIfInCheck(pos, S, k, pinned, list)) return list[0];
 
-  Bitboard own = colourBoards[S], enemy = colourBoards[S ^ 1], empty = ~occupied;
+  Bitboard own = pos.colourBoards[S], enemy = pos.colourBoards[S ^ 1], empty = ~pos.occupied;
   Bitboard kingTargets = kingAttacks[k] & ~own;
-  Bitboard safe = safeSquares(kingTargets, S);
+  Bitboard safe = safeSquares(pos, kingTargets, S);
   int count = popCount(safe);
   Bitboard free = own & ~pinned;
 
   // The unpinned pawns as one set; the generator (generate.cpp) takes them one
   // by one with pawnPushTargets and the capture table.
-  Bitboard pawns = pieceBoards[PAWN] & free;
+  Bitboard pawns = pos.pieceBoards[PAWN] & free;
   auto [push1, push2, westward, eastward] = pawnSetTargets<S>(pawns, empty, enemy);
   count += popCount(push1 & ~LAST) + popCount(push2) + popCount(westward & ~LAST) +
            popCount(eastward & ~LAST);
@@ -32,43 +32,44 @@ int countFor(MoveList &list) {
     count += PROMOTION_CHOICES *
              (popCount(push1 & LAST) + popCount(westward & LAST) + popCount(eastward & LAST));
 
-  int e = stateFlags & EP_MASK;
-  if (e) count += popCount(enPassantTakers(e, S, k, pawns));
+  int e = pos.stateFlags & EP_MASK;
+  if (e) count += popCount(enPassantTakers(pos, e, S, k, pawns));
 
-  Bitboard set = pieceBoards[PAWN] & pinned;
+  Bitboard set = pos.pieceBoards[PAWN] & pinned;
   while (set) {
     Square sq = popLowest(set);
     Bitboard captures, quiets;
-    pinnedPawnTargets(sq, S, k, e, captures, quiets);
+    pinnedPawnTargets(pos, sq, S, k, e, captures, quiets);
     count += popCount(captures | quiets) * ((squareBit[sq] & EVE_RANK[S]) ? PROMOTION_CHOICES : 1);
   }
 
-  set = pieceBoards[KNIGHT] & free;
+  set = pos.pieceBoards[KNIGHT] & free;
   while (set) count += popCount(knightAttacks[popLowest(set)] & ~own);
-  set = pieceBoards[BISHOP] & free;
-  while (set) count += popCount(bishopAttacks(popLowest(set), occupied) & ~own);
-  set = pieceBoards[ROOK] & free;
+  set = pos.pieceBoards[BISHOP] & free;
+  while (set) count += popCount(bishopAttacks(popLowest(set), pos.occupied) & ~own);
+  set = pos.pieceBoards[ROOK] & free;
   while (set) {
     Square sq = popLowest(set);
-    Bitboard rank = rankAttacks(sq, occupied);
-    count += popCount((rank | fileAttacks(sq, occupied)) & ~own);
-    if (stateFlags & castleRightsOf(S)) count += castlingThrough(sq, S, rank, kingTargets, safe) != 0;
+    Bitboard rank = rankAttacks(sq, pos.occupied);
+    count += popCount((rank | fileAttacks(sq, pos.occupied)) & ~own);
+    if (pos.stateFlags & castleRightsOf(S)) count += castlingThrough(pos, sq, S, rank, kingTargets, safe) != 0;
   }
-  set = pieceBoards[QUEEN] & free;
+  set = pos.pieceBoards[QUEEN] & free;
   while (set) {
     Square sq = popLowest(set);
-    count += popCount((rookAttacks(sq, occupied) | bishopAttacks(sq, occupied)) & ~own);
+    count += popCount((rookAttacks(sq, pos.occupied) | bishopAttacks(sq, pos.occupied)) & ~own);
   }
 
-  set = pinned & (pieceBoards[BISHOP] | pieceBoards[ROOK] | pieceBoards[QUEEN]);
+  set = pinned & (pos.pieceBoards[BISHOP] | pos.pieceBoards[ROOK] | pos.pieceBoards[QUEEN]);
   while (set) {
     Square sq = popLowest(set);
-    count += popCount(pinnedSliderTargets(sq, pieceAt(sq), k) & ~own);
+    count += popCount(pinnedSliderTargets(pos, sq, pieceAt(pos, sq), k) & ~own);
   }
-  list[0] = count;
-  return 0;
+  return count;
 }
 
 }  // namespace
 
-int countMoves(int side, MoveList &list) { return side == WHITE ? countFor<WHITE>(list) : countFor<BLACK>(list); }
+int countMoves(const Position &pos, int side, int *scratch) {
+  return side == WHITE ? countFor<WHITE>(pos, scratch) : countFor<BLACK>(pos, scratch);
+}

@@ -8,11 +8,11 @@
 // The start of both: the checkers of the side's king on k and its pinned
 // pieces. In check the evasions are the whole list and the number of checkers
 // (at least 1) is returned; otherwise 0, with the list empty.
-inline int evadeIfInCheck(int side, Square k, Bitboard &pinned, MoveList &list) {
+inline int evadeIfInCheck(const Position &pos, int side, Square k, Bitboard &pinned, int *list) {
   Bitboard checkers;
-  checkersAndPins(k, side, checkers, pinned);
+  checkersAndPins(pos, k, side, checkers, pinned);
   list[0] = 0;
-  return checkers ? generateEvasions(checkers, ~pinned, side, k, list) : 0;
+  return checkers ? generateEvasions(pos, checkers, ~pinned, side, k, list) : 0;
 }
 
 // Ranks by colour: where its pawns start, the rank before promotion, the rank
@@ -66,39 +66,39 @@ inline Bitboard pawnPushTargets(Square q, int side, Bitboard empty) {
 // pin it only pushes, and on a diagonal pin it only captures along the pin
 // line, en passant included: in "7b/8/8/4Pp2/8/8/8/K6k w - f6 0 1" e5xf6 stays
 // pinned. ep 0 (none) is a1, which is never on EP_RANK.
-inline void pinnedPawnTargets(Square q, int side, Square k, int ep, Bitboard &captures, Bitboard &quiets) {
+inline void pinnedPawnTargets(const Position &pos, Square q, int side, Square k, int ep, Bitboard &captures, Bitboard &quiets) {
   int lineClass = directionClass(q, k);
   captures = quiets = 0;
   if (lineClass == ALONG_FILE) {
-    quiets = pawnPushTargets(q, side, ~occupied);
+    quiets = pawnPushTargets(q, side, ~pos.occupied);
   } else if (lineClass != ALONG_RANK) {
     int row = side | (lineClass == ALONG_DIAG ? PAWN_STEP9_ROW : PAWN_STEP7_ROW);
-    captures = pawnAttacks[row][q] & (colourBoards[side ^ 1] | (squareBit[ep] & EP_RANK[side]));
+    captures = pawnAttacks[row][q] & (pos.colourBoards[side ^ 1] | (squareBit[ep] & EP_RANK[side]));
   }
 }
 
 // A pinned slider moves only along its pin line, and only if it moves along
 // lines of that kind: the attacks run from the own king on k to the pinner.
-inline Bitboard pinnedSliderTargets(Square q, int code, Square k) {
+inline Bitboard pinnedSliderTargets(const Position &pos, Square q, int code, Square k) {
   int lineClass = directionClass(q, k);
-  return movesAlong(code, lineClass) ? lineAttacks(lineClass, q) : 0;
+  return movesAlong(code, lineClass) ? lineAttacks(pos, lineClass, q) : 0;
 }
 
 // En passant onto ep by the unpinned pawn on q is refused when both pawns
 // leaving the rank would open it between the king and an enemy rook or queen:
 // "8/8/8/KPp4r/8/8/8/7k w - c6 0 1" has no b5xc6.
-inline bool enPassantExposesKing(Square q, int ep, Square k, Bitboard enemy) {
-  Bitboard r = rankAttacks(q, occupied ^ squareBit[doubleStepper(ep)]);
-  return (r & squareBit[k]) && (r & (pieceBoards[ROOK] | pieceBoards[QUEEN]) & enemy);
+inline bool enPassantExposesKing(const Position &pos, Square q, int ep, Square k, Bitboard enemy) {
+  Bitboard r = rankAttacks(q, pos.occupied ^ squareBit[doubleStepper(ep)]);
+  return (r & squareBit[k]) && (r & (pos.pieceBoards[ROOK] | pos.pieceBoards[QUEEN]) & enemy);
 }
 
 // The pawns of `pawns` (unpinned ones of the side) that may take en passant on
 // ep, a square: those that attack it, unless the capture exposes the king on k.
-inline Bitboard enPassantTakers(int ep, int side, Square k, Bitboard pawns) {
+inline Bitboard enPassantTakers(const Position &pos, int ep, int side, Square k, Bitboard pawns) {
   Bitboard takers = pawnAttacks[side ^ 1][ep] & pawns, legal = 0;
   while (takers) {
     Square q = popLowest(takers);
-    if (!enPassantExposesKing(q, ep, k, colourBoards[side ^ 1])) legal |= squareBit[q];
+    if (!enPassantExposesKing(pos, q, ep, k, pos.colourBoards[side ^ 1])) legal |= squareBit[q];
   }
   return legal;
 }
@@ -119,12 +119,12 @@ inline constexpr CastlingRow CASTLING_ROWS[2][2] = {
 // The castling move tied to the rook on q, whose rank attacks are given, or 0.
 // `known` holds squares already tested for attack and `safe` those of them
 // found safe: the square the king crosses is one of its own targets.
-inline Move castlingThrough(Square q, int side, Bitboard rookRankAttacks, Bitboard known = 0, Bitboard safe = 0) {
+inline Move castlingThrough(const Position &pos, Square q, int side, Bitboard rookRankAttacks, Bitboard known = 0, Bitboard safe = 0) {
   for (const CastlingRow &row : CASTLING_ROWS[side]) {
-    if (q != row.rook || !(stateFlags & row.right)) continue;
+    if (q != row.rook || !(pos.stateFlags & row.right)) continue;
     if (!(rookRankAttacks & squareBit[row.king])) return 0;
-    bool crossAttacked = (known & squareBit[row.cross]) ? !(safe & squareBit[row.cross]) : isAttacked(row.cross, side);
-    if (crossAttacked || isAttacked(row.land, side)) return 0;
+    bool crossAttacked = (known & squareBit[row.cross]) ? !(safe & squareBit[row.cross]) : isAttacked(pos, row.cross, side);
+    if (crossAttacked || isAttacked(pos, row.land, side)) return 0;
     return row.move;
   }
   return 0;

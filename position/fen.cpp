@@ -39,24 +39,23 @@ __attribute__((format(printf, 1, 2))) const char *fail(const char *format, ...) 
   return errorText;
 }
 
-void place(int colour, int code, Square square) {
-  if (code == KING) kingSquare[colour] = square;
-  pieceBoards[code] |= squareBit[square];
-  colourBoards[colour] |= squareBit[square];
-  hashKey ^= pieceKey(colour, code, square);
+void place(Position &pos, int colour, int code, Square square) {
+  if (code == KING) pos.kingSquare[colour] = square;
+  pos.pieceBoards[code] |= squareBit[square];
+  pos.colourBoards[colour] |= squareBit[square];
+  pos.hashKey ^= pieceKey(colour, code, square);
 }
 
-bool has(int colour, int code, Square square) {
-  return pieceBoards[code] & colourBoards[colour] & squareBit[square];
+bool has(const Position &pos, int colour, int code, Square square) {
+  return pos.pieceBoards[code] & pos.colourBoards[colour] & squareBit[square];
 }
 
 }  // namespace
 
-const char *parseFen(const char *text) {
-  for (Bitboard &b : pieceBoards) b = 0;
-  colourBoards[WHITE] = colourBoards[BLACK] = 0;
-  hashKey = 0;
-  stateFlags = 0;
+const char *parseFen(Position &pos, const char *text) {
+  // Every field starts from zero, so that nothing of the position read before
+  // stays: a side without a king has its king square on a1.
+  pos = Position{};
 
   char board[FEN_BOARD_MAX + 1], castling[FEN_CASTLING_MAX + 1], ep[FEN_EP_MAX + 1];
   const char *p = text;
@@ -94,27 +93,27 @@ const char *parseFen(const char *text) {
     }
     if (rankBase < 0) return fail("the board field has more than eight ranks");
     if (file > 8) return fail("rank %d of the board field has more than eight squares", rankBase / 8 + 1);
-    if (code) place(colour, code, rankBase + file - 1);
+    if (code) place(pos, colour, code, rankBase + file - 1);
   }
 
-  sideToMove = side == 'b' ? BLACK : WHITE;
+  pos.sideToMove = side == 'b' ? BLACK : WHITE;
 
   for (const char *c = castling; *c; c++) {
-    if (*c == 'K') stateFlags |= CASTLE_WK;
-    if (*c == 'k') stateFlags |= CASTLE_BK;
-    if (*c == 'Q') stateFlags |= CASTLE_WQ;
-    if (*c == 'q') stateFlags |= CASTLE_BQ;
+    if (*c == 'K') pos.stateFlags |= CASTLE_WK;
+    if (*c == 'k') pos.stateFlags |= CASTLE_BK;
+    if (*c == 'Q') pos.stateFlags |= CASTLE_WQ;
+    if (*c == 'q') pos.stateFlags |= CASTLE_BQ;
   }
   // A right stands for king and rook on their home squares; without them it is
   // dropped, as the castling rules of the generator rely on it.
-  if (!has(WHITE, KING, 4)) stateFlags &= ~(CASTLE_WK | CASTLE_WQ);
-  if (!has(BLACK, KING, 60)) stateFlags &= ~(CASTLE_BK | CASTLE_BQ);
-  if (!has(WHITE, ROOK, 7)) stateFlags &= ~CASTLE_WK;
-  if (!has(WHITE, ROOK, 0)) stateFlags &= ~CASTLE_WQ;
-  if (!has(BLACK, ROOK, 63)) stateFlags &= ~CASTLE_BK;
-  if (!has(BLACK, ROOK, 56)) stateFlags &= ~CASTLE_BQ;
+  if (!has(pos, WHITE, KING, 4)) pos.stateFlags &= ~(CASTLE_WK | CASTLE_WQ);
+  if (!has(pos, BLACK, KING, 60)) pos.stateFlags &= ~(CASTLE_BK | CASTLE_BQ);
+  if (!has(pos, WHITE, ROOK, 7)) pos.stateFlags &= ~CASTLE_WK;
+  if (!has(pos, WHITE, ROOK, 0)) pos.stateFlags &= ~CASTLE_WQ;
+  if (!has(pos, BLACK, ROOK, 63)) pos.stateFlags &= ~CASTLE_BK;
+  if (!has(pos, BLACK, ROOK, 56)) pos.stateFlags &= ~CASTLE_BQ;
 
-  occupied = colourBoards[WHITE] | colourBoards[BLACK];
+  pos.occupied = pos.colourBoards[WHITE] | pos.colourBoards[BLACK];
 
   if (ep[0] != '-') {
     if (ep[0] < 'a' || ep[0] > 'h' || ep[1] < '1' || ep[1] > '8' || ep[2])
@@ -123,11 +122,11 @@ const char *parseFen(const char *text) {
     // Keep the square only where the opponent's double step can have made it:
     // on the sixth rank (third for black to move), empty, with the square the
     // pawn came from empty and the pawn standing just beyond.
-    int behind = sideToMove == WHITE ? square + 8 : square - 8;
-    int pawn = sideToMove == WHITE ? square - 8 : square + 8;
-    bool rankOk = (square >> 3) == (sideToMove == WHITE ? 5 : 2);
-    if (rankOk && !(occupied & (squareBit[square] | squareBit[behind])) && has(sideToMove ^ 1, PAWN, pawn))
-      stateFlags |= square;
+    int behind = pos.sideToMove == WHITE ? square + 8 : square - 8;
+    int pawn = pos.sideToMove == WHITE ? square - 8 : square + 8;
+    bool rankOk = (square >> 3) == (pos.sideToMove == WHITE ? 5 : 2);
+    if (rankOk && !(pos.occupied & (squareBit[square] | squareBit[behind])) && has(pos, pos.sideToMove ^ 1, PAWN, pawn))
+      pos.stateFlags |= square;
   }
   return nullptr;
 }

@@ -4,37 +4,37 @@
 
 #include "position/position.h"
 
-bool writeFen(char *out, int size) {
+bool writeFen(const Position &pos, char *out, int size) {
   char text[FEN_TEXT_SIZE];
   int n = 0;
   for (int rank = 7; rank >= 0; rank--) {
     int empty = 0;
     for (int file = 0; file < 8; file++) {
       Square sq = rank * 8 + file;
-      int code = pieceAt(sq);
+      int code = pieceAt(pos, sq);
       if (code == ENPASSANT) {
         empty++;
         continue;
       }
       if (empty) text[n++] = char('0' + empty);
       empty = 0;
-      text[n++] = char(pieceLetters[code] + (isBlackAt(sq) ? 32 : 0));
+      text[n++] = char(pieceLetters[code] + (isBlackAt(pos, sq) ? 32 : 0));
     }
     if (empty) text[n++] = char('0' + empty);
     if (rank) text[n++] = '/';
   }
   text[n++] = ' ';
-  text[n++] = sideToMove == BLACK ? 'b' : 'w';
+  text[n++] = pos.sideToMove == BLACK ? 'b' : 'w';
   text[n++] = ' ';
   int rights = n;
-  if (stateFlags & CASTLE_WK) text[n++] = 'K';
-  if (stateFlags & CASTLE_WQ) text[n++] = 'Q';
-  if (stateFlags & CASTLE_BK) text[n++] = 'k';
-  if (stateFlags & CASTLE_BQ) text[n++] = 'q';
+  if (pos.stateFlags & CASTLE_WK) text[n++] = 'K';
+  if (pos.stateFlags & CASTLE_WQ) text[n++] = 'Q';
+  if (pos.stateFlags & CASTLE_BK) text[n++] = 'k';
+  if (pos.stateFlags & CASTLE_BQ) text[n++] = 'q';
   if (n == rights) text[n++] = '-';
   text[n++] = ' ';
   // Square 0 (a1) can never be an en-passant square, so 0 means none.
-  if (int ep = stateFlags & EP_MASK) {
+  if (int ep = pos.stateFlags & EP_MASK) {
     text[n++] = char('a' + (ep & 7));
     text[n++] = char('1' + (ep >> 3));
   } else {

@@ -14,6 +14,11 @@ void initZobrist();
 
 inline uint64_t pieceKey(int c, int p, Square s) { return zobrist[(c * 8 + p) * 64 + s]; }
 
-inline uint64_t probeKey(int side, int depth) {
-  return zobrist[((depth * 2 + side) << 10) | stateFlags] ^ hashKey;
+// The keys of one remaining depth and side to move: a block of one key per
+// stateFlags value (which stays below 1024), the flags picking the key in it.
+inline constexpr int KEY_BLOCK_BITS = 10;
+inline constexpr int keyBlock(int depth, int side) { return (depth * 2 + side) << KEY_BLOCK_BITS; }
+
+inline uint64_t probeKey(const Position &pos, int side, int depth) {
+  return zobrist[keyBlock(depth, side) | pos.stateFlags] ^ pos.hashKey;
 }

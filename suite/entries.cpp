@@ -46,9 +46,10 @@ int readEntries(const Options &o, std::vector<Entry> &entries) {
     std::string where = name + ":" + std::to_string(number);
     std::string why;
     const char *error = nullptr;
+    Position pos;
     if (!parseEpdLine(text, e, why)) {
       problems.push_back(where + ": malformed line: " + why);
-    } else if ((error = loadPosition(e.fen.c_str(), "perft-suite: " + where + ": "))) {
+    } else if ((error = loadPosition(pos, e.fen.c_str(), "perft-suite: " + where + ": "))) {
       problems.push_back(where + ": malformed line: invalid FEN: " + error);
     } else {
       chooseDepths(e, o);

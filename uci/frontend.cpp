@@ -19,11 +19,11 @@
 #include "perft/table.h"
 #include "position/fen.h"
 #include "position/position.h"
-#include "position/takeback.h"
 
 namespace {
 
-constexpr const char *START_FEN = "rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR w KQkq - 0 1";
+// The position of the session, which "position" sets.
+Position pos;
 
 // The options: Threads and Hash (MiB). Until one of them asks for more than
 // the default, the count is the single-thread one with the classic table.
@@ -37,17 +37,11 @@ bool sharedCount() { return threadsOption > 1 || hashGiven; }
 
 void tell(const std::string &text) { std::printf("info string %s\n", text.c_str()); }
 
-// Reads the FEN into the position as a fresh perft process would: the reader
-// sets no king square for a side without a king.
-const char *readFen(const std::string &fen) {
-  kingSquare[WHITE] = kingSquare[BLACK] = 0;
-  return parseFen(fen.c_str());
-}
 
 // "position startpos|fen FEN [moves m1 m2 ...]": all or nothing, so that a
 // refused command leaves the position of the command before.
 void position(const std::vector<std::string> &w) {
-  SavedPosition before = savePosition();
+  Position before = pos;
   size_t i = 1;
   std::string fen;
   if (i < w.size() && w[i] == "startpos") {
@@ -64,15 +58,15 @@ void position(const std::vector<std::string> &w) {
     for (i++; i < w.size(); i++) moves += w[i] + " ";
   else if (i < w.size())
     return tell("error: \"" + clip(w[i]) + "\" where moves was expected; the position is unchanged");
-  if (const char *error = readFen(fen)) {
-    restorePosition(before);
+  if (const char *error = parseFen(pos, fen.c_str())) {
+    pos = before;
     return tell(std::string("error: invalid FEN: ") + error + "; the position is unchanged");
   }
   char problems[256];
-  describeIllegalPosition(problems, sizeof problems);
+  describeIllegalPosition(pos, problems, sizeof problems);
   if (problems[0]) tell(std::string("warning: position outside the rules of chess: ") + problems);
-  if (std::string why = playUciMoves(moves); !why.empty()) {
-    restorePosition(before);
+  if (std::string why = playUciMoves(pos, moves); !why.empty()) {
+    pos = before;
     tell("error: " + why + "; the position is unchanged");
   }
 }
@@ -95,24 +89,21 @@ void goPerft(const std::vector<std::string> &w) {
     return tell("error: go perft needs a depth from 1 to " + std::to_string(MAX_DEPTH) + ", not \"" + clip(w[2]) +
                 "\"");
   // A position outside the rules is counted on one thread, as perft does.
-  char problems[256];
-  describeIllegalPosition(problems, sizeof problems);
-  bool shared = sharedCount() && !problems[0];
+  bool shared = sharedCount() && !positionProblems(pos);
   if (shared && !sharedTable.words && !makeTable()) return;
   uint64_t total = 0;
   bool overflowed = false;
   std::string lines;
-  plyCount[depth - 1] = 0;
   ThreadedCount threaded{threadsOption, nullptr};
   divide(
-      sideToMove, depth,
+      pos, pos.sideToMove, depth,
       [&](const RootCount &root) {
         overflowed = root.overflowed || __builtin_add_overflow(total, root.count, &total);
         if (!overflowed) lines += uciText(root.move) + ": " + std::to_string(root.count) + "\n";
         return !overflowed;
       },
       shared ? &threaded : nullptr);
-  if (overflowed) return tell("error: the count exceeds 18446744073709551615 and cannot be printed");
+  if (overflowed) return tell(std::string("error: ") + COUNT_TOO_LARGE);
   std::printf("%s\nNodes searched: %llu\n\n", lines.c_str(), (unsigned long long)total);
 }
 
@@ -159,7 +150,7 @@ bool answer(const std::string &line) {
   } else if (command == "ucinewgame") {
     clearHashTable();
     if (sharedTable.words) clearSharedTable(std::max(threadsOption, coresAvailable()));
-    readFen(START_FEN);
+    parseFen(pos, START_FEN);
   } else if (command == "position") {
     position(w);
   } else if (command == "go") {
@@ -175,7 +166,7 @@ bool answer(const std::string &line) {
 
 int runUciFrontEnd() {
   buildTables();
-  readFen(START_FEN);
+  parseFen(pos, START_FEN);
   forEachCommand(stdin, [](const std::string &line) { return answer(line) && flushOutput("perft"); });
   return finishOutput("perft", 0);
 }

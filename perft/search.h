@@ -1,0 +1,141 @@
+// The one depth-first walk of every count. The last ply is counted without
+// making its moves, the children's keys are found before their moves are made
+// (so that their entries are fetched at once and a child found in the table is
+// counted without its move), and subtree values are kept in a table. What
+// differs between the counts lives in two policies:
+//
+// Table: where subtree values are kept.
+//   VERIFIED               entries are checked against a second key as well
+//   VERIFY_KEYS            the second key table (VERIFIED tables)
+//   PROBES_LEAF_PARENTS    whether nodes one ply above the leaves are looked up
+//   DROPS_UNUSABLE_EP      whether an en-passant square that no pawn of the side
+//                          to move attacks is left out of the keys
+//   Slot, Stored           an entry's address, and what the replacement rule
+//                          compares (read at the probe)
+//   slot(key), find(slot, key, verify, value, stored), keep(slot, key, verify, stored, value)
+// Tally: what the walk adds up.
+//   Value, leafParent(state, side, ply), add(state, sum, value)
+#pragma once
+
+#include "movegen/count.h"
+#include "movegen/generate.h"
+#include "perft/state.h"
+#include "position/makemove.h"
+#include "position/zobrist.h"
+
+// The flags that enter a key for the side to move: without an en-passant
+// square that no pawn of that side attacks, which changes nothing below, so
+// that a double step and two single steps of a pawn lead to one entry. The
+// test reads pawns that a move of the other side leaves in place, so it holds
+// before that move is made.
+inline int keyFlagsWithoutUnusableEp(const Position &pos, int flags, int side) {
+  int ep = flags & EP_MASK;
+  if (ep && !(pawnAttacks[side ^ 1][ep] & pos.pieceBoards[PAWN] & pos.colourBoards[side])) return flags & ~EP_MASK;
+  return flags;
+}
+
+// The leaves: the last ply is the legal move count.
+struct LeafTally {
+  using Value = uint64_t;
+  static Value leafParent(CountState &s, int side, int ply) { return countMoves(s.pos, side, s.list(ply)); }
+  static void add(CountState &s, Value &sum, Value v) { addLeaves(sum, v, s.overflowed); }
+};
+
+template <class Table, class Tally>
+class Walk {
+ public:
+  using Value = typename Tally::Value;
+
+  explicit Walk(CountState &state) : s(state) {}
+
+  // The value of the tree `depth` (>= 1) plies below the state's position,
+  // side to move; the position is the same on return.
+  Value count(int side, int depth) {
+    int flags = keyFlags(s.pos.stateFlags, side), block = keyBlock(depth, side);
+    uint64_t key = zobrist[block | flags] ^ s.pos.hashKey;
+    uint64_t verify = 0;
+    if constexpr (Table::VERIFIED) verify = Table::VERIFY_KEYS[block | flags] ^ s.placement;
+    typename Table::Slot slot = Table::slot(key);
+    typename Table::Stored stored;
+    Value value;
+    if (Table::find(slot, key, verify, value, stored)) return value;
+    value = below(side, depth, 0);
+    if (!s.overflowed) Table::keep(slot, key, verify, stored, value);
+    return value;
+  }
+
+ private:
+  int keyFlags(int flags, int side) const {
+    return Table::DROPS_UNUSABLE_EP ? keyFlagsWithoutUnusableEp(s.pos, flags, side) : flags;
+  }
+
+  Value below(int side, int depth, int ply) {
+    return depth == 1 ? Tally::leafParent(s, side, ply) : expand(side, depth, ply);
+  }
+
+  // The children's flags and, when they are looked up, their keys, each entry
+  // fetched as soon as its key is known.
+  void prepareChildren(int side, int depth, int ply, bool probe) {
+    const Position &pos = s.pos;
+    const int *list = s.list(ply);
+    uint64_t *hashes = s.childHashes(ply), *keys = s.childKeys(ply);
+    uint64_t *verifies = s.childVerifies(ply), *placements = s.childPlacements(ply);
+    int *flags = s.childFlags(ply);
+    int block = keyBlock(depth - 1, side ^ 1);
+    const uint64_t *keyBase = &zobrist[block];
+    for (int i = 1; i <= list[0]; i++) {
+      flags[i] = flagsAfterMove(list[i], side, pos.stateFlags);
+      if (!probe) continue;
+      hashes[i] = pos.hashKey ^ moveKeyDelta(list[i], side);
+      int keyed = keyFlags(flags[i], side ^ 1);
+      keys[i] = keyBase[keyed] ^ hashes[i];
+      if constexpr (Table::VERIFIED) {
+        placements[i] = s.placement ^ placementDelta(Table::VERIFY_KEYS, list[i], side);
+        verifies[i] = Table::VERIFY_KEYS[block | keyed] ^ placements[i];
+      }
+      __builtin_prefetch(Table::slot(keys[i]));
+    }
+  }
+
+  Value expand(int side, int depth, int ply) {
+    Position &pos = s.pos;
+    int *list = s.list(ply);
+    generateMoves(pos, side, list);
+    bool probe = depth > 2 || Table::PROBES_LEAF_PARENTS;
+    prepareChildren(side, depth, ply, probe);
+    const uint64_t *hashes = s.childHashes(ply), *keys = s.childKeys(ply);
+    const uint64_t *verifies = s.childVerifies(ply), *placements = s.childPlacements(ply);
+    const int *flags = s.childFlags(ply);
+    int n = list[0], nodeFlags = pos.stateFlags;
+    [[maybe_unused]] uint64_t placement = s.placement;
+    PositionSnapshot snapshot;
+    if (n) saveSnapshot(pos, snapshot, side);
+    Value sum{};
+    for (int i = 1; i <= n; i++) {
+      typename Table::Slot slot{};
+      typename Table::Stored stored{};
+      Value value;
+      uint64_t verify = Table::VERIFIED ? verifies[i] : 0;
+      if (probe) {
+        slot = Table::slot(keys[i]);
+        if (Table::find(slot, keys[i], verify, value, stored)) {
+          Tally::add(s, sum, value);
+          continue;
+        }
+      }
+      moveBoards(pos, list[i], side);
+      if (probe) pos.hashKey = hashes[i];  // a leaf parent that is not looked up needs no key
+      pos.stateFlags = flags[i];
+      if constexpr (Table::VERIFIED) s.placement = placements[i];
+      value = below(side ^ 1, depth - 1, ply + 1);
+      restoreSnapshot(pos, snapshot, side);
+      pos.stateFlags = nodeFlags;
+      if constexpr (Table::VERIFIED) s.placement = placement;
+      if (probe && !s.overflowed) Table::keep(slot, keys[i], verify, stored, value);
+      Tally::add(s, sum, value);
+    }
+    return sum;
+  }
+
+  CountState &s;
+};
