@@ -14,7 +14,7 @@
 //                          compares (read at the probe)
 //   slot(key), find(slot, key, verify, value, stored), keep(slot, key, verify, stored, value)
 // Tally: what the walk adds up.
-//   Value, leafParent(state, side, ply), add(state, sum, value)
+//   Value, leafParent(state, side), add(state, sum, value)
 #pragma once
 
 #include "movegen/count.h"
@@ -37,7 +37,7 @@ inline int keyFlagsWithoutUnusableEp(const Position &pos, int flags, int side) {
 // The leaves: the last ply is the legal move count.
 struct LeafTally {
   using Value = uint64_t;
-  static Value leafParent(CountState &s, int side, int ply) { return countMoves(s.pos, side, s.list(ply)); }
+  static Value leafParent(CountState &s, int side) { return countMoves(s.pos, side, s.leafList()); }
   static void add(CountState &s, Value &sum, Value v) { addLeaves(sum, v, s.overflowed); }
 };
 
@@ -70,7 +70,7 @@ class Walk {
   }
 
   Value below(int side, int depth, int ply) {
-    return depth == 1 ? Tally::leafParent(s, side, ply) : expand(side, depth, ply);
+    return depth == 1 ? Tally::leafParent(s, side) : expand(side, depth, ply);
   }
 
   // The children's flags and, when they are looked up, their keys, each entry
@@ -81,12 +81,13 @@ class Walk {
     uint64_t *hashes = s.childHashes(ply), *keys = s.childKeys(ply);
     uint64_t *verifies = s.childVerifies(ply), *placements = s.childPlacements(ply);
     int *flags = s.childFlags(ply);
-    int block = keyBlock(depth - 1, side ^ 1);
+    int block = keyBlock(depth - 1, side ^ 1), n = list[0], nodeFlags = pos.stateFlags;
+    uint64_t nodeHash = pos.hashKey;
     const uint64_t *keyBase = &zobrist[block];
-    for (int i = 1; i <= list[0]; i++) {
-      flags[i] = flagsAfterMove(list[i], side, pos.stateFlags);
+    for (int i = 1; i <= n; i++) {
+      flags[i] = flagsAfterMove(list[i], side, nodeFlags);
       if (!probe) continue;
-      hashes[i] = pos.hashKey ^ moveKeyDelta(list[i], side);
+      hashes[i] = nodeHash ^ moveKeyDelta(list[i], side);
       int keyed = keyFlags(flags[i], side ^ 1);
       keys[i] = keyBase[keyed] ^ hashes[i];
       if constexpr (Table::VERIFIED) {
@@ -131,7 +132,9 @@ class Walk {
       restoreSnapshot(pos, snapshot, side);
       pos.stateFlags = nodeFlags;
       if constexpr (Table::VERIFIED) s.placement = placement;
-      if (probe && !s.overflowed) Table::keep(slot, keys[i], verify, stored, value);
+      // A leaf parent's count cannot have overflowed; a bigger one that did
+      // would be wrong in the table.
+      if (probe && (depth == 2 || !s.overflowed)) Table::keep(slot, keys[i], verify, stored, value);
       Tally::add(s, sum, value);
     }
     return sum;

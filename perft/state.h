@@ -23,14 +23,17 @@ class CountState {
     overflowed = false;
     size_t room = moveRoom(from) + 1;
     if (room > listWords) listWords = room;
-    size_t words = (plies + 2) * listWords;
-    if (words > lists.size()) {
+    size_t words = plies * listWords;
+    if (words > lists.size() || scratch.size() < 2 * listWords) {
       lists.resize(words);
       flags.resize(words);
       hashes.resize(words);
       keys.resize(words);
       verifies.resize(words);
       placements.resize(words);
+      scratch.resize(2 * listWords);
+      leafLists = scratch.data();
+      replyLists = leafLists + listWords;
     }
   }
 
@@ -43,9 +46,16 @@ class CountState {
   uint64_t *childPlacements(int ply) { return &placements[ply * listWords]; }
   int *childFlags(int ply) { return &flags[ply * listWords]; }
 
+  // The lists of the nodes one ply above the leaves, which make no move list
+  // of their own: one for the evasions of a side in check, one for the
+  // replies to a move made there.
+  int *leafList() { return leafLists; }
+  int *replyList() { return replyLists; }
+
  private:
   size_t listWords = 0;
-  std::vector<int> lists, flags;
+  std::vector<int> lists, flags, scratch;
+  int *leafLists = nullptr, *replyLists = nullptr;
   std::vector<uint64_t> hashes, keys, verifies, placements;
 };
 

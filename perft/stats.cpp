@@ -319,13 +319,12 @@ void leafStats(Position &pos, int side, Stats &st, int *evasions, int *replies) 
     LeafClassifier<BLACK>(pos, st, evasions, replies).run();
 }
 
-// The statistics as the walk's tally: a leaf parent uses its ply's list for
-// the evasions and the next one for the replies of a check.
+// The statistics as the walk's tally.
 struct StatsTally {
   using Value = Stats;
-  static Stats leafParent(CountState &s, int side, int ply) {
+  static Stats leafParent(CountState &s, int side) {
     Stats st;
-    leafStats(s.pos, side, st, s.list(ply), s.list(ply + 1));
+    leafStats(s.pos, side, st, s.leafList(), s.replyList());
     return st;
   }
   static void add(CountState &s, Stats &sum, const Stats &v) { addStats(sum, v, s.overflowed); }
