@@ -35,36 +35,13 @@ int countFor(const Position &pos, int *list) {
   int e = pos.stateFlags & EP_MASK;
   if (e) count += popCount(enPassantTakers(pos, e, S, k, pawns));
 
-  Bitboard set = pos.pieceBoards[PAWN] & pinned;
-  while (set) {
-    Square sq = popLowest(set);
-    Bitboard captures, quiets;
-    pinnedPawnTargets(pos, sq, S, k, e, captures, quiets);
+  forEachPinnedPawn(pos, S, k, pinned, [&](Square sq, Bitboard captures, Bitboard quiets) {
     count += popCount(captures | quiets) * ((squareBit[sq] & EVE_RANK[S]) ? PROMOTION_CHOICES : 1);
-  }
-
-  set = pos.pieceBoards[KNIGHT] & free;
-  while (set) count += popCount(knightAttacks[popLowest(set)] & ~own);
-  set = pos.pieceBoards[BISHOP] & free;
-  while (set) count += popCount(bishopAttacks(popLowest(set), pos.occupied) & ~own);
-  set = pos.pieceBoards[ROOK] & free;
-  while (set) {
-    Square sq = popLowest(set);
-    Bitboard rank = rankAttacks(sq, pos.occupied);
-    count += popCount((rank | fileAttacks(sq, pos.occupied)) & ~own);
-    if (pos.stateFlags & castleRightsOf(S)) count += castlingThrough(pos, sq, S, rank, kingTargets, safe) != 0;
-  }
-  set = pos.pieceBoards[QUEEN] & free;
-  while (set) {
-    Square sq = popLowest(set);
-    count += popCount((rookAttacks(sq, pos.occupied) | bishopAttacks(sq, pos.occupied)) & ~own);
-  }
-
-  set = pinned & (pos.pieceBoards[BISHOP] | pos.pieceBoards[ROOK] | pos.pieceBoards[QUEEN]);
-  while (set) {
-    Square sq = popLowest(set);
-    count += popCount(pinnedSliderTargets(pos, sq, pieceAt(pos, sq), k) & ~own);
-  }
+  });
+  forEachPiece(pos, free, pinned, k, [&](Square sq, int, Bitboard attacks, Bitboard rank) {
+    count += popCount(attacks & ~own);
+    if (rank && (pos.stateFlags & castleRightsOf(S))) count += castlingThrough(pos, sq, S, rank, kingTargets, safe) != 0;
+  });
   return count;
 }
 

@@ -43,41 +43,12 @@ int generateMoves(const Position &pos, int s, int *list) {
   Bitboard set = pos.pieceBoards[PAWN] & own;
   while (set) generatePawn(pos, popLowest(set), s, k, pinned, epTakers, list);
 
-  set = pos.pieceBoards[KNIGHT] & free;
-  while (set) {
-    Square q = popLowest(set);
-    appendMoves(pos, q, s, KNIGHT, knightAttacks[q] & enemy, knightAttacks[q] & empty, list);
-  }
-  set = pos.pieceBoards[ROOK] & free;
-  while (set) {
-    Square q = popLowest(set);
-    Bitboard rank = rankAttacks(q, pos.occupied);
-    Bitboard a = rank | fileAttacks(q, pos.occupied);
-    appendMoves(pos, q, s, ROOK, a & enemy, a & empty, list);
-    if (pos.stateFlags & castleRightsOf(s)) {
+  forEachPiece(pos, free, pinned, k, [&](Square q, int piece, Bitboard a, Bitboard rank) {
+    appendMoves(pos, q, s, piece, a & enemy, a & empty, list);
+    if (rank && (pos.stateFlags & castleRightsOf(s))) {
       Move castle = castlingThrough(pos, q, s, rank);
       if (castle) list[++list[0]] = castle;
     }
-  }
-  set = pos.pieceBoards[BISHOP] & free;
-  while (set) {
-    Square q = popLowest(set);
-    Bitboard a = bishopAttacks(q, pos.occupied);
-    appendMoves(pos, q, s, BISHOP, a & enemy, a & empty, list);
-  }
-  set = pos.pieceBoards[QUEEN] & free;
-  while (set) {
-    Square q = popLowest(set);
-    Bitboard a = rookAttacks(q, pos.occupied) | bishopAttacks(q, pos.occupied);
-    appendMoves(pos, q, s, QUEEN, a & enemy, a & empty, list);
-  }
-
-  set = pinned & (pos.pieceBoards[BISHOP] | pos.pieceBoards[ROOK] | pos.pieceBoards[QUEEN]);
-  while (set) {
-    Square q = popLowest(set);
-    int code = pieceAt(pos, q);
-    Bitboard a = pinnedSliderTargets(pos, q, code, k);
-    if (a) appendMoves(pos, q, s, code, a & enemy, a & empty, list);
-  }
+  });
   return 0;
 }

@@ -84,6 +84,20 @@ inline Bitboard pinnedSliderTargets(const Position &pos, Square q, int code, Squ
   return movesAlong(code, lineClass) ? lineAttacks(pos, lineClass, q) : 0;
 }
 
+// The pinned pawns of side, each with its targets: visit(square, captures,
+// quiets), for the counter and the statistics' leaves, which take the
+// unpinned pawns as whole sets.
+template <class Visit>
+inline void forEachPinnedPawn(const Position &pos, int side, Square k, Bitboard pinned, Visit &&visit) {
+  int ep = pos.stateFlags & EP_MASK;
+  for (Bitboard set = pos.pieceBoards[PAWN] & pinned; set;) {
+    Square q = popLowest(set);
+    Bitboard captures, quiets;
+    pinnedPawnTargets(pos, q, side, k, ep, captures, quiets);
+    visit(q, captures, quiets);
+  }
+}
+
 // En passant onto ep by the unpinned pawn on q is refused when both pawns
 // leaving the rank would open it between the king and an enemy rook or queen:
 // "8/8/8/KPp4r/8/8/8/7k w - c6 0 1" has no b5xc6.
@@ -128,4 +142,39 @@ inline Move castlingThrough(const Position &pos, Square q, int side, Bitboard ro
     return row.move;
   }
   return 0;
+}
+
+// The squares a knight, bishop, rook or queen (code P) on q attacks.
+template <int P>
+inline Bitboard pieceAttacks(Square q, Bitboard occupied) {
+  if constexpr (P == KNIGHT) return knightAttacks[q];
+  if constexpr (P == BISHOP) return bishopAttacks(q, occupied);
+  if constexpr (P == ROOK) return rookAttacks(q, occupied);
+  return rookAttacks(q, occupied) | bishopAttacks(q, occupied);
+}
+
+template <int P, class Visit>
+inline void forEachFreePiece(const Position &pos, Bitboard free, Visit &visit) {
+  for (Bitboard set = pos.pieceBoards[P] & free; set;) {
+    Square q = popLowest(set);
+    visit(q, P, pieceAttacks<P>(q, pos.occupied), P == ROOK ? rankAttacks(q, pos.occupied) : 0);
+  }
+}
+
+// The knights, rooks, bishops and queens of `free` (the side's unpinned
+// pieces), then the side's pinned sliders, in the generator's order, each
+// kind by square: visit(square, piece code, attacks, rank attacks) with the
+// squares the piece attacks (a pinned slider's along its pin line only) and,
+// for a free rook, its rank attacks, which its castling needs; 0 for the rest.
+template <class Visit>
+inline void forEachPiece(const Position &pos, Bitboard free, Bitboard pinned, Square k, Visit &&visit) {
+  forEachFreePiece<KNIGHT>(pos, free, visit);
+  forEachFreePiece<ROOK>(pos, free, visit);
+  forEachFreePiece<BISHOP>(pos, free, visit);
+  forEachFreePiece<QUEEN>(pos, free, visit);
+  for (Bitboard set = pinned & (pos.pieceBoards[BISHOP] | pos.pieceBoards[ROOK] | pos.pieceBoards[QUEEN]); set;) {
+    Square q = popLowest(set);
+    int code = pieceAt(pos, q);
+    visit(q, code, pinnedSliderTargets(pos, q, code, k), 0);
+  }
 }

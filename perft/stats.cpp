@@ -179,8 +179,7 @@ class LeafClassifier {
     Bitboard safe = safeSquares(pos, kingTargets, S);
     addTargets(k, KING, safe);
     addPawns(k, pinned);
-    addPieces(k, own & ~pinned, kingTargets, safe);
-    addPinnedSliders(k, pinned);
+    addPieces(k, own & ~pinned, pinned, kingTargets, safe);
   }
 
  private:
@@ -255,54 +254,21 @@ class LeafClassifier {
       Bitboard takers = enPassantTakers(pos, e, S, k, pawns);
       while (takers) add(encodeMove(popLowest(takers), e, S, PAWN, ENPASSANT));
     }
-    Bitboard set = pos.pieceBoards[PAWN] & pinned;
-    while (set) {
-      Square sq = popLowest(set);
-      Bitboard captures, quiets;
-      pinnedPawnTargets(pos, sq, S, k, e, captures, quiets);
-      Bitboard targets = captures | quiets;
-      while (targets) {
+    forEachPinnedPawn(pos, S, k, pinned, [&](Square sq, Bitboard captures, Bitboard quiets) {
+      for (Bitboard targets = captures | quiets; targets;) {
         Square t = popLowest(targets);
         addPawnMove(sq, t, (enemy & squareBit[t]) ? pieceAt(pos, t) : (captures & squareBit[t]) ? ENPASSANT : NO_PIECE);
       }
-    }
+    });
   }
 
-  void addPieces(Square k, Bitboard free, Bitboard kingTargets, Bitboard safe) {
+  void addPieces(Square k, Bitboard free, Bitboard pinned, Bitboard kingTargets, Bitboard safe) {
     Bitboard own = pos.colourBoards[S];
-    Bitboard set = pos.pieceBoards[KNIGHT] & free;
-    while (set) {
-      Square sq = popLowest(set);
-      addTargets(sq, KNIGHT, knightAttacks[sq] & ~own);
-    }
-    set = pos.pieceBoards[BISHOP] & free;
-    while (set) {
-      Square sq = popLowest(set);
-      addTargets(sq, BISHOP, bishopAttacks(sq, pos.occupied) & ~own);
-    }
-    set = pos.pieceBoards[ROOK] & free;
-    while (set) {
-      Square sq = popLowest(set);
-      Bitboard rank = rankAttacks(sq, pos.occupied);
-      addTargets(sq, ROOK, (rank | fileAttacks(sq, pos.occupied)) & ~own);
-      if (pos.stateFlags & castleRightsOf(S))
+    forEachPiece(pos, free, pinned, k, [&](Square sq, int piece, Bitboard attacks, Bitboard rank) {
+      addTargets(sq, piece, attacks & ~own);
+      if (rank && (pos.stateFlags & castleRightsOf(S)))
         if (Move castling = castlingThrough(pos, sq, S, rank, kingTargets, safe)) add(castling);
-    }
-    set = pos.pieceBoards[QUEEN] & free;
-    while (set) {
-      Square sq = popLowest(set);
-      addTargets(sq, QUEEN, (rookAttacks(sq, pos.occupied) | bishopAttacks(sq, pos.occupied)) & ~own);
-    }
-    (void)k;
-  }
-
-  void addPinnedSliders(Square k, Bitboard pinned) {
-    Bitboard set = pinned & (pos.pieceBoards[BISHOP] | pos.pieceBoards[ROOK] | pos.pieceBoards[QUEEN]);
-    while (set) {
-      Square sq = popLowest(set);
-      int code = pieceAt(pos, sq);
-      addTargets(sq, code, pinnedSliderTargets(pos, sq, code, k) & ~pos.colourBoards[S]);
-    }
+    });
   }
 
   Position &pos;
