@@ -10,7 +10,7 @@ namespace {
 // more of them than of all the others together, and counting one costs no
 // more than the cache miss of its probe, while their entries would push the
 // entries of bigger subtrees out of the table.
-struct SharedLeafTable {
+struct SharedLeafTable : PlainTable {
   static constexpr bool VERIFIED = true;
   static constexpr const uint64_t *VERIFY_KEYS = verifyKeys;
   static constexpr bool PROBES_LEAF_PARENTS = false;

@@ -18,11 +18,8 @@ namespace {
 uint64_t generationKey = 0;
 uint64_t generations = 0;
 
-struct ClassicTable {
-  static constexpr bool VERIFIED = false;
-  static constexpr const uint64_t *VERIFY_KEYS = nullptr;
-  static constexpr bool PROBES_LEAF_PARENTS = true;
-  static constexpr bool DROPS_UNUSABLE_EP = false;
+// Its keys are those of its data model, so it takes every default.
+struct ClassicTable : PlainTable {
   using Slot = uint64_t *;
   using Stored = uint64_t;
 

@@ -34,6 +34,15 @@ inline int keyFlagsWithoutUnusableEp(const Position &pos, int flags, int side) {
   return flags;
 }
 
+// What a table policy is unless it says otherwise: entries checked against
+// their one key, leaf parents looked up, the flags in the keys as they are.
+struct PlainTable {
+  static constexpr bool VERIFIED = false;
+  static constexpr const uint64_t *VERIFY_KEYS = nullptr;
+  static constexpr bool PROBES_LEAF_PARENTS = true;
+  static constexpr bool DROPS_UNUSABLE_EP = false;
+};
+
 // The leaves: the last ply is the legal move count.
 struct LeafTally {
   using Value = uint64_t;

@@ -299,10 +299,7 @@ struct StatsTally {
 // The single-thread table of plain entries, checked against the full key. A
 // count replaces the one its slot held when probed only when it is larger;
 // subtrees too big for the entry's counters, and empty ones, are not kept.
-struct OwnStatsTable {
-  static constexpr bool VERIFIED = false;
-  static constexpr const uint64_t *VERIFY_KEYS = nullptr;
-  static constexpr bool PROBES_LEAF_PARENTS = true;
+struct OwnStatsTable : PlainTable {
   static constexpr bool DROPS_UNUSABLE_EP = true;
   using Slot = Entry *;
   using Stored = uint32_t;

@@ -4,8 +4,9 @@
 #include <atomic>
 #include <cstdint>
 
-#include "perft/table.h"
+#include "perft/search.h"
 #include "perft/stats.h"
+#include "perft/table.h"
 
 // The table the threads share: the buckets of the shared table, each one
 // entry of eight words written and read without locks. Words 1 to 7 hold the
@@ -15,11 +16,11 @@
 // then differs from the one word 0 was made with, unless a 64-bit mix happens
 // to cancel: it reads as a miss. A false hit needs the first key and 32 bits of
 // the second to agree beyond the bucket index.
-struct SharedStatsTable {
+struct SharedStatsTable : PlainTable {
   static constexpr bool VERIFIED = true;
   static constexpr const uint64_t *VERIFY_KEYS = verifyKeys;
-  // A leaf parent's statistics cost many moves made, well above a probe.
-  static constexpr bool PROBES_LEAF_PARENTS = true;
+  // A leaf parent's statistics cost many moves made, well above a probe, so
+  // leaf parents are looked up.
   static constexpr bool DROPS_UNUSABLE_EP = true;
   using Slot = std::atomic<uint64_t> *;
   using Stored = uint32_t;

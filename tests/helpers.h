@@ -21,6 +21,7 @@
 #include "perft/divide.h"
 #include "perft/stats.h"
 #include "perft/statstable.h"
+#include "perft/table.h"
 #include "position/fen.h"
 #include "position/fenwriter.h"
 #include "position_state.h"
@@ -47,6 +48,21 @@ inline Position pos;
 inline void setFen(const std::string &fen) {
   const char *error = parseFen(pos, fen.c_str());
   ASSERT_EQ(error, nullptr) << fen << ": " << error;
+}
+
+// Stores count in the shared table, which must be allocated, for each of the
+// first `children` positions after a move of side in position, as the count
+// of their next `depth` plies: the threaded count then meets them there.
+inline void plantSharedCounts(const Position &position, int side, int children, int depth, uint64_t count) {
+  MoveList moves;
+  generateMoves(position, side, moves);
+  for (int i = 1; i <= children && i <= moves[0]; i++) {
+    Position child = position;
+    makeMove(child, moves[i], side);
+    uint64_t key, verify;
+    sharedKeys(child, placementVerifyKey(child), side ^ 1, depth, key, verify);
+    storeShared(key, verify, count);
+  }
 }
 
 inline Square sq(const char *name) { return (name[1] - '1') * 8 + (name[0] - 'a'); }

@@ -182,15 +182,7 @@ TEST(SharedTable, TornEntryReadsAsAMiss) {
 TEST(Parallel, OverflowIsReported) {
   ASSERT_TRUE(allocateSharedTable(LARGE, 2));
   setFen("rnbqkbnr/pppppppp/8/8/4P3/8/PPPP1PPP/RNBQKBNR b KQkq e3 0 1");
-  MoveList replies;
-  generateMoves(pos, BLACK, replies);
-  for (int i = 1; i <= 2; i++) {
-    Position child = pos;
-    makeMove(child, replies[i], BLACK);
-    uint64_t key, verify;
-    sharedKeys(child, placementVerifyKey(child), WHITE, 2, key, verify);
-    storeShared(key, verify, 1ULL << 63);
-  }
+  plantSharedCounts(pos, BLACK, 2, 2, 1ULL << 63);
   for (int threads : {1, 2}) {
     bool overflowed = false;
     perDepth(3, threads, &overflowed);

@@ -144,15 +144,7 @@ TEST(Perft, DriverRefusesAnOverflowedCount) {
       ASSERT_TRUE(allocateSharedTable(1 << 20, 1));
       Position afterMove = pos;
       makeMove(afterMove, findUciMove(afterMove, WHITE, "a1b1"), WHITE);
-      MoveList replies;
-      generateMoves(afterMove, BLACK, replies);
-      for (int i = 1; i <= 2; i++) {
-        Position child = afterMove;
-        makeMove(child, replies[i], BLACK);
-        uint64_t key, verify;
-        sharedKeys(child, placementVerifyKey(child), WHITE, 2, key, verify);
-        storeShared(key, verify, 1ULL << 63);
-      }
+      plantSharedCounts(afterMove, BLACK, 2, 2, 1ULL << 63);
     }
     uint64_t total = c.total;
     testing::internal::CaptureStdout();
