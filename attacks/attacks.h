@@ -12,21 +12,24 @@
 inline Bitboard rankLine(Square sq) { return 0xffULL << (sq & 56); }
 inline Bitboard fileLine(Square sq) { return 0x0101010101010101ULL << (sq & 7); }
 
-// 1 when a piece of colour side ^ 1 attacks sq. The piece on sq itself, if
-// any, does not block rays leaving sq.
-inline int isAttacked(const Position &pos, Square sq, int side) {
+// 1 when a piece of colour side ^ 1 attacks sq, the rays blocked by the
+// pieces of `occupied` (pos.occupied unless a piece is lifted off it). The
+// piece on sq itself, if any, does not block rays leaving sq.
+inline int isAttacked(const Position &pos, Square sq, int side, Bitboard occupied) {
   Bitboard enemy = pos.colourBoards[side ^ 1];
   if (pawnAttacks[side][sq] & enemy & pos.pieceBoards[PAWN]) return 1;
   if (knightAttacks[sq] & enemy & pos.pieceBoards[KNIGHT]) return 1;
   if (kingAttacks[sq] & enemy & pos.pieceBoards[KING]) return 1;
   Bitboard orthogonal = enemy & (pos.pieceBoards[ROOK] | pos.pieceBoards[QUEEN]);
-  if ((rankLine(sq) & orthogonal) && (rankAttacks(sq, pos.occupied) & orthogonal)) return 1;
-  if ((fileLine(sq) & orthogonal) && (fileAttacks(sq, pos.occupied) & orthogonal)) return 1;
+  if ((rankLine(sq) & orthogonal) && (rankAttacks(sq, occupied) & orthogonal)) return 1;
+  if ((fileLine(sq) & orthogonal) && (fileAttacks(sq, occupied) & orthogonal)) return 1;
   Bitboard diagonal = enemy & (pos.pieceBoards[BISHOP] | pos.pieceBoards[QUEEN]);
-  if ((diagMask[sq] & diagonal) && (diagAttacks(sq, pos.occupied) & diagonal)) return 1;
-  if ((antiDiagMask[sq] & diagonal) && (antiDiagAttacks(sq, pos.occupied) & diagonal)) return 1;
+  if ((diagMask[sq] & diagonal) && (diagAttacks(sq, occupied) & diagonal)) return 1;
+  if ((antiDiagMask[sq] & diagonal) && (antiDiagAttacks(sq, occupied) & diagonal)) return 1;
   return 0;
 }
+
+inline int isAttacked(const Position &pos, Square sq, int side) { return isAttacked(pos, sq, side, pos.occupied); }
 
 // Knights, bishops, rooks and queens of colour side ^ 1 attacking sq.
 inline Bitboard pieceAttackers(const Position &pos, Square sq, int side) {
@@ -92,13 +95,17 @@ inline Bitboard lineAttacks(const Position &pos, int lineClass, Square sq) {
   return antiDiagAttacks(sq, pos.occupied);
 }
 
-// The squares of set that no piece of colour side ^ 1 attacks.
-inline Bitboard safeSquares(const Position &pos, Bitboard set, int side) {
+// The squares of set that no piece of colour side ^ 1 attacks, the rays
+// blocked by `occupied` as in isAttacked.
+inline Bitboard safeSquares(const Position &pos, Bitboard set, int side, Bitboard occupied) {
   Bitboard safe = 0;
   while (set) {
     Square sq = popLowest(set);
-    if (!isAttacked(pos, sq, side)) safe |= squareBit[sq];
+    if (!isAttacked(pos, sq, side, occupied)) safe |= squareBit[sq];
   }
   return safe;
+}
+inline Bitboard safeSquares(const Position &pos, Bitboard set, int side) {
+  return safeSquares(pos, set, side, pos.occupied);
 }
 

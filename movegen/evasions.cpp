@@ -9,9 +9,7 @@ int generateEvasions(const Position &pos, Bitboard checkers, Bitboard movable, i
 
   // The king is lifted so that a checking slider attacks through its square:
   // "4k3/8/8/8/8/8/8/r3K3 w - - 0 1" must not let the king step back to f1.
-  Position lifted = pos;
-  lifted.occupied ^= squareBit[k];
-  Bitboard kingSafe = safeSquares(lifted, kingAttacks[k] & ~own, s);
+  Bitboard kingSafe = safeSquares(pos, kingAttacks[k] & ~own, s, pos.occupied ^ squareBit[k]);
   appendMoves(pos, k, s, KING, kingSafe & enemy, kingSafe & ~pos.occupied, list);
 
   if (checkers & (checkers - 1)) return popCount(checkers);
