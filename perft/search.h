@@ -79,12 +79,34 @@ class Walk {
   }
 
   Value below(int side, int depth, int ply) {
-    return depth == 1 ? Tally::leafParent(s, side) : expand(side, depth, ply);
+    if (depth == 1) return Tally::leafParent(s, side);
+    if (!Table::PROBES_LEAF_PARENTS && depth == 2) return countLeafParents(side, ply);
+    return expand(side, depth, ply);
   }
 
-  // The children's flags and, when they are looked up, their keys, each entry
-  // fetched as soon as its key is known.
-  void prepareChildren(int side, int depth, int ply, bool probe) {
+  // A node two plies above the leaves whose children the table does not
+  // keep: each child is made and its moves counted, with no key found.
+  Value countLeafParents(int side, int ply) {
+    Position &pos = s.pos;
+    int *list = s.list(ply);
+    generateMoves(pos, side, list);
+    int n = list[0], nodeFlags = pos.stateFlags;
+    PositionSnapshot snapshot;
+    if (n) saveSnapshot(pos, snapshot, side);
+    Value sum{};
+    for (int i = 1; i <= n; i++) {
+      moveBoards(pos, list[i], side);
+      pos.stateFlags = flagsAfterMove(list[i], side, nodeFlags);
+      Tally::add(s, sum, Tally::leafParent(s, side ^ 1));
+      restoreSnapshot(pos, snapshot, side);
+    }
+    pos.stateFlags = nodeFlags;
+    return sum;
+  }
+
+  // The children's flags and keys, each entry fetched as soon as its key is
+  // known.
+  void prepareChildren(int side, int depth, int ply) {
     const Position &pos = s.pos;
     const int *list = s.list(ply);
     uint64_t *hashes = s.childHashes(ply), *keys = s.childKeys(ply);
@@ -95,7 +117,6 @@ class Walk {
     const uint64_t *keyBase = &zobrist[block];
     for (int i = 1; i <= n; i++) {
       flags[i] = flagsAfterMove(list[i], side, nodeFlags);
-      if (!probe) continue;
       hashes[i] = nodeHash ^ moveKeyDelta(list[i], side);
       int keyed = keyFlags(flags[i], side ^ 1);
       keys[i] = keyBase[keyed] ^ hashes[i];
@@ -107,12 +128,12 @@ class Walk {
     }
   }
 
+  // A node of depth 2 or more whose children are looked up.
   Value expand(int side, int depth, int ply) {
     Position &pos = s.pos;
     int *list = s.list(ply);
     generateMoves(pos, side, list);
-    bool probe = depth > 2 || Table::PROBES_LEAF_PARENTS;
-    prepareChildren(side, depth, ply, probe);
+    prepareChildren(side, depth, ply);
     const uint64_t *hashes = s.childHashes(ply), *keys = s.childKeys(ply);
     const uint64_t *verifies = s.childVerifies(ply), *placements = s.childPlacements(ply);
     const int *flags = s.childFlags(ply);
@@ -122,19 +143,16 @@ class Walk {
     if (n) saveSnapshot(pos, snapshot, side);
     Value sum{};
     for (int i = 1; i <= n; i++) {
-      typename Table::Slot slot{};
+      typename Table::Slot slot = Table::slot(keys[i]);
       typename Table::Stored stored{};
       Value value;
       uint64_t verify = Table::VERIFIED ? verifies[i] : 0;
-      if (probe) {
-        slot = Table::slot(keys[i]);
-        if (Table::find(slot, keys[i], verify, value, stored)) {
-          Tally::add(s, sum, value);
-          continue;
-        }
+      if (Table::find(slot, keys[i], verify, value, stored)) {
+        Tally::add(s, sum, value);
+        continue;
       }
       moveBoards(pos, list[i], side);
-      if (probe) pos.hashKey = hashes[i];  // a leaf parent that is not looked up needs no key
+      pos.hashKey = hashes[i];
       pos.stateFlags = flags[i];
       if constexpr (Table::VERIFIED) s.placement = placements[i];
       value = below(side ^ 1, depth - 1, ply + 1);
@@ -143,7 +161,7 @@ class Walk {
       if constexpr (Table::VERIFIED) s.placement = placement;
       // A leaf parent's count cannot have overflowed; a bigger one that did
       // would be wrong in the table.
-      if (probe && (depth == 2 || !s.overflowed)) Table::keep(slot, keys[i], verify, stored, value);
+      if (depth == 2 || !s.overflowed) Table::keep(slot, keys[i], verify, stored, value);
       Tally::add(s, sum, value);
     }
     return sum;

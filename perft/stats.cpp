@@ -27,8 +27,6 @@ const char *const statsColumnNames[STATS_COLUMNS] = {
     "direct_discovered_mates",       "double_discovered_mates",
     "total_mates"};
 
-__thread bool statsOverflowed;
-
 void addStats(Stats &sum, const Stats &o, bool &overflowed) {
   if (__builtin_add_overflow(sum.nodes, o.nodes, &sum.nodes)) overflowed = true;
   sum.captures += o.captures;
