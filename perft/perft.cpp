@@ -18,8 +18,10 @@ namespace {
 uint64_t generationKey = 0;
 uint64_t generations = 0;
 
-// Its keys are those of its data model, so it takes every default.
+// Its keys are those of its data model. A count that overflowed starts a new
+// generation (countClassic), so that the walk need not check for it.
 struct ClassicTable : PlainTable {
+  static constexpr bool FORGETS_OVERFLOWED_COUNTS = true;
   using Slot = uint64_t *;
   using Stored = uint64_t;
 
@@ -59,5 +61,6 @@ uint64_t countClassic(CountState &state, int side, int depth) {
   state.pos.hashKey ^= generationKey;
   uint64_t leaves = Walk<ClassicTable, LeafTally>(state).count(side, depth);
   state.pos.hashKey ^= generationKey;
+  if (state.overflowed) newHashGeneration();
   return leaves;
 }

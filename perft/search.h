@@ -10,6 +10,9 @@
 //   PROBES_LEAF_PARENTS    whether nodes one ply above the leaves are looked up
 //   DROPS_UNUSABLE_EP      whether an en-passant square that no pawn of the side
 //                          to move attacks is left out of the keys
+//   FORGETS_OVERFLOWED_COUNTS  whether the table's owner makes every entry of
+//                          a count that overflowed unreachable afterwards, so
+//                          that the walk may keep subtrees without checking
 //   Slot, Stored           an entry's address, and what the replacement rule
 //                          compares (read at the probe)
 //   slot(key), find(slot, key, verify, value, stored), keep(slot, key, verify, stored, value)
@@ -41,6 +44,7 @@ struct PlainTable {
   static constexpr const uint64_t *VERIFY_KEYS = nullptr;
   static constexpr bool PROBES_LEAF_PARENTS = true;
   static constexpr bool DROPS_UNUSABLE_EP = false;
+  static constexpr bool FORGETS_OVERFLOWED_COUNTS = false;
 };
 
 // The leaves: the last ply is the legal move count.
@@ -88,7 +92,7 @@ class Walk {
   // keep: each child is made and its moves counted, with no key found.
   Value countLeafParents(int side, int ply) {
     Position &pos = s.pos;
-    int *list = s.list(ply);
+    int *list = s.level(ply).list;
     generateMoves(pos, side, list);
     int n = list[0], nodeFlags = pos.stateFlags;
     PositionSnapshot snapshot;
@@ -106,12 +110,11 @@ class Walk {
 
   // The children's flags and keys, each entry fetched as soon as its key is
   // known.
-  void prepareChildren(int side, int depth, int ply) {
+  void prepareChildren(int side, int depth, const CountState::Level &level) {
     const Position &pos = s.pos;
-    const int *list = s.list(ply);
-    uint64_t *hashes = s.childHashes(ply), *keys = s.childKeys(ply);
-    uint64_t *verifies = s.childVerifies(ply), *placements = s.childPlacements(ply);
-    int *flags = s.childFlags(ply);
+    const int *list = level.list;
+    uint64_t *hashes = level.hashes, *keys = level.keys, *verifies = level.verifies, *placements = level.placements;
+    int *flags = level.flags;
     int block = keyBlock(depth - 1, side ^ 1), n = list[0], nodeFlags = pos.stateFlags;
     uint64_t nodeHash = pos.hashKey;
     const uint64_t *keyBase = &zobrist[block];
@@ -131,12 +134,13 @@ class Walk {
   // A node of depth 2 or more whose children are looked up.
   Value expand(int side, int depth, int ply) {
     Position &pos = s.pos;
-    int *list = s.list(ply);
+    const CountState::Level &level = s.level(ply);
+    int *list = level.list;
     generateMoves(pos, side, list);
-    prepareChildren(side, depth, ply);
-    const uint64_t *hashes = s.childHashes(ply), *keys = s.childKeys(ply);
-    const uint64_t *verifies = s.childVerifies(ply), *placements = s.childPlacements(ply);
-    const int *flags = s.childFlags(ply);
+    prepareChildren(side, depth, level);
+    const uint64_t *hashes = level.hashes, *keys = level.keys, *verifies = level.verifies;
+    const uint64_t *placements = level.placements;
+    const int *flags = level.flags;
     int n = list[0], nodeFlags = pos.stateFlags;
     [[maybe_unused]] uint64_t placement = s.placement;
     PositionSnapshot snapshot;
@@ -161,7 +165,7 @@ class Walk {
       if constexpr (Table::VERIFIED) s.placement = placement;
       // A leaf parent's count cannot have overflowed; a bigger one that did
       // would be wrong in the table.
-      if (depth == 2 || !s.overflowed) Table::keep(slot, keys[i], verify, stored, value);
+      if (Table::FORGETS_OVERFLOWED_COUNTS || depth == 2 || !s.overflowed) Table::keep(slot, keys[i], verify, stored, value);
       Tally::add(s, sum, value);
     }
     return sum;

@@ -3,6 +3,7 @@
 // it runs, so that no count goes through thread-local globals.
 #pragma once
 
+#include <algorithm>
 #include <cstdint>
 #include <vector>
 
@@ -15,6 +16,14 @@ class CountState {
   bool overflowed = false;  // a sum passed 2^64 - 1; the count is then void
   uint64_t placement = 0;   // the placement key of pos under the shared table's second keys
 
+  // The stacks of one ply: its move list and, for each of its moves, the
+  // child's state flags, placement key and probe keys, found before the move
+  // is made.
+  struct Level {
+    int *list, *flags;
+    uint64_t *hashes, *keys, *verifies, *placements;
+  };
+
   // Takes the position and makes the stacks big enough for a walk of `plies`
   // from it; they only grow, so that a thread counting many positions sizes
   // them once.
@@ -22,41 +31,36 @@ class CountState {
     pos = from;
     overflowed = false;
     size_t room = moveRoom(from) + 1;
+    if (room <= listWords && (size_t)plies <= levels.size()) return;
     if (room > listWords) listWords = room;
-    size_t words = plies * listWords;
-    if (words > lists.size() || scratch.size() < 2 * listWords) {
-      lists.resize(words);
-      flags.resize(words);
-      hashes.resize(words);
-      keys.resize(words);
-      verifies.resize(words);
-      placements.resize(words);
-      scratch.resize(2 * listWords);
-      leafLists = scratch.data();
-      replyLists = leafLists + listWords;
+    size_t depth = std::max((size_t)plies, levels.size()), words = depth * listWords;
+    lists.resize(words);
+    flags.resize(words);
+    hashes.resize(words);
+    keys.resize(words);
+    verifies.resize(words);
+    placements.resize(words);
+    scratch.resize(2 * listWords);
+    levels.resize(depth);
+    for (size_t ply = 0; ply < depth; ply++) {
+      size_t at = ply * listWords;
+      levels[ply] = {&lists[at], &flags[at], &hashes[at], &keys[at], &verifies[at], &placements[at]};
     }
   }
 
-  // The move list of a ply and, for each of its moves, the child's placement
-  // key, probe keys and state flags, found before the move is made.
-  int *list(int ply) { return &lists[ply * listWords]; }
-  uint64_t *childHashes(int ply) { return &hashes[ply * listWords]; }
-  uint64_t *childKeys(int ply) { return &keys[ply * listWords]; }
-  uint64_t *childVerifies(int ply) { return &verifies[ply * listWords]; }
-  uint64_t *childPlacements(int ply) { return &placements[ply * listWords]; }
-  int *childFlags(int ply) { return &flags[ply * listWords]; }
+  Level &level(int ply) { return levels[ply]; }
 
   // The lists of the nodes one ply above the leaves, which make no move list
   // of their own: one for the evasions of a side in check, one for the
   // replies to a move made there.
-  int *leafList() { return leafLists; }
-  int *replyList() { return replyLists; }
+  int *leafList() { return scratch.data(); }
+  int *replyList() { return scratch.data() + listWords; }
 
  private:
   size_t listWords = 0;
   std::vector<int> lists, flags, scratch;
-  int *leafLists = nullptr, *replyLists = nullptr;
   std::vector<uint64_t> hashes, keys, verifies, placements;
+  std::vector<Level> levels;
 };
 
 // The calling thread's state, made at its first count.
