@@ -36,7 +36,7 @@ void sharedKeys(const Position &pos, uint64_t placement, int side, int depth, ui
 }
 
 uint64_t countShared(CountState &state, int side, int depth) {
-  return Walk<SharedLeafTable, LeafTally>(state).count(side, depth);
+  return Walk<SharedLeafTable, LeafTally>::count(state, side, depth);
 }
 
 bool countParallel(const Position &pos, int side, int depth, bool divide, int threads, const GroupDone &done,

@@ -59,7 +59,7 @@ void newHashGeneration() {
 
 uint64_t countClassic(CountState &state, int side, int depth) {
   state.pos.hashKey ^= generationKey;
-  uint64_t leaves = Walk<ClassicTable, LeafTally>(state).count(side, depth);
+  uint64_t leaves = Walk<ClassicTable, LeafTally>::count(state, side, depth);
   state.pos.hashKey ^= generationKey;
   if (state.overflowed) newHashGeneration();
   return leaves;

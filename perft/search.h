@@ -55,16 +55,13 @@ struct LeafTally {
 };
 
 template <class Table, class Tally>
-class Walk {
- public:
+struct Walk {
   using Value = typename Tally::Value;
-
-  explicit Walk(CountState &state) : s(state) {}
 
   // The value of the tree `depth` (>= 1) plies below the state's position,
   // side to move; the position is the same on return.
-  Value count(int side, int depth) {
-    int flags = keyFlags(s.pos.stateFlags, side), block = keyBlock(depth, side);
+  static Value count(CountState &s, int side, int depth) {
+    int flags = keyFlags(s, s.pos.stateFlags, side), block = keyBlock(depth, side);
     uint64_t key = zobrist[block | flags] ^ s.pos.hashKey;
     uint64_t verify = 0;
     if constexpr (Table::VERIFIED) verify = Table::VERIFY_KEYS[block | flags] ^ s.placement;
@@ -72,25 +69,24 @@ class Walk {
     typename Table::Stored stored;
     Value value;
     if (Table::find(slot, key, verify, value, stored)) return value;
-    value = below(side, depth, 0);
+    value = below(s, side, depth, 0);
     if (!s.overflowed) Table::keep(slot, key, verify, stored, value);
     return value;
   }
 
- private:
-  int keyFlags(int flags, int side) const {
+  static int keyFlags(const CountState &s, int flags, int side) {
     return Table::DROPS_UNUSABLE_EP ? keyFlagsWithoutUnusableEp(s.pos, flags, side) : flags;
   }
 
-  Value below(int side, int depth, int ply) {
+  static Value below(CountState &s, int side, int depth, int ply) {
     if (depth == 1) return Tally::leafParent(s, side);
-    if (!Table::PROBES_LEAF_PARENTS && depth == 2) return countLeafParents(side, ply);
-    return expand(side, depth, ply);
+    if (!Table::PROBES_LEAF_PARENTS && depth == 2) return countLeafParents(s, side, ply);
+    return expand(s, side, depth, ply);
   }
 
   // A node two plies above the leaves whose children the table does not
   // keep: each child is made and its moves counted, with no key found.
-  Value countLeafParents(int side, int ply) {
+  static Value countLeafParents(CountState &s, int side, int ply) {
     Position &pos = s.pos;
     int *list = s.level(ply).list;
     generateMoves(pos, side, list);
@@ -110,7 +106,7 @@ class Walk {
 
   // The children's flags and keys, each entry fetched as soon as its key is
   // known.
-  void prepareChildren(int side, int depth, const CountState::Level &level) {
+  static void prepareChildren(CountState &s, int side, int depth, const CountState::Level &level) {
     const Position &pos = s.pos;
     const int *list = level.list;
     uint64_t *hashes = level.hashes, *keys = level.keys, *verifies = level.verifies, *placements = level.placements;
@@ -121,7 +117,7 @@ class Walk {
     for (int i = 1; i <= n; i++) {
       flags[i] = flagsAfterMove(list[i], side, nodeFlags);
       hashes[i] = nodeHash ^ moveKeyDelta(list[i], side);
-      int keyed = keyFlags(flags[i], side ^ 1);
+      int keyed = keyFlags(s, flags[i], side ^ 1);
       keys[i] = keyBase[keyed] ^ hashes[i];
       if constexpr (Table::VERIFIED) {
         placements[i] = s.placement ^ placementDelta(Table::VERIFY_KEYS, list[i], side);
@@ -132,12 +128,12 @@ class Walk {
   }
 
   // A node of depth 2 or more whose children are looked up.
-  Value expand(int side, int depth, int ply) {
+  static Value expand(CountState &s, int side, int depth, int ply) {
     Position &pos = s.pos;
     const CountState::Level &level = s.level(ply);
     int *list = level.list;
     generateMoves(pos, side, list);
-    prepareChildren(side, depth, level);
+    prepareChildren(s, side, depth, level);
     const uint64_t *hashes = level.hashes, *keys = level.keys, *verifies = level.verifies;
     const uint64_t *placements = level.placements;
     const int *flags = level.flags;
@@ -159,7 +155,7 @@ class Walk {
       pos.hashKey = hashes[i];
       pos.stateFlags = flags[i];
       if constexpr (Table::VERIFIED) s.placement = placements[i];
-      value = below(side ^ 1, depth - 1, ply + 1);
+      value = below(s, side ^ 1, depth - 1, ply + 1);
       restoreSnapshot(pos, snapshot, side);
       pos.stateFlags = nodeFlags;
       if constexpr (Table::VERIFIED) s.placement = placement;
@@ -170,6 +166,4 @@ class Walk {
     }
     return sum;
   }
-
-  CountState &s;
 };

@@ -317,7 +317,7 @@ struct OwnStatsTable : PlainTable {
 StatsResult countJob(const Job &job, CountState &state, int side, int depth) {
   state.start(job.board, depth);
   state.placement = placementVerifyKey(state.pos);
-  Stats s = Walk<SharedStatsTable, StatsTally>(state).count(side, depth);
+  Stats s = Walk<SharedStatsTable, StatsTally>::count(state, side, depth);
   bool over = state.overflowed || !scaleStats(s, job.paths);
   return {s, over};
 }
@@ -350,7 +350,7 @@ bool countStatsParallel(const Position &pos, int side, int depth, bool divide, i
 
 // The statistics of the state's position on the calling thread.
 StatsResult countStatsHere(CountState &state, int side, int depth) {
-  Stats s = Walk<OwnStatsTable, StatsTally>(state).count(side, depth);
+  Stats s = Walk<OwnStatsTable, StatsTally>::count(state, side, depth);
   return {s, state.overflowed};
 }
 
