@@ -12,53 +12,56 @@
 inline Bitboard rankLine(Square sq) { return 0xffULL << (sq & 56); }
 inline Bitboard fileLine(Square sq) { return 0x0101010101010101ULL << (sq & 7); }
 
-// 1 when a piece of colour side ^ 1 attacks sq. The piece on sq itself, if
-// any, does not block rays leaving sq.
-inline int isAttacked(Square sq, int side) {
-  Bitboard enemy = colourBoards[side ^ 1];
-  if (pawnAttacks[side][sq] & enemy & pieceBoards[PAWN]) return 1;
-  if (knightAttacks[sq] & enemy & pieceBoards[KNIGHT]) return 1;
-  if (kingAttacks[sq] & enemy & pieceBoards[KING]) return 1;
-  Bitboard orthogonal = enemy & (pieceBoards[ROOK] | pieceBoards[QUEEN]);
+// 1 when a piece of colour side ^ 1 attacks sq, the rays blocked by the
+// pieces of `occupied` (pos.occupied unless a piece is lifted off it). The
+// piece on sq itself, if any, does not block rays leaving sq.
+inline int isAttacked(const Position &pos, Square sq, int side, Bitboard occupied) {
+  Bitboard enemy = pos.colourBoards[side ^ 1];
+  if (pawnAttacks[side][sq] & enemy & pos.pieceBoards[PAWN]) return 1;
+  if (knightAttacks[sq] & enemy & pos.pieceBoards[KNIGHT]) return 1;
+  if (kingAttacks[sq] & enemy & pos.pieceBoards[KING]) return 1;
+  Bitboard orthogonal = enemy & (pos.pieceBoards[ROOK] | pos.pieceBoards[QUEEN]);
   if ((rankLine(sq) & orthogonal) && (rankAttacks(sq, occupied) & orthogonal)) return 1;
   if ((fileLine(sq) & orthogonal) && (fileAttacks(sq, occupied) & orthogonal)) return 1;
-  Bitboard diagonal = enemy & (pieceBoards[BISHOP] | pieceBoards[QUEEN]);
+  Bitboard diagonal = enemy & (pos.pieceBoards[BISHOP] | pos.pieceBoards[QUEEN]);
   if ((diagMask[sq] & diagonal) && (diagAttacks(sq, occupied) & diagonal)) return 1;
   if ((antiDiagMask[sq] & diagonal) && (antiDiagAttacks(sq, occupied) & diagonal)) return 1;
   return 0;
 }
 
+inline int isAttacked(const Position &pos, Square sq, int side) { return isAttacked(pos, sq, side, pos.occupied); }
+
 // Knights, bishops, rooks and queens of colour side ^ 1 attacking sq.
-inline Bitboard pieceAttackers(Square sq, int side) {
-  return ((bishopAttacks(sq, occupied) & (pieceBoards[BISHOP] | pieceBoards[QUEEN])) |
-          (rookAttacks(sq, occupied) & (pieceBoards[ROOK] | pieceBoards[QUEEN])) |
-          (knightAttacks[sq] & pieceBoards[KNIGHT])) &
-         colourBoards[side ^ 1];
+inline Bitboard pieceAttackers(const Position &pos, Square sq, int side) {
+  return ((bishopAttacks(sq, pos.occupied) & (pos.pieceBoards[BISHOP] | pos.pieceBoards[QUEEN])) |
+          (rookAttacks(sq, pos.occupied) & (pos.pieceBoards[ROOK] | pos.pieceBoards[QUEEN])) |
+          (knightAttacks[sq] & pos.pieceBoards[KNIGHT])) &
+         pos.colourBoards[side ^ 1];
 }
 
 // The checkers of the king of `side` on k and the pieces of `side` pinned
 // against it, sharing the four line lookups at k between the two. The tests
 // hold the plain queries for each (allAttackers, pinnedPieces) it must equal.
-inline void checkersAndPins(Square k, int side, Bitboard &checkers, Bitboard &pinned) {
-  Bitboard own = colourBoards[side], enemy = colourBoards[side ^ 1];
-  Bitboard orthogonal = enemy & (pieceBoards[ROOK] | pieceBoards[QUEEN]);
-  Bitboard diagonal = enemy & (pieceBoards[BISHOP] | pieceBoards[QUEEN]);
-  checkers = (knightAttacks[k] & enemy & pieceBoards[KNIGHT]) | (pawnAttacks[side][k] & enemy & pieceBoards[PAWN]);
+inline void checkersAndPins(const Position &pos, Square k, int side, Bitboard &checkers, Bitboard &pinned) {
+  Bitboard own = pos.colourBoards[side], enemy = pos.colourBoards[side ^ 1];
+  Bitboard orthogonal = enemy & (pos.pieceBoards[ROOK] | pos.pieceBoards[QUEEN]);
+  Bitboard diagonal = enemy & (pos.pieceBoards[BISHOP] | pos.pieceBoards[QUEEN]);
+  checkers = (knightAttacks[k] & enemy & pos.pieceBoards[KNIGHT]) | (pawnAttacks[side][k] & enemy & pos.pieceBoards[PAWN]);
   pinned = 0;
   // A line without an enemy slider on it holds neither a checker nor a pin.
   if ((rankLine(k) | fileLine(k)) & orthogonal) {
-    int rankI = rankIndex(occupied, k), fileI = fileIndex(occupied, k);
-    Bitboard rookFromK = lineTable[0][k][rankI] | lineTable[1][k][fileI];
+    int rankI = rankIndex(pos.occupied, k), fileI = fileIndex(pos.occupied, k);
+    Bitboard rookFromK = lineTable[RANK_ATTACKS][k][rankI] | lineTable[FILE_ATTACKS][k][fileI];
     checkers |= rookFromK & orthogonal;
-    Bitboard candidates = (lineTable[4][k][rankI] | lineTable[5][k][fileI]) & orthogonal;
-    while (candidates) pinned |= rookFromK & rookAttacks(popLowest(candidates), occupied) & own;
+    Bitboard candidates = (lineTable[RANK_XRAY][k][rankI] | lineTable[FILE_XRAY][k][fileI]) & orthogonal;
+    while (candidates) pinned |= rookFromK & rookAttacks(popLowest(candidates), pos.occupied) & own;
   }
   if ((diagMask[k] | antiDiagMask[k]) & diagonal) {
-    int diagI = diagIndex(occupied, k), antiI = antiDiagIndex(occupied, k);
-    Bitboard bishopFromK = lineTable[2][k][diagI] | lineTable[3][k][antiI];
+    int diagI = diagIndex(pos.occupied, k), antiI = antiDiagIndex(pos.occupied, k);
+    Bitboard bishopFromK = lineTable[DIAG_ATTACKS][k][diagI] | lineTable[ANTI_ATTACKS][k][antiI];
     checkers |= bishopFromK & diagonal;
-    Bitboard candidates = (lineTable[6][k][diagI] | lineTable[7][k][antiI]) & diagonal;
-    while (candidates) pinned |= bishopFromK & bishopAttacks(popLowest(candidates), occupied) & own;
+    Bitboard candidates = (lineTable[DIAG_XRAY][k][diagI] | lineTable[ANTI_XRAY][k][antiI]) & diagonal;
+    while (candidates) pinned |= bishopFromK & bishopAttacks(popLowest(candidates), pos.occupied) & own;
   }
 }
 
@@ -85,20 +88,24 @@ inline bool movesAlong(int code, int lineClass) {
 }
 
 // The attacks from sq along the one line of the class.
-inline Bitboard lineAttacks(int lineClass, Square sq) {
-  if (lineClass == ALONG_RANK) return rankAttacks(sq, occupied);
-  if (lineClass == ALONG_FILE) return fileAttacks(sq, occupied);
-  if (lineClass == ALONG_DIAG) return diagAttacks(sq, occupied);
-  return antiDiagAttacks(sq, occupied);
+inline Bitboard lineAttacks(const Position &pos, int lineClass, Square sq) {
+  if (lineClass == ALONG_RANK) return rankAttacks(sq, pos.occupied);
+  if (lineClass == ALONG_FILE) return fileAttacks(sq, pos.occupied);
+  if (lineClass == ALONG_DIAG) return diagAttacks(sq, pos.occupied);
+  return antiDiagAttacks(sq, pos.occupied);
 }
 
-// The squares of set that no piece of colour side ^ 1 attacks.
-inline Bitboard safeSquares(Bitboard set, int side) {
+// The squares of set that no piece of colour side ^ 1 attacks, the rays
+// blocked by `occupied` as in isAttacked.
+inline Bitboard safeSquares(const Position &pos, Bitboard set, int side, Bitboard occupied) {
   Bitboard safe = 0;
   while (set) {
     Square sq = popLowest(set);
-    if (!isAttacked(sq, side)) safe |= squareBit[sq];
+    if (!isAttacked(pos, sq, side, occupied)) safe |= squareBit[sq];
   }
   return safe;
+}
+inline Bitboard safeSquares(const Position &pos, Bitboard set, int side) {
+  return safeSquares(pos, set, side, pos.occupied);
 }
 

@@ -11,6 +11,8 @@
 
 namespace {
 
+Position pos;
+
 const char *POSITIONS[] = {
     "rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR w KQkq - 0 1",
     "r3k2r/p1ppqpb1/bn2pnp1/3PN3/1p2P3/2N2Q1p/PPPBBPPP/R3K2R w KQkq - 0 1",
@@ -22,23 +24,20 @@ void setUp(const benchmark::State &state) {
   static bool built = false;
   if (!built) buildTables();
   built = true;
-  parseFen(POSITIONS[state.range(0)]);
+  parseFen(pos, POSITIONS[state.range(0)]);
 }
 
 void BM_countMoves(benchmark::State &state) {
   setUp(state);
   static MoveList list;
-  for (auto _ : state) {
-    countMoves(sideToMove, list);
-    benchmark::DoNotOptimize(list[0]);
-  }
+  for (auto _ : state) benchmark::DoNotOptimize(countMoves(pos, pos.sideToMove, list));
 }
 
 void BM_generateMoves(benchmark::State &state) {
   setUp(state);
   static MoveList list;
   for (auto _ : state) {
-    generateMoves(sideToMove, list);
+    generateMoves(pos, pos.sideToMove, list);
     benchmark::DoNotOptimize(list[0]);
   }
 }
@@ -47,16 +46,16 @@ void BM_generateMoves(benchmark::State &state) {
 void BM_makeMoveRestore(benchmark::State &state) {
   setUp(state);
   static MoveList list;
-  generateMoves(sideToMove, list);
+  generateMoves(pos, pos.sideToMove, list);
   PositionSnapshot snapshot;
-  saveSnapshot(snapshot, sideToMove);
-  int flags = stateFlags;
+  saveSnapshot(pos, snapshot, pos.sideToMove);
+  int flags = pos.stateFlags;
   for (auto _ : state) {
     for (int i = 1; i <= list[0]; i++) {
-      makeMove(list[i], sideToMove);
-      benchmark::DoNotOptimize(hashKey);
-      restoreSnapshot(snapshot, sideToMove);
-      stateFlags = flags;
+      makeMove(pos, list[i], pos.sideToMove);
+      benchmark::DoNotOptimize(pos.hashKey);
+      restoreSnapshot(pos, snapshot, pos.sideToMove);
+      pos.stateFlags = flags;
     }
   }
   state.SetItemsProcessed(state.iterations() * list[0]);
@@ -65,11 +64,9 @@ void BM_makeMoveRestore(benchmark::State &state) {
 // A depth-1 count through the table: after the first call every probe hits.
 void BM_hashProbeHit(benchmark::State &state) {
   setUp(state);
-  for (auto _ : state) {
-    plyCount[0] = 0;
-    perft(sideToMove, 1, 0);
-    benchmark::DoNotOptimize(plyCount[0]);
-  }
+  CountState &counting = threadCountState();
+  counting.start(pos, 1);
+  for (auto _ : state) benchmark::DoNotOptimize(countClassic(counting, pos.sideToMove, 1));
 }
 
 // Random slots of the 32 MiB table: the cost of a probe that misses the cache.

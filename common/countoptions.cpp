@@ -8,6 +8,8 @@
 #include <cstring>
 #include <string>
 
+#include "common/toolargs.h"
+#include "movegen/movelist.h"
 #include "perft/table.h"
 
 int coresAvailable() {
@@ -16,21 +18,6 @@ int coresAvailable() {
   return 1;
 }
 
-namespace {
-
-bool readNumber(const char *text, const char **end, uint64_t *value) {
-  const char *p = text;
-  if (*p < '0' || *p > '9') return false;
-  uint64_t v = 0;
-  for (; *p >= '0' && *p <= '9'; p++)
-    if (__builtin_mul_overflow(v, 10, &v) || __builtin_add_overflow(v, (uint64_t)(*p - '0'), &v)) return false;
-  *value = v;
-  *end = p;
-  return true;
-}
-
-}  // namespace
-
 bool readThreadCount(const char *text, int *threads) {
   if (!std::strcmp(text, "all")) {
     *threads = coresAvailable();
@@ -38,7 +25,7 @@ bool readThreadCount(const char *text, int *threads) {
   }
   const char *end;
   uint64_t v;
-  if (!readNumber(text, &end, &v) || *end || v > MAX_THREADS) return false;
+  if (!readDigits(text, &end, &v) || *end || v > MAX_THREADS) return false;
   *threads = v ? (int)v : coresAvailable();
   return true;
 }
@@ -46,7 +33,7 @@ bool readThreadCount(const char *text, int *threads) {
 bool readTableSize(const char *text, uint64_t *bytes) {
   const char *end;
   uint64_t v;
-  if (!readNumber(text, &end, &v) || v == 0) return false;
+  if (!readDigits(text, &end, &v) || v == 0) return false;
   int shift = 20;
   if (*end == 'G' || *end == 'g') shift = 30, end++;
   else if (*end == 'M' || *end == 'm') end++;
@@ -60,11 +47,6 @@ namespace {
 bool refuse(const char *program, const std::string &what) {
   std::fprintf(stderr, "%s: %s\n", program, what.c_str());
   return false;
-}
-
-std::string clip(const char *text) {
-  std::string s = text;
-  return s.size() > 40 ? s.substr(0, 40) + "..." : s;
 }
 
 }  // namespace
@@ -104,4 +86,8 @@ bool prepareSharedTable(const CountOptions &options, const char *program) {
   std::string size = options.hashText ? clip(options.hashText) : std::to_string(bytes >> 20);
   return refuse(program, "--hash " + size + ": a table of " + std::to_string(bytes >> 20) +
                              " MiB cannot be allocated");
+}
+
+int countingThreads(const Position &pos, const CountOptions &options) {
+  return options.shared() && !positionProblems(pos) ? options.threads : 0;
 }

@@ -5,6 +5,8 @@
 #include <cstdint>
 #include <string>
 
+#include "position/position.h"
+
 inline constexpr int MAX_THREADS = 1024;
 
 struct CountOptions {
@@ -32,6 +34,14 @@ bool readTableSize(const char *text, uint64_t *bytes);
 // was one of them, 0 when not, -1 with error set to the line, naming the
 // option and its bad or missing value, that the caller prints.
 int takeCountOption(int argc, char **argv, int &i, CountOptions &options, std::string &error);
+
+// The threads that a run with options counts pos on, 0 standing for the
+// single-thread count with the classic table: 0 unless the options ask for the
+// shared table and pos is within the rules of chess. Outside them a count can
+// depend on the order in which the search meets the table's entries (with two
+// kings of a colour, the king square follows the moves), so such a position is
+// counted as without options.
+int countingThreads(const Position &pos, const CountOptions &options);
 
 // Allocates the shared table for a run with options and clears it on every
 // core; on failure prints the error about --hash (or the default size) and

@@ -6,12 +6,12 @@
 #include "position/castling.h"
 #include "position/position.h"
 
-void printBoard() {
+void printBoard(const Position &pos) {
   for (int rank = 7; rank >= 0; rank--) {
     for (int file = 0; file < 8; file++) {
       Square sq = rank * 8 + file;
-      int letter = pieceLetters[pieceAt(sq)];
-      if (colourBoards[BLACK] & squareBit[sq]) letter += 32;
+      int letter = pieceLetters[pieceAt(pos, sq)];
+      if (pos.colourBoards[BLACK] & squareBit[sq]) letter += 32;
       std::printf(" %c", letter);
     }
     std::printf("\n");

@@ -1,11 +1,11 @@
 // Printers for standard output: the board diagram and the move text.
 #pragma once
 
-#include "position/types.h"
+#include "position/position.h"
 
 // The pieces of the position, black in lower case, "." for empty; rank 8
 // first, then an empty line.
-void printBoard();
+void printBoard(const Position &pos);
 
 // "Pe2-e4", "Pe5xd6", "Pb2xa1q": piece letter, from, "-" or "x", to, and the
 // promotion letter; no line end. A Chess960 castling is "O-O" (g-file) or

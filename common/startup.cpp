@@ -6,6 +6,7 @@
 #include <cstring>
 
 #include "attacks/attacks.h"
+#include "movegen/movelist.h"
 #include "perft/perft.h"
 #include "position/castling.h"
 #include "position/fen.h"
@@ -41,26 +42,24 @@ bool readDepth(const char *text, long long *value) {
   return true;
 }
 
-void describeIllegalPosition(char *out, int size) {
+void describeIllegalPosition(const Position &pos, char *out, int size) {
   out[0] = 0;
   auto add = [&](const char *text) {
     int used = (int)std::strlen(out);
     std::snprintf(out + used, size - used, "%s%s", used ? "; " : "", text);
   };
+  int problems = positionProblems(pos);
   const char *names[2] = {"white", "black"};
   for (int c = 0; c < 2; c++) {
-    int kings = popCount(pieceBoards[KING] & colourBoards[c]);
+    int kings = popCount(pos.pieceBoards[KING] & pos.colourBoards[c]);
     char text[40];
-    if (kings != 1) {
+    if (problems & (c ? BLACK_KINGS_WRONG : WHITE_KINGS_WRONG)) {
       std::snprintf(text, sizeof text, kings ? "%s has %d kings" : "%s has no king", names[c], kings);
       add(text);
     }
   }
-  int other = sideToMove ^ 1;
-  if ((pieceBoards[KING] & colourBoards[other] & squareBit[kingSquare[other]]) &&
-      isAttacked(kingSquare[other], other))
-    add("the side not to move is in check");
-  if (pieceBoards[PAWN] & 0xff000000000000ffULL) add("a pawn stands on the first or last rank");
+  if (problems & NOT_TO_MOVE_IN_CHECK) add("the side not to move is in check");
+  if (problems & PAWN_ON_END_RANK) add("a pawn stands on the first or last rank");
 }
 
 namespace {
@@ -104,21 +103,21 @@ std::vector<std::string> describeUnusualFen(const char *fen) {
   return notes;
 }
 
-const char *loadPosition(const char *fen, const std::string &prefix) {
-  if (const char *error = parseFen(fen)) return error;
+const char *loadPosition(Position &pos, const char *fen, const std::string &prefix) {
+  if (const char *error = parseFen(pos, fen)) return error;
   for (const std::string &note : describeUnusualFen(fen))
     std::fprintf(stderr, "%swarning: %s\n", prefix.c_str(), note.c_str());
   for (int n = 0; n < castlingNoteTotal(); n++)
     std::fprintf(stderr, "%swarning: %s\n", prefix.c_str(), castlingNote(n));
   char problems[256];
-  describeIllegalPosition(problems, sizeof problems);
+  describeIllegalPosition(pos, problems, sizeof problems);
   if (problems[0])
     std::fprintf(stderr, "%swarning: position outside the rules of chess: %s\n", prefix.c_str(), problems);
   return nullptr;
 }
 
-bool loadPositionOrSay(const char *fen, const std::string &prefix, const std::string &errorPrefix) {
-  const char *error = loadPosition(fen, prefix);
+bool loadPositionOrSay(Position &pos, const char *fen, const std::string &prefix, const std::string &errorPrefix) {
+  const char *error = loadPosition(pos, fen, prefix);
   if (error) std::fprintf(stderr, "%sinvalid FEN: %s\n", errorPrefix.c_str(), error);
   return !error;
 }

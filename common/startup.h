@@ -7,6 +7,8 @@
 #include <string>
 #include <vector>
 
+#include "position/position.h"
+
 // Builds every table and clears the hash table, in the order the later builds
 // depend on. Run once, before the position is read.
 void buildTables();
@@ -18,7 +20,7 @@ bool readDepth(const char *text, long long *value);
 
 // Problems that put the position outside the rules of chess ("white has no
 // king; ..."), written into out; empty when there are none.
-void describeIllegalPosition(char *out, int size);
+void describeIllegalPosition(const Position &pos, char *out, int size);
 
 // What the lenient reading of a FEN text accepts although the text is almost
 // surely not what was meant: a side field other than w or b, castling letters
@@ -30,11 +32,11 @@ std::vector<std::string> describeUnusualFen(const char *fen);
 // line each: prefix, "warning: " and the note, or "warning: position outside
 // the rules of chess: " and the problems. Returns the reader's error, or
 // nullptr when the FEN was read.
-const char *loadPosition(const char *fen, const std::string &prefix);
+const char *loadPosition(Position &pos, const char *fen, const std::string &prefix);
 
 // The same for a FEN from a command line: on the reader's error, the line
 // errorPrefix, "invalid FEN: " and the error on standard error, and false.
-bool loadPositionOrSay(const char *fen, const std::string &prefix, const std::string &errorPrefix);
+bool loadPositionOrSay(Position &pos, const char *fen, const std::string &prefix, const std::string &errorPrefix);
 
 // Takes every --chess960 out of the command line (argc follows) and, when
 // there was one, reads castling rights as Chess960 (chess960Reading). Every

@@ -8,16 +8,23 @@
 #include <string>
 #include <vector>
 
+// The digits at the start of text, at least one, as a number of at most
+// 2^64 - 1; *end is set to the first character after them.
+inline bool readDigits(const char *text, const char **end, uint64_t *value) {
+  const char *p = text;
+  if (*p < '0' || *p > '9') return false;
+  uint64_t v = 0;
+  for (; *p >= '0' && *p <= '9'; p++)
+    if (__builtin_mul_overflow(v, 10, &v) || __builtin_add_overflow(v, (uint64_t)(*p - '0'), &v)) return false;
+  *value = v;
+  *end = p;
+  return true;
+}
+
 // Digits only, no sign or blanks, at most 2^64 - 1.
 inline bool readUnsigned(const char *text, uint64_t *value) {
-  if (!*text) return false;
-  uint64_t v = 0;
-  for (const char *p = text; *p; p++) {
-    if (*p < '0' || *p > '9') return false;
-    if (__builtin_mul_overflow(v, 10, &v) || __builtin_add_overflow(v, (uint64_t)(*p - '0'), &v)) return false;
-  }
-  *value = v;
-  return true;
+  const char *end;
+  return readDigits(text, &end, value) && !*end;
 }
 
 // The same, bounded: false outside lo..hi.

@@ -43,12 +43,12 @@ bool isUciText(std::string_view text) {
   return text.size() == 4 || std::string_view("nbrq").find(lower(text[4])) != std::string_view::npos;
 }
 
-Move findUciMove(int side, std::string_view text) {
+Move findUciMove(const Position &pos, int side, std::string_view text) {
   if (!isUciText(text)) return 0;
   std::string wanted(text);
   if (wanted.size() == 5) wanted[4] = lower(wanted[4]);
   MoveList list;
-  generateMoves(side, list);
+  generateMoves(pos, side, list);
   Move other = 0;
   int others = 0;
   for (int i = 1; i <= list[0]; i++) {
@@ -61,13 +61,13 @@ Move findUciMove(int side, std::string_view text) {
   return others == 1 ? other : 0;
 }
 
-std::string playUciMoves(std::string_view moves) {
+std::string playUciMoves(Position &pos, std::string_view moves) {
   for (const std::string &text : words(std::string(moves))) {
     if (!isUciText(text)) return "the move \"" + clip(text) + "\" is not UCI text (e2e4, e7e8q)";
-    Move move = findUciMove(sideToMove, text);
+    Move move = findUciMove(pos, pos.sideToMove, text);
     if (!move) return "the move \"" + text + "\" is not legal in the position it is played from";
-    makeMove(move, sideToMove);
-    sideToMove ^= 1;
+    makeMove(pos, move, pos.sideToMove);
+    pos.sideToMove ^= 1;
   }
   return "";
 }

@@ -9,7 +9,7 @@
 #include <string>
 #include <string_view>
 
-#include "position/types.h"
+#include "position/position.h"
 
 // "e2e4", "e1g1" (Chess960 "e1h1"), "e7e8q".
 std::string uciText(Move move);
@@ -21,10 +21,10 @@ bool isUciText(std::string_view text);
 
 // The legal move of side in the position whose text this is, or 0 (no legal
 // move is 0).
-Move findUciMove(int side, std::string_view text);
+Move findUciMove(const Position &pos, int side, std::string_view text);
 
 // Plays the moves, UCI texts separated by blanks, from the position, the side
 // to move taking turns. Returns "" when all were played; otherwise a message
 // naming the first move that is not UCI text or not legal, the position then
 // being the one after the moves before it.
-std::string playUciMoves(std::string_view moves);
+std::string playUciMoves(Position &pos, std::string_view moves);

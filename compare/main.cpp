@@ -18,9 +18,10 @@ int main(int argc, char **argv) {
   CompareOptions o;
   if (int status = readCompareOptions(argc, argv, o); status >= 0) return status;
   buildTables();
-  if (!loadPositionOrSay(o.fen.c_str(), "perft-compare: ", "perft-compare: ")) return 2;
+  Position pos;
+  if (!loadPositionOrSay(pos, o.fen.c_str(), "perft-compare: ", "perft-compare: ")) return 2;
   for (const std::string &m : o.moves)
-    if (std::string why = playUciMoves(m); !why.empty()) {
+    if (std::string why = playUciMoves(pos, m); !why.empty()) {
       std::fprintf(stderr, "perft-compare: --moves: %s\n", why.c_str());
       return 2;
     }

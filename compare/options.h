@@ -6,6 +6,8 @@
 #include <utility>
 #include <vector>
 
+#include "position/fen.h"
+
 // An outside engine: its protocol and its command.
 struct EngineCommand {
   bool perftree = false;  // UCI, or perftree's script
@@ -18,7 +20,7 @@ struct CompareOptions {
   std::vector<std::string> command;
   std::string commandText;
   int depth = 0;
-  std::string fen = "rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR w KQkq - 0 1";
+  std::string fen = START_FEN;
   std::vector<std::string> moves;  // --moves, one text a move
   uint64_t timeoutMs = 60000;
   bool json = false;

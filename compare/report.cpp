@@ -53,7 +53,7 @@ void printSides(const CompareOptions &o) {
   std::printf("  reference  (%s) %s\n", o.reference.perftree ? "perftree" : "uci", o.reference.text.c_str());
 }
 
-void printText(const CompareOptions &o, const Finding &f) {
+void printText(const Position &pos, const CompareOptions &o, const Finding &f) {
   std::string start = o.moves.empty() ? "" : " after " + joined(o.moves);
   if (f.result == Finding::EQUAL) {
     std::printf("equal: %llu leaves at depth %d from %s%s (%d question to %s)\n",
@@ -72,9 +72,9 @@ void printText(const CompareOptions &o, const Finding &f) {
   std::printf("\nthe fault is in the position %s%s:\n%s\n\n",
               down.empty() ? "of the start" : (std::to_string(down.size()) + (down.size() == 1 ? " ply" : " plies") + " down, after ").c_str(),
               joined(down).c_str(), f.fen.c_str());
-  printBoard();
+  printBoard(pos);
   if (!f.missing.empty() || !f.extra.empty())
-    std::printf("%s to move\n", sideToMove ? "black" : "white");
+    std::printf("%s to move\n", pos.sideToMove ? "black" : "white");
   printDifferences(o, o.hasReference ? "moves of the reference that the engine lacks" : "legal moves the engine lacks",
                    f.missing);
   printDifferences(o,
@@ -154,10 +154,11 @@ int report(const CompareOptions &o, const Finding &f) {
     for (const std::string &l : f.lastLines) std::fprintf(stderr, "  | %s\n", l.c_str());
     std::fprintf(stderr, "%s", strayNote(f.stray).c_str());
   }
-  if (f.result == Finding::DIFFERENT) parseFen(f.fen.c_str());
+  Position pos;
+  if (f.result == Finding::DIFFERENT) parseFen(pos, f.fen.c_str());
   if (o.json) printJson(o, f);
   else if (f.result != Finding::ENGINE_FAILED) {
-    printText(o, f);
+    printText(pos, o, f);
     std::printf("%s", strayNote(f.stray).c_str());
   }
   int status = f.result == Finding::EQUAL ? 0 : f.result == Finding::DIFFERENT ? 1 : 2;

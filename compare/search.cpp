@@ -8,7 +8,6 @@
 #include "compare/describe.h"
 #include "perft/divide.h"
 #include "movegen/generate.h"
-#include "perft/perft.h"
 #include "position/fen.h"
 #include "position/fenwriter.h"
 #include "position/position.h"
@@ -17,10 +16,9 @@ namespace {
 
 // Sets the position reached from fen by the moves, which were all checked
 // before the search went down them.
-void reach(const std::string &fen, const std::vector<std::string> &moves) {
-  kingSquare[WHITE] = kingSquare[BLACK] = 0;
-  parseFen(fen.c_str());
-  for (const std::string &m : moves) playUciMoves(m);
+void reach(Position &pos, const std::string &fen, const std::vector<std::string> &moves) {
+  parseFen(pos, fen.c_str());
+  for (const std::string &m : moves) playUciMoves(pos, m);
 }
 
 struct OurMove {
@@ -30,17 +28,17 @@ struct OurMove {
 
 // The reference's divide as ours, its moves matched to the legal ones of the
 // position. Returns what is wrong with its moves, or "".
-std::string takeReference(const EngineDivide &base, std::vector<OurMove> &ours) {
+std::string takeReference(const Position &pos, const EngineDivide &base, std::vector<OurMove> &ours) {
   std::string notLegal, twice, lacks;
   std::set<std::string> listed;
   for (const EngineMove &m : base.moves) {
-    Move move = findUciMove(sideToMove, m.text);
+    Move move = findUciMove(pos, pos.sideToMove, m.text);
     if (!move) notLegal.append(" ").append(m.text);
     else if (!listed.insert(uciText(move)).second) twice.append(" ").append(m.text);
     else ours.push_back({move, m.count});
   }
   MoveList list;
-  generateMoves(sideToMove, list);
+  generateMoves(pos, pos.sideToMove, list);
   for (int i = 1; i <= list[0]; i++)
     if (!listed.count(uciText(list[i]))) lacks.append(" ").append(uciText(list[i]));
   if (lacks.empty() && notLegal.empty() && twice.empty()) return "";
@@ -58,10 +56,11 @@ Finding findFault(Engine &engine, const std::string &fen, const std::vector<std:
   Finding f;
   std::vector<std::string> moves = rootMoves;
   std::string movedBy;
+  Position pos;
   for (int d = depth; d >= 1; d--) {
-    reach(fen, moves);
+    reach(pos, fen, moves);
     char text[FEN_TEXT_SIZE];
-    writeFen(text, sizeof text);
+    writeFen(pos, text, sizeof text);
     f.fen = text;
     std::vector<OurMove> ours;
     uint64_t ourTotal = 0;
@@ -74,12 +73,10 @@ Finding findFault(Engine &engine, const std::string &fen, const std::vector<std:
         f.lastLines = reference->lastLines();
         return f;
       }
-      referenceNote = takeReference(base, ours);
+      referenceNote = takeReference(pos, base, ours);
       ourTotal = base.total;
     } else {
-      // The counters of the plies below keep what the level above left there.
-      plyCount[d - 1] = 0;
-      divide(sideToMove, d, [&](const RootCount &root) {
+      divide(pos, pos.sideToMove, d, [&](const RootCount &root) {
         ours.push_back({root.move, root.count});
         ourTotal += root.count;
         return true;
@@ -103,7 +100,7 @@ Finding findFault(Engine &engine, const std::string &fen, const std::vector<std:
     // A castling in the form the engine chose, king step or king takes rook,
     // is taken as ours.
     for (EngineMove &m : theirs.moves)
-      if (Move move = findUciMove(sideToMove, m.text); move && isCastling(move)) m.text = uciText(move);
+      if (Move move = findUciMove(pos, pos.sideToMove, m.text); move && isCastling(move)) m.text = uciText(move);
     std::map<std::string, uint64_t> engineCounts;
     for (const EngineMove &m : theirs.moves) {
       if (engineCounts.count(m.text)) {
@@ -120,16 +117,16 @@ Finding findFault(Engine &engine, const std::string &fen, const std::vector<std:
       std::string t = uciText(m.move);
       auto it = engineCounts.find(t);
       if (it == engineCounts.end()) {
-        f.missing.push_back({t, describeMove(m.move), true, false, m.count, 0});
+        f.missing.push_back({t, describeMove(pos, m.move), true, false, m.count, 0});
       } else if (it->second != m.count) {
-        f.differing.push_back({t, describeMove(m.move), true, true, m.count, it->second});
+        f.differing.push_back({t, describeMove(pos, m.move), true, true, m.count, it->second});
         // The smallest subtree keeps the engine's next answer short.
         if (!down || it->second < downEngine) down = &m, downEngine = it->second;
       }
     }
     for (const EngineMove &m : theirs.moves)
       if (!ourByText.count(m.text) && engineCounts.count(m.text)) {
-        f.extra.push_back({m.text, describeForeignMove(m.text), false, true, 0, m.count});
+        f.extra.push_back({m.text, describeForeignMove(pos, m.text), false, true, 0, m.count});
         engineCounts.erase(m.text);
       }
 

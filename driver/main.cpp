@@ -14,8 +14,8 @@
 #include "driver/options.h"
 #include "driver/usage.h"
 #include "job/job.h"
-#include "position/position.h"
-#include "stats/mode.h"
+#include "position/fen.h"
+#include "driver/statsmode.h"
 #include "uci/frontend.h"
 
 namespace {
@@ -40,7 +40,7 @@ int main(int argc, char **argv) {
   if (argc > 1 && !std::strcmp(argv[1], "--stats")) return runStats(argc - 2, argv + 2);
 
   int depth = 6;
-  const char *fen = "rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR w KQkq - 0 1";
+  const char *fen = START_FEN;
   bool divide = false;
   DriverOptions options;
   if (int status = takeDriverOptions(argc, argv, options); status >= 0) return status;
@@ -56,26 +56,22 @@ int main(int argc, char **argv) {
 
   warnIgnoredArguments(argc, argv, 3);
   buildTables();
-  if (!loadPositionOrSay(fen, "", "")) return 1;
+  Position pos;
+  if (!loadPositionOrSay(pos, fen, "", "")) return 1;
   if (options.playMoves)
-    if (std::string why = playUciMoves(options.moves); !why.empty()) {
+    if (std::string why = playUciMoves(pos, options.moves); !why.empty()) {
       std::fprintf(stderr, "perft: %s\n", why.c_str());
       return 1;
     }
 
-  // A position outside the rules can have counts that depend on the order in
-  // which the search meets the table's entries (with two kings of a colour, the
-  // king square follows the moves), so it is counted on one thread as without
-  // options.
-  char problems[256];
-  describeIllegalPosition(problems, sizeof problems);
-  int threads = options.count.shared() && !problems[0] ? options.count.threads : 0;
+  int threads = countingThreads(pos, options.count);
   if (threads && !prepareSharedTable(options.count, "perft")) return 1;
 
-  printBoard();
+  printBoard(pos);
   uint64_t start = tickCount();
   uint64_t total = 0;
-  bool ok = divide ? runDivide(depth, total, options.uciMoves, threads) : runPerDepth(depth, start, total, threads);
+  bool ok = divide ? runDivide(pos, depth, total, options.uciMoves, threads)
+                   : runPerDepth(pos, depth, start, total, threads);
   if (!ok) return finishOutput("perft", 1);
   printSummary(total, start);
   return finishOutput("perft", 0);

@@ -11,19 +11,23 @@
 #include "common/ucimove.h"
 #include "common/printers.h"
 #include "perft/divide.h"
-#include "perft/parallel.h"
-#include "perft/perft.h"
 #include "position/position.h"
 
 namespace {
 
+}  // namespace
+
+bool refuseOverflow() {
+  std::fprintf(stderr, "perft: %s\n", COUNT_TOO_LARGE);
+  return false;
+}
+
 bool addToTotal(uint64_t &total, uint64_t count, bool overflowed) {
-  if (overflowed || __builtin_add_overflow(total, count, &total)) {
-    std::fprintf(stderr, "perft: the count exceeds 18446744073709551615 and cannot be printed\n");
-    return false;
-  }
+  if (overflowed || __builtin_add_overflow(total, count, &total)) return refuseOverflow();
   return true;
 }
+
+namespace {
 
 // Whether a progress line stands on the terminal, for the signal handler.
 volatile sig_atomic_t progressShown = 0;
@@ -82,29 +86,31 @@ struct ProgressLine {
 
 }  // namespace
 
-bool runPerDepth(int depth, uint64_t start, uint64_t &total, int threads) {
+bool runPerDepth(const Position &pos, int depth, uint64_t start, uint64_t &total, int threads) {
   for (int d = 1; d <= depth; d++) {
-    bool overflowed = false;
     ProgressLine progress;
     ThreadedCount threaded = progress.count(threads);
-    uint64_t count = countDepth(sideToMove, d, overflowed, threads ? &threaded : nullptr);
+    CountResult result = countDepth(pos, pos.sideToMove, d, threads ? &threaded : nullptr);
+    uint64_t count = result.leaves;
     progress.clear();
-    if (!addToTotal(total, count, overflowed)) return false;
+    if (!addToTotal(total, count, result.overflowed)) return false;
     uint64_t now = tickCount();
     std::printf("%2d %5d %6llu %11llu\n", d, 0, (unsigned long long)((now - start + 4) / 10),
                 (unsigned long long)count);
     // A run that is killed, or whose output goes to a file, keeps every line
-    // finished so far.
+    // finished so far. The second column is always 0: the count has nothing to
+    // put there, but the line keeps the layout that the runs it is compared
+    // with, and the scripts that read it, expect.
     if (!flushOutput("perft")) return false;
   }
   return true;
 }
 
-bool runDivide(int depth, uint64_t &total, bool uciText, int threads) {
+bool runDivide(const Position &pos, int depth, uint64_t &total, bool uciText, int threads) {
   ProgressLine progress;
   ThreadedCount threaded = progress.count(threads);
   return divide(
-      sideToMove, depth,
+      pos, pos.sideToMove, depth,
       [&](const RootCount &root) {
         progress.clear();
         if (root.overflowed) return addToTotal(total, 0, true);

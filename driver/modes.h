@@ -9,12 +9,19 @@
 
 #include <cstdint>
 
-// One line per depth 1..depth: "%2d %5d %6llu %11llu".
-bool runPerDepth(int depth, uint64_t start, uint64_t &total, int threads = 0);
+#include "position/position.h"
 
-// One line per legal root move, in list order: the move text ("Pe2-e4", or
-// with uciText "e2e4") and ": count".
-bool runDivide(int depth, uint64_t &total, bool uciText = false, int threads = 0);
+// One line per depth 1..depth of pos: "%2d %5d %6llu %11llu".
+bool runPerDepth(const Position &pos, int depth, uint64_t start, uint64_t &total, int threads = 0);
+
+// One line per legal root move of pos, in list order: the move text ("Pe2-e4",
+// or with uciText "e2e4") and ": count".
+bool runDivide(const Position &pos, int depth, uint64_t &total, bool uciText = false, int threads = 0);
+
+// Adds count to total; false, with the message that no count past 2^64 - 1 is
+// printed, when count overflowed or the sum would.
+bool addToTotal(uint64_t &total, uint64_t count, bool overflowed);
+bool refuseOverflow();
 
 // The closing line: total, milliseconds + 1 and knps.
 void printSummary(uint64_t total, uint64_t start);

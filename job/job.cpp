@@ -7,7 +7,7 @@
 #include "common/output.h"
 #include "common/startup.h"
 #include "common/toolargs.h"
-#include "perft/perft.h"
+#include "perft/divide.h"
 #include "position/position.h"
 
 int runJob(int argc, char **argv) {
@@ -42,15 +42,14 @@ int runJob(int argc, char **argv) {
     return 1;
   }
   buildTables();
-  if (!loadPositionOrSay(argv[5], "perft --job: ", "")) return 1;
-  plyCount[depth - 1] = 0;
-  countOverflowed = false;
-  perft(sideToMove, depth, 0);
-  if (countOverflowed) {
-    std::fprintf(stderr, "perft: the count exceeds 18446744073709551615 and cannot be printed\n");
+  Position pos;
+  if (!loadPositionOrSay(pos, argv[5], "perft --job: ", "")) return 1;
+  CountResult result = countDepth(pos, pos.sideToMove, depth);
+  if (result.overflowed) {
+    std::fprintf(stderr, "perft: %s\n", COUNT_TOO_LARGE);
     return 1;
   }
   std::printf("%s %llu %llu depth %d\n", id.c_str(), (unsigned long long)multiplicity,
-              (unsigned long long)plyCount[depth - 1], depth);
+              (unsigned long long)result.leaves, depth);
   return finishOutput("perft", 0);
 }

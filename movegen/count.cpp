@@ -9,21 +9,21 @@
 namespace {
 
 template <int S>
-int countFor(MoveList &list) {
+int countFor(const Position &pos, int *list) {
   constexpr Bitboard LAST = LAST_RANK[S];
-  Square k = kingSquare[S];
+  Square k = pos.kingSquare[S];
   Bitboard pinned;
-  if (int checkers = evadeIfInCheck(S, k, pinned, list)) return checkers;
+  if (evadeIfInCheck(pos, S, k, pinned, list)) return list[0];
 
-  Bitboard own = colourBoards[S], enemy = colourBoards[S ^ 1], empty = ~occupied;
+  Bitboard own = pos.colourBoards[S], enemy = pos.colourBoards[S ^ 1], empty = ~pos.occupied;
   Bitboard kingTargets = kingAttacks[k] & ~own;
-  Bitboard safe = safeSquares(kingTargets, S);
+  Bitboard safe = safeSquares(pos, kingTargets, S);
   int count = popCount(safe);
   Bitboard free = own & ~pinned;
 
   // The unpinned pawns as one set; the generator (generate.cpp) takes them one
   // by one with pawnPushTargets and the capture table.
-  Bitboard pawns = pieceBoards[PAWN] & free;
+  Bitboard pawns = pos.pieceBoards[PAWN] & free;
   auto [push1, push2, westward, eastward] = pawnSetTargets<S>(pawns, empty, enemy);
   count += popCount(push1 & ~LAST) + popCount(push2) + popCount(westward & ~LAST) +
            popCount(eastward & ~LAST);
@@ -32,42 +32,20 @@ int countFor(MoveList &list) {
     count += PROMOTION_CHOICES *
              (popCount(push1 & LAST) + popCount(westward & LAST) + popCount(eastward & LAST));
 
-  int e = stateFlags & EP_MASK;
-  if (e) count += popCount(enPassantTakers(e, S, k, pawns));
+  int e = pos.stateFlags & EP_MASK;
+  if (e) count += popCount(enPassantTakers(pos, e, S, k, pawns));
 
-  Bitboard set = pieceBoards[PAWN] & pinned;
-  while (set) {
-    Square sq = popLowest(set);
-    Bitboard captures, quiets;
-    pinnedPawnTargets(sq, S, k, e, captures, quiets);
+  forEachPinnedPawn(pos, S, k, pinned, [&](Square sq, Bitboard captures, Bitboard quiets) {
     count += popCount(captures | quiets) * ((squareBit[sq] & EVE_RANK[S]) ? PROMOTION_CHOICES : 1);
-  }
-
-  set = pieceBoards[KNIGHT] & free;
-  while (set) count += popCount(knightAttacks[popLowest(set)] & ~own);
-  set = pieceBoards[BISHOP] & free;
-  while (set) count += popCount(bishopAttacks(popLowest(set), occupied) & ~own);
-  set = pieceBoards[ROOK] & free;
-  while (set) {
-    Square sq = popLowest(set);
-    count += popCount((rankAttacks(sq, occupied) | fileAttacks(sq, occupied)) & ~own);
-  }
-  if (stateFlags & castleRightsOf(S)) count += castlingCount(S, free, kingTargets, safe);
-  set = pieceBoards[QUEEN] & free;
-  while (set) {
-    Square sq = popLowest(set);
-    count += popCount((rookAttacks(sq, occupied) | bishopAttacks(sq, occupied)) & ~own);
-  }
-
-  set = pinned & (pieceBoards[BISHOP] | pieceBoards[ROOK] | pieceBoards[QUEEN]);
-  while (set) {
-    Square sq = popLowest(set);
-    count += popCount(pinnedSliderTargets(sq, pieceAt(sq), k) & ~own);
-  }
-  list[0] = count;
-  return 0;
+  });
+  forEachPiece(pos, free, pinned, k, [&](Square, int, Bitboard attacks, bool) { count += popCount(attacks & ~own); });
+  // Castlings in any order: the count needs none.
+  if (pos.stateFlags & castleRightsOf(S)) count += castlingCount(pos, S, free, kingTargets, safe);
+  return count;
 }
 
 }  // namespace
 
-int countMoves(int side, MoveList &list) { return side == WHITE ? countFor<WHITE>(list) : countFor<BLACK>(list); }
+int countMoves(const Position &pos, int side, int *scratch) {
+  return side == WHITE ? countFor<WHITE>(pos, scratch) : countFor<BLACK>(pos, scratch);
+}

@@ -3,6 +3,6 @@
 
 #include "movegen/movelist.h"
 
-// list[0] = the number of legal moves of the side. In check the list also holds
-// the evasions and the result is the number of checkers; otherwise 0.
-int countMoves(int side, MoveList &list);
+// The number of legal moves of the side. In check the evasions are generated
+// into scratch, a list with room for the position's moves.
+int countMoves(const Position &pos, int side, int *scratch);

@@ -5,4 +5,4 @@
 
 // Appends king moves, then in single check captures of the checker, en-passant
 // captures of a checking pawn and blocks. Returns the number of checkers.
-int generateEvasions(Bitboard checkers, Bitboard movable, int side, Square k, MoveList &list);
+int generateEvasions(const Position &pos, Bitboard checkers, Bitboard movable, int side, Square k, int *list);

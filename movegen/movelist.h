@@ -6,27 +6,52 @@
 
 #include "attacks/attacks.h"
 
+// The most moves one piece writes into a list: a pawn three targets with four
+// promotions each, a rook 14 and one castling. A pinned slider writes at most 7.
+inline constexpr int KING_MOST_MOVES = 8;
+inline constexpr int PAWN_MOST_MOVES = 12;
+inline constexpr int KNIGHT_MOST_MOVES = 8;
+inline constexpr int BISHOP_MOST_MOVES = 13;
+inline constexpr int ROOK_MOST_MOVES = 15;
+inline constexpr int QUEEN_MOST_MOVES = 27;
+
 // The most moves one generator call can write, for any contents of the boards,
 // including the inconsistent ones that a position outside the rules (a king
-// captured, a side without a king) can reach: the king writes at most 8, and
-// every other square is visited at most once per piece kind, where a pawn
-// writes at most 12 (three targets, four promotions each), a knight 8, a bishop
-// 13, a rook 14 and one castling, a queen 27. A pinned slider's square is not
-// visited by the unpinned loops and writes at most 7. The evasion generator
-// writes well under this (at most 8 king moves, then one or four moves per
-// capturing or blocking square). Legal chess positions stay under 219.
-inline constexpr int MAX_MOVES = 8 + 64 * (12 + 8 + 13 + 15 + 27);
+// captured, a side without a king) can reach: the king on the king square, and
+// every other square at most once per piece kind; a pinned slider's square is
+// not visited by the unpinned loops. The evasion generator writes well under
+// this (at most 8 king moves, then one or four moves per capturing or blocking
+// square). Legal chess positions stay under 219.
+inline constexpr int MAX_MOVES =
+    KING_MOST_MOVES +
+    64 * (PAWN_MOST_MOVES + KNIGHT_MOST_MOVES + BISHOP_MOST_MOVES + ROOK_MOST_MOVES + QUEEN_MOST_MOVES);
 inline constexpr int MOVE_LIST_SIZE = MAX_MOVES + 1;
 
-// Word 0 is the count, words 1..count the moves in the order appended.
+// Word 0 is the count, words 1..count the moves in the order appended. The
+// generators take any list with room for the moves of the position
+// (moveRoom); a MoveList has room for every position.
 using MoveList = int[MOVE_LIST_SIZE];
 
+// What puts a position outside the rules of chess, as bits.
+inline constexpr int WHITE_KINGS_WRONG = 1;  // white has no king, or more than one
+inline constexpr int BLACK_KINGS_WRONG = 2;
+inline constexpr int NOT_TO_MOVE_IN_CHECK = 4;
+inline constexpr int PAWN_ON_END_RANK = 8;
+int positionProblems(const Position &pos);
+
+// The most moves that any position reached from pos by legal moves can have,
+// at most MAX_MOVES. Within the rules a move only removes a piece or turns a
+// pawn into another, so each piece's most moves (a pawn's counted as those of
+// the queen it may become) add up to a bound for either side. Outside them a
+// king square that no king stands on lets the boards take any contents.
+int moveRoom(const Position &pos);
+
 // Moves of the piece on `from` to each target, captures first.
-inline void appendMoves(Square from, int side, int piece, Bitboard captures, Bitboard quiets, MoveList &list) {
+inline void appendMoves(const Position &pos, Square from, int side, int piece, Bitboard captures, Bitboard quiets, int *list) {
   int n = list[0];
   while (captures) {
     Square t = popLowest(captures);
-    list[++n] = encodeMove(from, t, side, piece, pieceAt(t));
+    list[++n] = encodeMove(from, t, side, piece, pieceAt(pos, t));
   }
   while (quiets) {
     Square t = popLowest(quiets);
@@ -39,11 +64,11 @@ inline constexpr int PROMOTION_ORDER[] = {QUEEN, KNIGHT, ROOK, BISHOP};
 inline constexpr int PROMOTION_CHOICES = std::size(PROMOTION_ORDER);
 
 // Four moves per target, in PROMOTION_ORDER.
-inline void appendPromotions(Square from, int side, Bitboard captures, Bitboard quiets, MoveList &list) {
+inline void appendPromotions(const Position &pos, Square from, int side, Bitboard captures, Bitboard quiets, int *list) {
   int n = list[0];
   while (captures) {
     Square t = popLowest(captures);
-    int captured = pieceAt(t);
+    int captured = pieceAt(pos, t);
     for (int promotion : PROMOTION_ORDER) list[++n] = encodeMove(from, t, side, PAWN, captured, promotion);
   }
   while (quiets) {

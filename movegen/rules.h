@@ -9,11 +9,11 @@
 // The start of both: the checkers of the side's king on k and its pinned
 // pieces. In check the evasions are the whole list and the number of checkers
 // (at least 1) is returned; otherwise 0, with the list empty.
-inline int evadeIfInCheck(int side, Square k, Bitboard &pinned, MoveList &list) {
+inline int evadeIfInCheck(const Position &pos, int side, Square k, Bitboard &pinned, int *list) {
   Bitboard checkers;
-  checkersAndPins(k, side, checkers, pinned);
+  checkersAndPins(pos, k, side, checkers, pinned);
   list[0] = 0;
-  return checkers ? generateEvasions(checkers, ~pinned, side, k, list) : 0;
+  return checkers ? generateEvasions(pos, checkers, ~pinned, side, k, list) : 0;
 }
 
 // Ranks by colour: where its pawns start, the rank before promotion, the rank
@@ -67,39 +67,53 @@ inline Bitboard pawnPushTargets(Square q, int side, Bitboard empty) {
 // pin it only pushes, and on a diagonal pin it only captures along the pin
 // line, en passant included: in "7b/8/8/4Pp2/8/8/8/K6k w - f6 0 1" e5xf6 stays
 // pinned. ep 0 (none) is a1, which is never on EP_RANK.
-inline void pinnedPawnTargets(Square q, int side, Square k, int ep, Bitboard &captures, Bitboard &quiets) {
+inline void pinnedPawnTargets(const Position &pos, Square q, int side, Square k, int ep, Bitboard &captures, Bitboard &quiets) {
   int lineClass = directionClass(q, k);
   captures = quiets = 0;
   if (lineClass == ALONG_FILE) {
-    quiets = pawnPushTargets(q, side, ~occupied);
+    quiets = pawnPushTargets(q, side, ~pos.occupied);
   } else if (lineClass != ALONG_RANK) {
     int row = side | (lineClass == ALONG_DIAG ? PAWN_STEP9_ROW : PAWN_STEP7_ROW);
-    captures = pawnAttacks[row][q] & (colourBoards[side ^ 1] | (squareBit[ep] & EP_RANK[side]));
+    captures = pawnAttacks[row][q] & (pos.colourBoards[side ^ 1] | (squareBit[ep] & EP_RANK[side]));
   }
 }
 
 // A pinned slider moves only along its pin line, and only if it moves along
 // lines of that kind: the attacks run from the own king on k to the pinner.
-inline Bitboard pinnedSliderTargets(Square q, int code, Square k) {
+inline Bitboard pinnedSliderTargets(const Position &pos, Square q, int code, Square k) {
   int lineClass = directionClass(q, k);
-  return movesAlong(code, lineClass) ? lineAttacks(lineClass, q) : 0;
+  return movesAlong(code, lineClass) ? lineAttacks(pos, lineClass, q) : 0;
+}
+
+// The pinned pawns of side, each with its targets: visit(square, captures,
+// quiets), for the counter and the statistics' leaves, which take the
+// unpinned pawns as whole sets.
+template <class Visit>
+inline void forEachPinnedPawn(const Position &pos, int side, Square k, Bitboard pinned, Visit &&visit) {
+  int ep = pos.stateFlags & EP_MASK;
+  for (Bitboard set = pos.pieceBoards[PAWN] & pinned; set;) {
+    Square q = popLowest(set);
+    Bitboard captures, quiets;
+    pinnedPawnTargets(pos, q, side, k, ep, captures, quiets);
+    visit(q, captures, quiets);
+  }
 }
 
 // En passant onto ep by the unpinned pawn on q is refused when both pawns
 // leaving the rank would open it between the king and an enemy rook or queen:
 // "8/8/8/KPp4r/8/8/8/7k w - c6 0 1" has no b5xc6.
-inline bool enPassantExposesKing(Square q, int ep, Square k, Bitboard enemy) {
-  Bitboard r = rankAttacks(q, occupied ^ squareBit[doubleStepper(ep)]);
-  return (r & squareBit[k]) && (r & (pieceBoards[ROOK] | pieceBoards[QUEEN]) & enemy);
+inline bool enPassantExposesKing(const Position &pos, Square q, int ep, Square k, Bitboard enemy) {
+  Bitboard r = rankAttacks(q, pos.occupied ^ squareBit[doubleStepper(ep)]);
+  return (r & squareBit[k]) && (r & (pos.pieceBoards[ROOK] | pos.pieceBoards[QUEEN]) & enemy);
 }
 
 // The pawns of `pawns` (unpinned ones of the side) that may take en passant on
 // ep, a square: those that attack it, unless the capture exposes the king on k.
-inline Bitboard enPassantTakers(int ep, int side, Square k, Bitboard pawns) {
+inline Bitboard enPassantTakers(const Position &pos, int ep, int side, Square k, Bitboard pawns) {
   Bitboard takers = pawnAttacks[side ^ 1][ep] & pawns, legal = 0;
   while (takers) {
     Square q = popLowest(takers);
-    if (!enPassantExposesKing(q, ep, k, colourBoards[side ^ 1])) legal |= squareBit[q];
+    if (!enPassantExposesKing(pos, q, ep, k, pos.colourBoards[side ^ 1])) legal |= squareBit[q];
   }
   return legal;
 }
@@ -112,40 +126,75 @@ inline Bitboard enPassantTakers(int ep, int side, Square k, Bitboard pawns) {
 // king stays on c1 and the rook goes to d1, opening a1-c1).
 // `known` holds squares already tested for attack and `safe` those of them
 // found safe: the squares the king crosses are often its own targets.
-inline bool kingPathSafe(const CastlingRight &row, int side, Bitboard known, Bitboard safe) {
+inline bool kingPathSafe(const Position &pos, const CastlingRight &row, int side, Bitboard known, Bitboard safe) {
   if (row.safe & known & ~safe) return false;
   for (Bitboard path = row.safe & ~known; path;)
-    if (isAttacked(popLowest(path), side)) return false;
+    if (isAttacked(pos, popLowest(path), side)) return false;
   return true;
 }
 
 // The parts of each test are joined without branches: most of the time one
 // of them fails, and which one varies from node to node.
-inline bool castlingOpen(const CastlingRight &row, Bitboard rook) {
-  return ((stateFlags & row.right) != 0) & ((rook & squareBit[row.rook]) != 0) & ((occupied & row.empty) == 0);
+inline bool castlingOpen(const Position &pos, const CastlingRight &row, Bitboard rook) {
+  return ((pos.stateFlags & row.right) != 0) & ((rook & squareBit[row.rook]) != 0) & ((pos.occupied & row.empty) == 0);
 }
 
 // The castling move tied to the rook on q, or 0; the generator lists it right
 // after that rook's moves.
-inline Move castlingThrough(Square q, int side, Bitboard known = 0, Bitboard safe = 0) {
+inline Move castlingThrough(const Position &pos, Square q, int side, Bitboard known = 0, Bitboard safe = 0) {
   for (const CastlingRight &row : castlingRules.rights[side])
-    if (castlingOpen(row, squareBit[q])) return kingPathSafe(row, side, known, safe) ? row.move : 0;
+    if (castlingOpen(pos, row, squareBit[q])) return kingPathSafe(pos, row, side, known, safe) ? row.move : 0;
   return 0;
 }
 
 // The number of castlings of side, for the counter, which needs no order:
 // once per node rather than once per rook. A right's rook stands on its
 // square while the right is held; it must be in `unpinned`.
-inline int castlingCount(int side, Bitboard unpinned, Bitboard known, Bitboard safe) {
+inline int castlingCount(const Position &pos, int side, Bitboard unpinned, Bitboard known, Bitboard safe) {
   int n = 0;
   for (const CastlingRight &row : castlingRules.rights[side]) {
-    if (!(stateFlags & row.right) || !(unpinned & squareBit[row.rook])) continue;
+    if (!(pos.stateFlags & row.right) || !(unpinned & squareBit[row.rook])) continue;
     // kingPathSafe's test written out: the counter runs at every leaf parent,
     // and this shape costs the fewest instructions and mispredictions there.
-    if ((occupied & row.empty) || (row.safe & known & ~safe)) continue;
+    if ((pos.occupied & row.empty) || (row.safe & known & ~safe)) continue;
     bool attacked = false;
-    for (Bitboard path = row.safe & ~known; path && !attacked;) attacked = isAttacked(popLowest(path), side);
+    for (Bitboard path = row.safe & ~known; path && !attacked;) attacked = isAttacked(pos, popLowest(path), side);
     n += !attacked;
   }
   return n;
+}
+
+// The squares a knight, bishop, rook or queen (code P) on q attacks.
+template <int P>
+inline Bitboard pieceAttacks(Square q, Bitboard occupied) {
+  if constexpr (P == KNIGHT) return knightAttacks[q];
+  if constexpr (P == BISHOP) return bishopAttacks(q, occupied);
+  if constexpr (P == ROOK) return rookAttacks(q, occupied);
+  return rookAttacks(q, occupied) | bishopAttacks(q, occupied);
+}
+
+template <int P, class Visit>
+inline void forEachFreePiece(const Position &pos, Bitboard free, Visit &visit) {
+  for (Bitboard set = pos.pieceBoards[P] & free; set;) {
+    Square q = popLowest(set);
+    visit(q, P, pieceAttacks<P>(q, pos.occupied), P == ROOK);
+  }
+}
+
+// The knights, rooks, bishops and queens of `free` (the side's unpinned
+// pieces), then the side's pinned sliders, in the generator's order, each
+// kind by square: visit(square, piece code, attacks, free rook) with the
+// squares the piece attacks (a pinned slider's along its pin line only) and
+// whether it is an unpinned rook, the only kind that may castle.
+template <class Visit>
+inline void forEachPiece(const Position &pos, Bitboard free, Bitboard pinned, Square k, Visit &&visit) {
+  forEachFreePiece<KNIGHT>(pos, free, visit);
+  forEachFreePiece<ROOK>(pos, free, visit);
+  forEachFreePiece<BISHOP>(pos, free, visit);
+  forEachFreePiece<QUEEN>(pos, free, visit);
+  for (Bitboard set = pinned & (pos.pieceBoards[BISHOP] | pos.pieceBoards[ROOK] | pos.pieceBoards[QUEEN]); set;) {
+    Square q = popLowest(set);
+    int code = pieceAt(pos, q);
+    visit(q, code, pinnedSliderTargets(pos, q, code, k), false);
+  }
 }

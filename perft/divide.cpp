@@ -1,48 +1,44 @@
-// The root loop of a divide: each move made, counted below and taken back.
+// The entry points of the leaf count, and the root loop of a divide.
 #include "perft/divide.h"
 
 #include "perft/perft.h"
 
-bool divide(int side, int depth, const std::function<bool(const RootCount &)> &report,
+bool divide(const Position &pos, int side, int depth, const std::function<bool(const RootCount &)> &report,
             const ThreadedCount *threaded) {
   if (threaded) {
     MoveList list;
-    generateMoves(side, list);
+    generateMoves(pos, side, list);
     return countParallel(
-        side, depth, true, threaded->threads,
+        pos, side, depth, true, threaded->threads,
         [&](int group, uint64_t count, bool overflowed) { return report({list[group + 1], count, overflowed}); },
         threaded->progress);
   }
+  CountState &state = threadCountState();
+  Position root = pos;
   auto below = [&](Move move) {
-    countOverflowed = false;
-    // The move is a node of ply 1, tallied as the count tallies its children;
-    // at depth 1 that tally is the move's count, and the reply count below it
-    // would go to a counter nobody reads, so it is not made.
-    plyCount[0] += 1;
-    if (depth > 1) perft(side ^ 1, depth - 1, 1);
-    RootCount root{move, plyCount[depth - 1], countOverflowed};
-    plyCount[depth - 1] = 0;
-    return root;
+    // At depth 1 the move is the one leaf below itself.
+    if (depth == 1) return RootCount{move, 1, false};
+    state.start(root, depth - 1);
+    uint64_t leaves = countClassic(state, side ^ 1, depth - 1);
+    return RootCount{move, leaves, state.overflowed};
   };
-  return forEachRootMove(side, below, report);
+  return forEachRootMove(root, side, below, report);
 }
 
-uint64_t countDepth(int side, int depth, bool &overflowed, const ThreadedCount *threaded) {
+CountResult countDepth(const Position &pos, int side, int depth, const ThreadedCount *threaded) {
   if (!threaded) {
-    countOverflowed = false;
-    plyCount[depth - 1] = 0;
-    perft(side, depth, 0);
-    overflowed = countOverflowed;
-    return plyCount[depth - 1];
+    CountState &state = threadCountState();
+    state.start(pos, depth);
+    uint64_t leaves = countClassic(state, side, depth);
+    return {leaves, state.overflowed};
   }
-  uint64_t count = 0;
+  CountResult result{0, false};
   countParallel(
-      side, depth, false, threaded->threads,
-      [&](int, uint64_t c, bool o) {
-        count = c;
-        overflowed = o;
+      pos, side, depth, false, threaded->threads,
+      [&](int, uint64_t count, bool overflowed) {
+        result = {count, overflowed};
         return true;
       },
       threaded->progress);
-  return count;
+  return result;
 }

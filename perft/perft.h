@@ -1,7 +1,9 @@
-// The recursive leaf count with its table of subtree counts.
+// The classic table of subtree counts and the single-thread count over it.
 #pragma once
 
-#include "position/types.h"
+#include <cstdint>
+
+#include "perft/state.h"
 
 // 4,194,304 entries: bits 22-63 of the probe key over a 22-bit leaf count. The
 // slot is key & HASH_MASK, so the whole key is compared on a probe.
@@ -11,16 +13,14 @@ inline constexpr uint64_t HASH_MASK = HASH_ENTRIES - 1;
 
 extern uint64_t hashTable[HASH_ENTRIES];
 
-// plyCount[p + d - 1] receives the leaves of a count of depth d from ply p.
-// Per thread, like the position.
-extern __thread uint64_t plyCount[MAX_DEPTH + 2];
-
-// Set when a leaf counter would have passed 2^64 - 1; the counts are then void.
-extern __thread bool countOverflowed;
-
 void clearHashTable();
 
-// Adds the leaves `depth` plies below the position (side to move) to
-// plyCount[ply + depth - 1]; depth >= 1. The position and stateFlags are the
-// same on return.
-void perft(int side, int depth, int ply);
+// Starts a new generation of the table: every later count meets none of the
+// entries made before, as after clearing it, at no cost. The generation's key
+// is XORed into the placement key of the counted copy of the position, so
+// generation 0 (from start-up until the first call) leaves every key as it is.
+void newHashGeneration();
+
+// The leaves `depth` (>= 1) plies below the state's position, side to move,
+// with the classic table; the position is the same on return.
+uint64_t countClassic(CountState &state, int side, int depth);

@@ -12,7 +12,6 @@
 
 #include "position/castling.h"
 
-__thread uint64_t verifyHash;
 SharedTable sharedTable;
 
 namespace {
@@ -39,11 +38,11 @@ uint64_t mappingBytes;
 
 alignas(64) constinit const KeyTable verifyTable = splitmix64Keys();
 
-uint64_t placementVerifyKey() {
+uint64_t placementVerifyKey(const Position &pos) {
   uint64_t key = castlingSalt(verifyKeys);
   for (int c = 0; c < 2; c++)
     for (int p : {PAWN, KNIGHT, KING, BISHOP, ROOK, QUEEN})
-      for (Bitboard set = pieceBoards[p] & colourBoards[c]; set;) key ^= verifyKeys[(c * 8 + p) * 64 + popLowest(set)];
+      for (Bitboard set = pos.pieceBoards[p] & pos.colourBoards[c]; set;) key ^= verifyKeys[(c * 8 + p) * 64 + popLowest(set)];
   return key;
 }
 

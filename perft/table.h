@@ -17,14 +17,13 @@ struct KeyTable {
 extern const KeyTable verifyTable;
 inline constexpr const uint64_t *verifyKeys = verifyTable.keys;
 
-// The placement key of the position under verifyKeys; kept per thread beside
-// hashKey by the threaded count.
-extern __thread uint64_t verifyHash;
-uint64_t placementVerifyKey();
+// The placement key of the position under verifyKeys, as hashKey is under
+// zobrist; the threaded counts keep it in their state beside the position.
+uint64_t placementVerifyKey(const Position &pos);
 
 // The second key of a probe, as probeKey is the first.
 inline uint64_t verifyKey(int side, int depth, int flags, uint64_t placement) {
-  return verifyKeys[((depth * 2 + side) << 10) | flags] ^ placement;
+  return verifyKeys[keyBlock(depth, side) | flags] ^ placement;
 }
 
 // One 64-byte bucket holds two entries of three words: the first key XOR the

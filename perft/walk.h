@@ -1,30 +1,46 @@
-// A walk over every move sequence of a given length: for the tools and the
-// tests, which look at each position reached; the count has its own recursion.
+// Walks over move sequences for the tools, the tests and the cut of the
+// threaded count, which look at each position reached; the count has its own
+// walk (perft/search.h).
 #pragma once
 
 #include <type_traits>
 
 #include "movegen/generate.h"
 #include "position/makemove.h"
-#include "position/takeback.h"
+
+// The root loop of every divide: each legal move of side in list order is
+// made in pos, below(move) counts with it on the board, the move is taken
+// back (the whole position put back), and report(what below returned) runs
+// with the position as it was; report returns false to stop there, and then so
+// does this.
+template <class Below, class Report>
+bool forEachRootMove(Position &pos, int side, Below &&below, Report &&report) {
+  MoveList list;
+  generateMoves(pos, side, list);
+  Position saved = pos;
+  for (int i = 1; i <= list[0]; i++) {
+    makeMove(pos, list[i], side);
+    auto result = below(list[i]);
+    pos = saved;
+    if (!report(result)) return false;
+  }
+  return true;
+}
 
 // Depth first, in list order: node(side, pliesLeft) at each position reached,
 // the start first, with the position as the sequence left it; each move is
 // taken back after the positions below it. A node that takes a third argument
 // is also given the move that reached it (`reached` at the start).
 template <class Node>
-void walkTree(int side, int plies, Node &&node, Move reached = 0) {
+void walkTree(Position &pos, int side, int plies, Node &&node, Move reached = 0) {
   if constexpr (std::is_invocable_v<Node &, int, int, Move>)
     node(side, plies, reached);
   else
     node(side, plies);
   if (plies == 0) return;
-  MoveList list;
-  generateMoves(side, list);
-  SavedPosition saved = savePosition();
-  for (int i = 1; i <= list[0]; i++) {
-    makeMove(list[i], side);
-    walkTree(side ^ 1, plies - 1, node, list[i]);
-    restorePosition(saved);
-  }
+  auto below = [&](Move move) {
+    walkTree(pos, side ^ 1, plies - 1, node, move);
+    return true;
+  };
+  forEachRootMove(pos, side, below, [](bool) { return true; });
 }

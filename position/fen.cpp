@@ -40,15 +40,15 @@ __attribute__((format(printf, 1, 2))) const char *fail(const char *format, ...) 
   return errorText;
 }
 
-void place(int colour, int code, Square square) {
-  if (code == KING) kingSquare[colour] = square;
-  pieceBoards[code] |= squareBit[square];
-  colourBoards[colour] |= squareBit[square];
-  hashKey ^= pieceKey(colour, code, square);
+void place(Position &pos, int colour, int code, Square square) {
+  if (code == KING) pos.kingSquare[colour] = square;
+  pos.pieceBoards[code] |= squareBit[square];
+  pos.colourBoards[colour] |= squareBit[square];
+  pos.hashKey ^= pieceKey(colour, code, square);
 }
 
-bool has(int colour, int code, Square square) {
-  return pieceBoards[code] & colourBoards[colour] & squareBit[square];
+bool has(const Position &pos, int colour, int code, Square square) {
+  return pos.pieceBoards[code] & pos.colourBoards[colour] & squareBit[square];
 }
 
 char castlingNotes[4][200];
@@ -68,13 +68,13 @@ const char *const WING_NAMES[2] = {"queen", "king"};
 // The rook of colour on its first rank that the letter names, or -1: a file
 // letter names its file; K or Q the outermost rook on that side of the king
 // (X-FEN). Chess960 only; standard chess reads K and Q as h1 and a1.
-Square namedRook(int colour, Square king, int wing, int file) {
+Square namedRook(const Position &pos, int colour, Square king, int wing, int file) {
   Square base = colour ? 56 : 0;
-  if (file >= 0) return has(colour, ROOK, base + file) ? base + file : -1;
+  if (file >= 0) return has(pos, colour, ROOK, base + file) ? base + file : -1;
   int step = wing ? 1 : -1;
   Square found = -1;
   for (int f = (king & 7) + step; f >= 0 && f < 8; f += step)
-    if (has(colour, ROOK, base + f)) found = base + f;
+    if (has(pos, colour, ROOK, base + f)) found = base + f;
   return found;
 }
 
@@ -83,7 +83,7 @@ Square namedRook(int colour, Square king, int wing, int file) {
 // game Chess960; otherwise K and Q stand for king e1 (e8) and rook h1 or a1
 // (a8, h8), as in standard chess. A right that its pieces cannot have is
 // dropped with a note.
-void readCastling(const char *field) {
+void readCastling(Position &pos, const char *field) {
   setStandardCastling();
   castlingNoteCount = 0;
   bool chess960 = chess960Reading;
@@ -99,17 +99,17 @@ void readCastling(const char *field) {
     int file = upper >= 'A' && upper <= 'H' ? upper - 'A' : -1;
     if (upper != 'K' && upper != 'Q' && file < 0) continue;
     Square base = colour ? 56 : 0;
-    Square king = kingSquare[colour];
-    bool kingHome = has(colour, KING, king) && (king & 56) == base;
+    Square king = pos.kingSquare[colour];
+    bool kingHome = has(pos, colour, KING, king) && (king & 56) == base;
     if (!chess960) {
       int wing = upper == 'K';
       Square corner = base + (wing ? 7 : 0);
-      if (has(colour, KING, base + 4) && has(colour, ROOK, corner)) {
-        stateFlags |= castlingRules.rights[colour][wing].right;
+      if (has(pos, colour, KING, base + 4) && has(pos, colour, ROOK, corner)) {
+        pos.stateFlags |= castlingRules.rights[colour][wing].right;
         continue;
       }
       // Kept by the Chess960 reading: most likely a Chess960 position.
-      if (kingHome && namedRook(colour, king, wing, -1) >= 0)
+      if (kingHome && namedRook(pos, colour, king, wing, -1) >= 0)
         note("the castling right %c is dropped: %s's king or rook is not on its standard square; a Chess960 "
              "position is read with --chess960", *c, COLOUR_NAMES[colour]);
       else
@@ -118,7 +118,7 @@ void readCastling(const char *field) {
       continue;
     }
     int wing = file >= 0 ? file > (king & 7) : upper == 'K';
-    Square rook = kingHome && file != (king & 7) ? namedRook(colour, king, wing, file) : -1;
+    Square rook = kingHome && file != (king & 7) ? namedRook(pos, colour, king, wing, file) : -1;
     if (rook < 0) {
       if (!kingHome)
         note("the castling right %c is dropped: %s's king is not on its first rank", *c, COLOUR_NAMES[colour]);
@@ -131,17 +131,16 @@ void readCastling(const char *field) {
       continue;
     }
     setCastlingRight(colour, wing, king, rook);
-    stateFlags |= castlingRules.rights[colour][wing].right;
+    pos.stateFlags |= castlingRules.rights[colour][wing].right;
   }
 }
 
 }  // namespace
 
-const char *parseFen(const char *text) {
-  for (Bitboard &b : pieceBoards) b = 0;
-  colourBoards[WHITE] = colourBoards[BLACK] = 0;
-  hashKey = 0;
-  stateFlags = 0;
+const char *parseFen(Position &pos, const char *text) {
+  // Every field starts from zero, so that nothing of the position read before
+  // stays: a side without a king has its king square on a1.
+  pos = Position{};
 
   char board[FEN_BOARD_MAX + 1], castling[FEN_CASTLING_MAX + 1], ep[FEN_EP_MAX + 1];
   const char *p = text;
@@ -179,14 +178,14 @@ const char *parseFen(const char *text) {
     }
     if (rankBase < 0) return fail("the board field has more than eight ranks");
     if (file > 8) return fail("rank %d of the board field has more than eight squares", rankBase / 8 + 1);
-    if (code) place(colour, code, rankBase + file - 1);
+    if (code) place(pos, colour, code, rankBase + file - 1);
   }
 
-  sideToMove = side == 'b' ? BLACK : WHITE;
+  pos.sideToMove = side == 'b' ? BLACK : WHITE;
 
-  occupied = colourBoards[WHITE] | colourBoards[BLACK];
-  readCastling(castling);
-  hashKey ^= castlingRules.hashSalt;
+  pos.occupied = pos.colourBoards[WHITE] | pos.colourBoards[BLACK];
+  readCastling(pos, castling);
+  pos.hashKey ^= castlingRules.hashSalt;
 
   if (ep[0] != '-') {
     if (ep[0] < 'a' || ep[0] > 'h' || ep[1] < '1' || ep[1] > '8' || ep[2])
@@ -195,11 +194,11 @@ const char *parseFen(const char *text) {
     // Keep the square only where the opponent's double step can have made it:
     // on the sixth rank (third for black to move), empty, with the square the
     // pawn came from empty and the pawn standing just beyond.
-    int behind = sideToMove == WHITE ? square + 8 : square - 8;
-    int pawn = sideToMove == WHITE ? square - 8 : square + 8;
-    bool rankOk = (square >> 3) == (sideToMove == WHITE ? 5 : 2);
-    if (rankOk && !(occupied & (squareBit[square] | squareBit[behind])) && has(sideToMove ^ 1, PAWN, pawn))
-      stateFlags |= square;
+    int behind = pos.sideToMove == WHITE ? square + 8 : square - 8;
+    int pawn = pos.sideToMove == WHITE ? square - 8 : square + 8;
+    bool rankOk = (square >> 3) == (pos.sideToMove == WHITE ? 5 : 2);
+    if (rankOk && !(pos.occupied & (squareBit[square] | squareBit[behind])) && has(pos, pos.sideToMove ^ 1, PAWN, pawn))
+      pos.stateFlags |= square;
   }
   return nullptr;
 }

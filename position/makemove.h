@@ -66,37 +66,37 @@ inline int flagsAfterMove(Move move, int side, int flags) {
 
 // The board part of makeMove: piece and colour boards, occupied and the king
 // square, leaving hashKey and stateFlags to the caller.
-inline void moveBoards(Move move, int side) {
+inline void moveBoards(Position &pos, Move move, int side) {
   int from = moveFrom(move), to = moveTo(move);
   int piece = movePiece(move), captured = moveCaptured(move);
 
   Bitboard m = squareBit[from] ^ squareBit[to];
-  colourBoards[side] ^= m;
-  pieceBoards[piece] ^= m;
+  pos.colourBoards[side] ^= m;
+  pos.pieceBoards[piece] ^= m;
   if (captured) {
     Square square = captured == ENPASSANT ? enPassantVictim(from, to) : to;
-    pieceBoards[captured == ENPASSANT ? PAWN : captured] ^= squareBit[square];
-    colourBoards[side ^ 1] ^= squareBit[square];
+    pos.pieceBoards[captured == ENPASSANT ? PAWN : captured] ^= squareBit[square];
+    pos.colourBoards[side ^ 1] ^= squareBit[square];
   }
   if (isPromotion(piece, from, to)) {
-    pieceBoards[PAWN] ^= squareBit[to];
-    pieceBoards[movePromotion(move)] ^= squareBit[to];
+    pos.pieceBoards[PAWN] ^= squareBit[to];
+    pos.pieceBoards[movePromotion(move)] ^= squareBit[to];
   }
   if (piece == KING) {
-    kingSquare[side] = kingSquare[side] == from ? to : from;
+    pos.kingSquare[side] = pos.kingSquare[side] == from ? to : from;
     if (isCastling(move)) {
       int rookFrom, rookTo;
       castlingRook(to, rookFrom, rookTo);
       Bitboard r = squareBit[rookFrom] ^ squareBit[rookTo];
-      colourBoards[side] ^= r;
-      pieceBoards[ROOK] ^= r;
+      pos.colourBoards[side] ^= r;
+      pos.pieceBoards[ROOK] ^= r;
     }
   }
-  occupied = colourBoards[WHITE] | colourBoards[BLACK];
+  pos.occupied = pos.colourBoards[WHITE] | pos.colourBoards[BLACK];
 }
 
-inline void makeMove(Move move, int side) {
-  moveBoards(move, side);
-  hashKey ^= moveKeyDelta(move, side);
-  stateFlags = flagsAfterMove(move, side, stateFlags);
+inline void makeMove(Position &pos, Move move, int side) {
+  moveBoards(pos, move, side);
+  pos.hashKey ^= moveKeyDelta(move, side);
+  pos.stateFlags = flagsAfterMove(move, side, pos.stateFlags);
 }

@@ -3,9 +3,14 @@
 
 #include "position/position.h"
 
+// The keys of one remaining depth and side to move: a block of one key per
+// stateFlags value (which stays below 1024), the flags picking the key in it.
+inline constexpr int KEY_BLOCK_BITS = 10;
+inline constexpr int keyBlock(int depth, int side) { return (depth * 2 + side) << KEY_BLOCK_BITS; }
+
 // The classic table of 32,768 keys covers depths 0 to 15; the same generator
 // continues it so that every depth up to MAX_DEPTH has its own block.
-inline constexpr int ZOBRIST_KEYS = (MAX_DEPTH + 1) * 2 * 1024;
+inline constexpr int ZOBRIST_KEYS = keyBlock(MAX_DEPTH + 1, 0);
 static_assert(ZOBRIST_KEYS >= 32768, "the first 32,768 keys are part of the table's contract");
 
 extern uint64_t zobrist[ZOBRIST_KEYS];
@@ -14,6 +19,6 @@ void initZobrist();
 
 inline uint64_t pieceKey(int c, int p, Square s) { return zobrist[(c * 8 + p) * 64 + s]; }
 
-inline uint64_t probeKey(int side, int depth) {
-  return zobrist[((depth * 2 + side) << 10) | stateFlags] ^ hashKey;
+inline uint64_t probeKey(const Position &pos, int side, int depth) {
+  return zobrist[keyBlock(depth, side) | pos.stateFlags] ^ pos.hashKey;
 }

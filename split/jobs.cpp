@@ -27,22 +27,22 @@ uint64_t sequences;
 // An en-passant square that no legal move uses changes nothing below the
 // position, but would make it differ from the same position reached by a
 // route without the double step.
-void dropUnusableEnPassant(int side) {
-  if (!(stateFlags & EP_MASK)) return;
+void dropUnusableEnPassant(Position &pos, int side) {
+  if (!(pos.stateFlags & EP_MASK)) return;
   static MoveList list;
-  generateMoves(side, list);
+  generateMoves(pos, side, list);
   for (int i = 1; i <= list[0]; i++)
     if (moveCaptured(list[i]) == ENPASSANT) return;
-  stateFlags &= ~EP_MASK;
+  pos.stateFlags &= ~EP_MASK;
 }
 
-void record(int side) {
-  int flags = stateFlags;
-  dropUnusableEnPassant(side);
-  sideToMove = side;
+void record(Position &pos, int side) {
+  int flags = pos.stateFlags;
+  dropUnusableEnPassant(pos, side);
+  pos.sideToMove = side;
   char fen[FEN_TEXT_SIZE];
-  writeFen(fen, sizeof fen);
-  stateFlags = flags;
+  writeFen(pos, fen, sizeof fen);
+  pos.stateFlags = flags;
   // The FEN text holds exactly what makes two positions equal, so it is the
   // key: no hash collision can merge different positions.
   auto [it, inserted] = jobOfFen.try_emplace(fen, jobs.size());
@@ -92,11 +92,12 @@ int runSplit(int argc, char **argv) {
   Arguments a;
   if (int refused = readArguments(argc, argv, a)) return refused;
   buildTables();
-  if (!loadPositionOrSay(a.fen.c_str(), "perft-split: ", "perft-split: ")) return 2;
+  Position pos;
+  if (!loadPositionOrSay(pos, a.fen.c_str(), "perft-split: ", "perft-split: ")) return 2;
   // Its jobs would be counted from positions written out and read back, which
   // lose what such a count depends on (a phantom king square, a second king).
   char problems[256];
-  describeIllegalPosition(problems, sizeof problems);
+  describeIllegalPosition(pos, problems, sizeof problems);
   if (problems[0]) {
     std::fprintf(stderr,
                  "perft-split: the position is outside the rules of chess (%s), so its jobs would not add up to its "
@@ -104,8 +105,8 @@ int runSplit(int argc, char **argv) {
                  problems);
     return 2;
   }
-  walkTree(sideToMove, a.split, [](int side, int left) {
-    if (left == 0) record(side);
+  walkTree(pos, pos.sideToMove, a.split, [&pos](int side, int left) {
+    if (left == 0) record(pos, side);
   });
   if (jobs.empty()) {
     // No move sequence is SPLIT plies long: the count is that of the position
@@ -113,7 +114,7 @@ int runSplit(int argc, char **argv) {
     std::fprintf(stderr, "perft-split: no move sequence is %d plies long, so the one job is the position itself\n",
                  a.split);
     a.split = 0;
-    record(sideToMove);
+    record(pos, pos.sideToMove);
   }
   return printJobs(a);
 }

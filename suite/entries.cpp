@@ -51,7 +51,8 @@ int readEntries(const Options &o, std::vector<Entry> &entries) {
         Entry e;
         static_cast<EpdLine &>(e) = epd;
         e.line = number;
-        if (const char *error = loadPosition(e.fen.c_str(), "perft-suite: " + where + ": ")) {
+        Position pos;
+        if (const char *error = loadPosition(pos, e.fen.c_str(), "perft-suite: " + where + ": ")) {
           problems.push_back(where + ": malformed line: invalid FEN: " + error);
           return;
         }

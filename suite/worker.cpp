@@ -33,12 +33,11 @@ bool readFull(int fd, void *data, size_t size) {
   return true;
 }
 
-void printDivide(int side, int depth) {
+void printDivide(const Position &pos, int depth) {
   std::printf("V %d\n", depth);
-  plyCount[depth - 1] = 0;
   ThreadedCount threads{counting.threads, nullptr};
   divide(
-      side, depth,
+      pos, pos.sideToMove, depth,
       [](const RootCount &root) {
         std::printf("M ");
         printMove(root.move);
@@ -49,50 +48,34 @@ void printDivide(int side, int depth) {
       threaded ? &threads : nullptr);
 }
 
-// A new salt for each position, mixed into its hash key (splitmix64): the
-// entries of the positions counted before then match none of its probes, so
-// that its counts do not depend on which worker counted it, without the cost
-// of clearing 32 MiB for each position.
-uint64_t nextSalt() {
-  static uint64_t state = 0;
-  uint64_t z = (state += 0x9e3779b97f4a7c15ULL);
-  z = (z ^ (z >> 30)) * 0xbf58476d1ce4e5b9ULL;
-  z = (z ^ (z >> 27)) * 0x94d049bb133111ebULL;
-  return z ^ (z >> 31);
-}
-
 void countEntry(const Entry &e) {
   uint64_t start = tickCount();
-  // The reader sets no king square for a side without a king; zeroing them
-  // counts such a position as a fresh perft process would.
-  kingSquare[WHITE] = kingSquare[BLACK] = 0;
-  parseFen(e.fen.c_str());
+  Position pos;
+  parseFen(pos, e.fen.c_str());
   // The counts of a position outside the rules can depend on the order in
   // which its search meets the table's entries, so it gets a fresh table, as
-  // in a perft process; all others a fresh salt.
-  char problems[256];
-  describeIllegalPosition(problems, sizeof problems);
-  // With threads such a position is counted on one thread for the same reason;
-  // the others get a cleared shared table.
-  threaded = counting.shared() && !problems[0];
-  if (problems[0]) clearHashTable();
-  else if (!threaded) hashKey ^= nextSalt();
+  // in a perft process; all others a new generation of it, so that its counts
+  // do not depend on which worker counted it, without the cost of clearing
+  // 32 MiB for each position. With threads such a position is counted on one
+  // thread for the same reason; the others get a cleared shared table.
+  bool inRules = !positionProblems(pos);
+  threaded = countingThreads(pos, counting) != 0;
+  if (!inRules) clearHashTable();
+  else if (!threaded) newHashGeneration();
   else if (sharedTable.words) clearSharedTable(counting.threads);
   else if (!allocateSharedTable(counting.tableBytes(), counting.threads))
     std::printf("X the table of %llu MiB cannot be allocated\n", (unsigned long long)(counting.tableBytes() >> 20));
-  int side = sideToMove;
   int firstBad = 0;
   for (int d : e.depths) {
     if (threaded && !sharedTable.words) break;
-    bool overflowed = false;
     ThreadedCount threads{counting.threads, nullptr};
-    uint64_t counted = countDepth(side, d, overflowed, threaded ? &threads : nullptr);
-    std::printf("C %d %llu %llu %d\n", d, (unsigned long long)e.expected[d], (unsigned long long)counted,
-                overflowed ? 1 : 0);
-    if ((overflowed || counted != e.expected[d]) && !firstBad) firstBad = d;
+    CountResult counted = countDepth(pos, pos.sideToMove, d, threaded ? &threads : nullptr);
+    std::printf("C %d %llu %llu %d\n", d, (unsigned long long)e.expected[d], (unsigned long long)counted.leaves,
+                counted.overflowed ? 1 : 0);
+    if ((counted.overflowed || counted.leaves != e.expected[d]) && !firstBad) firstBad = d;
   }
   std::printf("T %llu\n", (unsigned long long)(tickCount() - start));
-  if (firstBad) printDivide(side, firstBad);
+  if (firstBad) printDivide(pos, firstBad);
   std::printf("E\n");
   std::fflush(stdout);
 }

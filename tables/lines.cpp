@@ -4,7 +4,7 @@
 
 alignas(64) Bitboard diagMask[64];
 alignas(64) Bitboard antiDiagMask[64];
-alignas(64) Bitboard lineTable[8][64][128];
+alignas(64) Bitboard lineTable[2 * LINE_KINDS][64][128];
 
 namespace {
 
@@ -72,14 +72,14 @@ void buildLineTable(int k, RayTracer tracer, IndexFunction indexFn) {
       Bitboard occ = subsetOf(count, n, mask);
       int i = indexFn(occ, s);
       lineTable[k][s][i] = tracer(s, occ, 1) | tracer(s, occ, 2);
-      lineTable[4 + k][s][i] = tracer(s, occ, 3);
+      lineTable[LINE_KINDS + k][s][i] = tracer(s, occ, 3);
     }
   }
 }
 
 void initLineTables() {
-  buildLineTable(0, rayRank, rankIndex);
-  buildLineTable(1, rayFile, fileIndex);
-  buildLineTable(2, rayDiag, diagIndex);
-  buildLineTable(3, rayAntiDiag, antiDiagIndex);
+  buildLineTable(RANK_ATTACKS, rayRank, rankIndex);
+  buildLineTable(FILE_ATTACKS, rayFile, fileIndex);
+  buildLineTable(DIAG_ATTACKS, rayDiag, diagIndex);
+  buildLineTable(ANTI_ATTACKS, rayAntiDiag, antiDiagIndex);
 }

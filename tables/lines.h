@@ -1,13 +1,20 @@
 // Sliding attacks by table: for each square and each line through it, the
-// attacks (sub-tables 0-3) and the x-ray squares behind the first blocker
-// (4-7), indexed by the line's occupancy collapsed to 7 bits.
+// attacks (RANK_ATTACKS..ANTI_ATTACKS) and the x-ray squares behind the first
+// blocker (RANK_XRAY..ANTI_XRAY), indexed by the line's occupancy collapsed to 7 bits.
 #pragma once
 
 #include "position/position.h"
 
 extern Bitboard diagMask[64];      // step-9 diagonal through s, s included
 extern Bitboard antiDiagMask[64];  // step-7 anti-diagonal through s, s included
-extern Bitboard lineTable[8][64][128];
+// The sub-tables of lineTable: the attacks along each kind of line, then the
+// x-ray squares behind the first blocker along the same kinds, LINE_KINDS on.
+enum LineTable : int {
+  RANK_ATTACKS, FILE_ATTACKS, DIAG_ATTACKS, ANTI_ATTACKS,
+  RANK_XRAY, FILE_XRAY, DIAG_XRAY, ANTI_XRAY
+};
+inline constexpr int LINE_KINDS = RANK_XRAY;
+extern Bitboard lineTable[2 * LINE_KINDS][64][128];
 
 using RayTracer = Bitboard (*)(int sq, Bitboard occ, int mode);
 using IndexFunction = int (*)(Bitboard occ, int sq);
@@ -36,11 +43,11 @@ inline int collapseIndex(Bitboard x) { return (x * 0x0202020202020202ULL) >> 57;
 inline int diagIndex(Bitboard occ, int sq) { return collapseIndex(occ & diagMask[sq]); }
 inline int antiDiagIndex(Bitboard occ, int sq) { return collapseIndex(occ & antiDiagMask[sq]); }
 
-inline Bitboard rankAttacks(int sq, Bitboard occ) { return lineTable[0][sq][rankIndex(occ, sq)]; }
-inline Bitboard fileAttacks(int sq, Bitboard occ) { return lineTable[1][sq][fileIndex(occ, sq)]; }
-inline Bitboard diagAttacks(int sq, Bitboard occ) { return lineTable[2][sq][diagIndex(occ, sq)]; }
+inline Bitboard rankAttacks(int sq, Bitboard occ) { return lineTable[RANK_ATTACKS][sq][rankIndex(occ, sq)]; }
+inline Bitboard fileAttacks(int sq, Bitboard occ) { return lineTable[FILE_ATTACKS][sq][fileIndex(occ, sq)]; }
+inline Bitboard diagAttacks(int sq, Bitboard occ) { return lineTable[DIAG_ATTACKS][sq][diagIndex(occ, sq)]; }
 inline Bitboard antiDiagAttacks(int sq, Bitboard occ) {
-  return lineTable[3][sq][antiDiagIndex(occ, sq)];
+  return lineTable[ANTI_ATTACKS][sq][antiDiagIndex(occ, sq)];
 }
 inline Bitboard rookAttacks(int sq, Bitboard occ) { return rankAttacks(sq, occ) | fileAttacks(sq, occ); }
 inline Bitboard bishopAttacks(int sq, Bitboard occ) {

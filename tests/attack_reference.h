@@ -5,15 +5,15 @@
 #include "attacks/attacks.h"
 
 // pieceAttackers plus the attacking pawns; never the king.
-inline Bitboard allAttackers(Square sq, int side) {
-  return pieceAttackers(sq, side) | (pawnAttacks[side][sq] & colourBoards[side ^ 1] & pieceBoards[PAWN]);
+inline Bitboard allAttackers(const Position &pos, Square sq, int side) {
+  return pieceAttackers(pos, sq, side) | (pawnAttacks[side][sq] & pos.colourBoards[side ^ 1] & pos.pieceBoards[PAWN]);
 }
 
 // Pieces of colour side ^ 1 standing alone between sq and a slider of colour
 // side that moves along that line, one line at a time: along one line the
 // attacks from both ends meet only on a single piece between them.
-inline Bitboard pinnedPieces(Square sq, int side) {
-  Bitboard orthogonal = pieceBoards[ROOK] | pieceBoards[QUEEN], diagonal = pieceBoards[BISHOP] | pieceBoards[QUEEN];
+inline Bitboard pinnedPieces(const Position &pos, Square sq, int side) {
+  Bitboard orthogonal = pos.pieceBoards[ROOK] | pos.pieceBoards[QUEEN], diagonal = pos.pieceBoards[BISHOP] | pos.pieceBoards[QUEEN];
   struct Line {
     int lineClass;
     Bitboard squares, sliders;
@@ -23,17 +23,17 @@ inline Bitboard pinnedPieces(Square sq, int side) {
                 {ALONG_ANTIDIAG, antiDiagMask[sq], diagonal}};
   Bitboard result = 0;
   for (const Line &line : lines) {
-    Bitboard pinners = line.squares & line.sliders & colourBoards[side];
+    Bitboard pinners = line.squares & line.sliders & pos.colourBoards[side];
     while (pinners)
-      result |= lineAttacks(line.lineClass, sq) & lineAttacks(line.lineClass, popLowest(pinners)) &
-                colourBoards[side ^ 1];
+      result |= lineAttacks(pos, line.lineClass, sq) & lineAttacks(pos, line.lineClass, popLowest(pinners)) &
+                pos.colourBoards[side ^ 1];
   }
   return result;
 }
 
 // Adds to *count the squares of set that no piece of colour side ^ 1 attacks,
 // one isAttacked call per square.
-inline void countSafeSquares(Bitboard set, int *count, int side) {
+inline void countSafeSquares(const Position &pos, Bitboard set, int *count, int side) {
   while (set)
-    if (!isAttacked(popLowest(set), side)) ++*count;
+    if (!isAttacked(pos, popLowest(set), side)) ++*count;
 }

@@ -8,12 +8,24 @@
 #include <string>
 #include <vector>
 
+// Every header that takes a position is read before the tests' own position
+// is declared, so that no parameter named after it hides it.
+#include "attack_reference.h"
 #include "common/epd.h"
+#include "common/printers.h"
+#include "common/startup.h"
 #include "common/ucimove.h"
-#include "movegen/movelist.h"
+#include "driver/modes.h"
+#include "movegen/count.h"
+#include "movegen/rules.h"
+#include "perft/divide.h"
+#include "perft/stats.h"
+#include "perft/statstable.h"
+#include "perft/table.h"
 #include "position/fen.h"
+#include "position/fenwriter.h"
+#include "position_state.h"
 
-inline constexpr const char *START_FEN = "rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR w KQkq - 0 1";
 inline constexpr const char *KIWIPETE = "r3k2r/p1ppqpb1/bn2pnp1/3PN3/1p2P3/2N2Q1p/PPPBBPPP/R3K2R w KQkq - 0 1";
 
 // A bound for this build: the sanitizers run many times slower, so their
@@ -29,10 +41,28 @@ constexpr T bySanitizers(T sanitized, T optimised) {
 #endif
 }
 
+// The position the tests read their FENs into and hand to the code under test.
+inline Position pos;
+
 // Reads a FEN that must be valid.
 inline void setFen(const std::string &fen) {
-  const char *error = parseFen(fen.c_str());
+  const char *error = parseFen(pos, fen.c_str());
   ASSERT_EQ(error, nullptr) << fen << ": " << error;
+}
+
+// Stores count in the shared table, which must be allocated, for each of the
+// first `children` positions after a move of side in position, as the count
+// of their next `depth` plies: the threaded count then meets them there.
+inline void plantSharedCounts(const Position &position, int side, int children, int depth, uint64_t count) {
+  MoveList moves;
+  generateMoves(position, side, moves);
+  for (int i = 1; i <= children && i <= moves[0]; i++) {
+    Position child = position;
+    makeMove(child, moves[i], side);
+    uint64_t key, verify;
+    sharedKeys(child, placementVerifyKey(child), side ^ 1, depth, key, verify);
+    storeShared(key, verify, count);
+  }
 }
 
 inline Square sq(const char *name) { return (name[1] - '1') * 8 + (name[0] - 'a'); }

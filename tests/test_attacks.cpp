@@ -34,27 +34,27 @@ TEST(Attacks, IsAttacked) {
   };
   for (const Case &c : cases) {
     setFen(c.fen);
-    EXPECT_EQ(isAttacked(sq(c.square), c.side), c.attacked) << c.fen << " " << c.square;
+    EXPECT_EQ(isAttacked(pos, sq(c.square), c.side), c.attacked) << c.fen << " " << c.square;
   }
 }
 
 TEST(Attacks, SquareBehindTheKingNeedsTheKingLifted) {
   setFen("4k3/8/8/8/8/8/8/r3K3 w - - 0 1");
-  EXPECT_EQ(isAttacked(sq("f1"), WHITE), 0);
-  occupied ^= squareBit[sq("e1")];
-  EXPECT_EQ(isAttacked(sq("f1"), WHITE), 1);
-  occupied ^= squareBit[sq("e1")];
+  EXPECT_EQ(isAttacked(pos, sq("f1"), WHITE), 0);
+  pos.occupied ^= squareBit[sq("e1")];
+  EXPECT_EQ(isAttacked(pos, sq("f1"), WHITE), 1);
+  pos.occupied ^= squareBit[sq("e1")];
 }
 
 TEST(Attacks, Attackers) {
   setFen("4k3/8/8/2n1r3/3P4/4K3/8/b7 w - - 0 1");
   // The rook on e5 attacks e3; the knight on c5 and the bishop on a1 do not.
-  EXPECT_EQ(pieceAttackers(sq("e3"), WHITE), squares({"e5"}));
+  EXPECT_EQ(pieceAttackers(pos, sq("e3"), WHITE), squares({"e5"}));
   setFen("4k3/8/8/8/5p2/4K3/8/8 w - - 0 1");
-  EXPECT_EQ(pieceAttackers(sq("e3"), WHITE), 0u);
-  EXPECT_EQ(allAttackers(sq("e3"), WHITE), squares({"f4"}));
+  EXPECT_EQ(pieceAttackers(pos, sq("e3"), WHITE), 0u);
+  EXPECT_EQ(allAttackers(pos, sq("e3"), WHITE), squares({"f4"}));
   setFen("8/8/8/8/8/4k3/4K3/8 w - - 0 1");
-  EXPECT_EQ(allAttackers(sq("e2"), WHITE), 0u);  // never the king
+  EXPECT_EQ(allAttackers(pos, sq("e2"), WHITE), 0u);  // never the king
 }
 
 TEST(Attacks, Pins) {
@@ -77,7 +77,7 @@ TEST(Attacks, Pins) {
   };
   for (const Case &c : cases) {
     setFen(c.fen);
-    EXPECT_EQ(pinnedPieces(kingSquare[c.side], c.side ^ 1), c.pinned) << c.fen;
+    EXPECT_EQ(pinnedPieces(pos, pos.kingSquare[c.side], c.side ^ 1), c.pinned) << c.fen;
   }
 }
 
@@ -93,7 +93,7 @@ TEST(Attacks, DirectionClass) {
 TEST(Attacks, CountSafeSquares) {
   setFen("4k3/8/8/8/8/8/8/r3K3 w - - 0 1");
   int count = 5;
-  countSafeSquares(kingAttacks[sq("e1")], &count, WHITE);
+  countSafeSquares(pos, kingAttacks[sq("e1")], &count, WHITE);
   // d1 is on the rook's rank; f1 too, but the king standing on e1 shields it.
   EXPECT_EQ(count, 5 + 4);
 }
@@ -104,26 +104,26 @@ TEST(Attacks, CountSafeSquares) {
 TEST(Attacks, CheckersAndPinsMatchTheSeparateQueries) {
   int nodes = 0;
   auto walk = [&](int side, int depth) {
-    walkTree(side, depth, [&](int sideOfNode, int) {
-      Square k = kingSquare[sideOfNode];
+    walkTree(pos, side, depth, [&](int sideOfNode, int) {
+      Square k = pos.kingSquare[sideOfNode];
       Bitboard checkers, pinned;
-      checkersAndPins(k, sideOfNode, checkers, pinned);
-      ASSERT_EQ(checkers, allAttackers(k, sideOfNode));
-      ASSERT_EQ(pinned, pinnedPieces(k, sideOfNode ^ 1));
+      checkersAndPins(pos, k, sideOfNode, checkers, pinned);
+      ASSERT_EQ(checkers, allAttackers(pos, k, sideOfNode));
+      ASSERT_EQ(pinned, pinnedPieces(pos, k, sideOfNode ^ 1));
       int safe = 0;
-      countSafeSquares(kingAttacks[k] & ~colourBoards[sideOfNode], &safe, sideOfNode);
-      ASSERT_EQ(popCount(safeSquares(kingAttacks[k] & ~colourBoards[sideOfNode], sideOfNode)), safe);
+      countSafeSquares(pos, kingAttacks[k] & ~pos.colourBoards[sideOfNode], &safe, sideOfNode);
+      ASSERT_EQ(popCount(safeSquares(pos, kingAttacks[k] & ~pos.colourBoards[sideOfNode], sideOfNode)), safe);
       nodes++;
     });
   };
   for (const EpdEntry &e : readEpd(REFERENCE_EPD)) {
     setFen(e.fen);
-    walk(sideToMove, 3);
+    walk(pos.sideToMove, 3);
   }
   for (const char *fen : {"6k1/8/1q1q3q/8/8/1q3q2/2PNB3/1qRK4 w - - 0 1", "4r1k1/8/8/3n4/4N3/8/8/4K3 w - - 0 1",
                           "6k1/8/8/8/7b/8/5P2/4K3 w - - 0 1", "4r1k1/8/8/8/8/Q2n4/8/4K3 w - - 0 1"}) {
     setFen(fen);
-    walk(sideToMove, 1);
+    walk(pos.sideToMove, 1);
   }
   EXPECT_GT(nodes, 100000);
 }

@@ -18,7 +18,7 @@
 #include "position/castling.h"
 #include "position/fenwriter.h"
 #include "position_state.h"
-#include "stats/stats.h"
+#include "perft/stats.h"
 
 namespace {
 
@@ -58,14 +58,13 @@ const Counted HAND_MADE[] = {
 constexpr uint64_t LIMIT = bySanitizers<uint64_t>(300000, 10000000);
 
 uint64_t counted(int depth, int threads) {
-  bool overflowed = false;
   ThreadedCount threaded{threads, nullptr};
-  uint64_t n = countDepth(sideToMove, depth, overflowed, threads ? &threaded : nullptr);
-  EXPECT_FALSE(overflowed);
-  return n;
+  CountResult n = countDepth(pos, pos.sideToMove, depth, threads ? &threaded : nullptr);
+  EXPECT_FALSE(n.overflowed);
+  return n.leaves;
 }
 
-Move findMove(const char *text) { return findUciMove(sideToMove, text); }
+Move findMove(const char *text) { return findUciMove(pos, pos.sideToMove, text); }
 
 std::string divideText(Move move) {
   char text[8];
@@ -78,21 +77,21 @@ std::string divideText(Move move) {
 // the king where it stood, or takes it two files or more.
 uint64_t castlesBelow(int side, int depth) {
   MoveList list;
-  generateMoves(side, list);
-  SavedPosition saved = savePosition();
+  generateMoves(pos, side, list);
+  Position saved = pos;
   uint64_t castles = 0;
   for (int i = 1; i <= list[0]; i++) {
-    Bitboard rooks = pieceBoards[ROOK] & colourBoards[side], king = pieceBoards[KING] & colourBoards[side];
-    makeMove(list[i], side);
+    Bitboard rooks = pos.pieceBoards[ROOK] & pos.colourBoards[side], king = pos.pieceBoards[KING] & pos.colourBoards[side];
+    makeMove(pos, list[i], side);
     if (depth == 1) {
-      Bitboard kingAfter = pieceBoards[KING] & colourBoards[side];
+      Bitboard kingAfter = pos.pieceBoards[KING] & pos.colourBoards[side];
       int files = std::abs((std::countr_zero(king) & 7) - (std::countr_zero(kingAfter) & 7));
       bool kingMove = movePiece(list[i]) == KING;
-      castles += kingMove && (rooks != (pieceBoards[ROOK] & colourBoards[side]) || king == kingAfter || files >= 2);
+      castles += kingMove && (rooks != (pos.pieceBoards[ROOK] & pos.colourBoards[side]) || king == kingAfter || files >= 2);
     } else {
       castles += castlesBelow(side ^ 1, depth - 1);
     }
-    restorePosition(saved);
+    pos = saved;
   }
   return castles;
 }
@@ -131,11 +130,11 @@ TEST(Chess960, GamesWithOtherCastlingRooksShareNoTableEntries) {
   }
   freeSharedTable();
   setFen(START_FEN);
-  uint64_t standardKey = hashKey;
-  int standardFlags = stateFlags;
+  uint64_t standardKey = pos.hashKey;
+  int standardFlags = pos.stateFlags;
   setChess960(START_FEN);
-  EXPECT_EQ(hashKey, standardKey);
-  EXPECT_EQ(stateFlags, standardFlags);
+  EXPECT_EQ(pos.hashKey, standardKey);
+  EXPECT_EQ(pos.stateFlags, standardFlags);
   EXPECT_TRUE(castlingRules.chess960);
   for (int d = 1; d <= 4; d++) EXPECT_EQ(counted(d, 0), (std::vector<uint64_t>{20, 400, 8902, 197281}[d - 1]));
 }
@@ -154,19 +153,19 @@ TEST(Chess960, NotationsNameTheSameRooks) {
   for (const Case &c : cases) {
     setChess960(c.xfen);
     SavedCastling x = saveCastling();
-    int xFlags = stateFlags;
-    uint64_t xKey = hashKey;
+    int xFlags = pos.stateFlags;
+    uint64_t xKey = pos.hashKey;
     setFen(c.shredder);  // Shredder-FEN needs no option
     EXPECT_TRUE(castlingRules.chess960) << c.shredder;
-    EXPECT_EQ(stateFlags, xFlags) << c.xfen;
-    EXPECT_EQ(hashKey, xKey) << c.xfen;
+    EXPECT_EQ(pos.stateFlags, xFlags) << c.xfen;
+    EXPECT_EQ(pos.hashKey, xKey) << c.xfen;
     for (int colour = 0; colour < 2; colour++)
       for (int wing = 0; wing < 2; wing++)
-        if (stateFlags & castlingRules.rights[colour][wing].right) {
+        if (pos.stateFlags & castlingRules.rights[colour][wing].right) {
           EXPECT_EQ(castlingRules.rights[colour][wing].rook, x.rules.rights[colour][wing].rook) << c.xfen;
         }
     char text[FEN_TEXT_SIZE];
-    ASSERT_TRUE(writeFen(text, sizeof text));
+    ASSERT_TRUE(writeFen(pos, text, sizeof text));
     EXPECT_EQ(std::string(text), c.shredder) << "the writer's Shredder-FEN";
   }
 }
@@ -207,7 +206,7 @@ TEST(Chess960, RightsThatThePiecesCannotHaveAreDroppedWithANote) {
     chess960Reading = c.chess960;
     setFen(c.fen);
     chess960Reading = false;
-    EXPECT_EQ(stateFlags & CASTLE_ALL, c.flags) << c.fen;
+    EXPECT_EQ(pos.stateFlags & CASTLE_ALL, c.flags) << c.fen;
     std::vector<std::string> notes;
     for (int n = 0; n < castlingNoteTotal(); n++) notes.push_back(castlingNote(n));
     EXPECT_EQ(notes, c.notes) << c.fen;
@@ -221,28 +220,28 @@ TEST(Chess960, CastlingIsTakenBackAndKeepsTheHash) {
   for (const Counted &c : HAND_MADE) {
     setChess960(c.fen);
     MoveList list;
-    generateMoves(sideToMove, list);
+    generateMoves(pos, pos.sideToMove, list);
     int castlings = 0;
     for (int i = 1; i <= list[0]; i++) {
       castlings += isCastling(list[i]);
-      EXPECT_TRUE(undoneByRepeating(list[i], sideToMove)) << c.rule << " " << uciText(list[i]);
-      SavedPosition saved = savePosition();
-      makeMove(list[i], sideToMove);
-      EXPECT_EQ(hashKey, placementHash()) << c.rule << " " << uciText(list[i]);
-      EXPECT_EQ(popCount(pieceBoards[ROOK] & colourBoards[sideToMove]),
-                popCount(saved.pieces[ROOK] & saved.colours[sideToMove]));
-      restorePosition(saved);
+      EXPECT_TRUE(undoneByRepeating(pos, list[i], pos.sideToMove)) << c.rule << " " << uciText(list[i]);
+      Position saved = pos;
+      makeMove(pos, list[i], pos.sideToMove);
+      EXPECT_EQ(pos.hashKey, placementHash(pos)) << c.rule << " " << uciText(list[i]);
+      EXPECT_EQ(popCount(pos.pieceBoards[ROOK] & pos.colourBoards[pos.sideToMove]),
+                popCount(saved.pieceBoards[ROOK] & saved.colourBoards[pos.sideToMove]));
+      pos = saved;
     }
     EXPECT_LE(castlings, 2) << c.rule;
   }
   // Swapped squares: the king ends on g1, the rook on f1.
   setChess960("2rk4/8/8/8/8/8/8/5KR1 w Gc - 0 1");
   ASSERT_TRUE(isCastling(findMove("f1g1")));
-  makeMove(findMove("f1g1"), WHITE);
-  EXPECT_EQ(pieceBoards[KING] & colourBoards[WHITE], squareBit[sq("g1")]);
-  EXPECT_EQ(pieceBoards[ROOK] & colourBoards[WHITE], squareBit[sq("f1")]);
-  EXPECT_EQ(kingSquare[WHITE], sq("g1"));
-  EXPECT_EQ(stateFlags & CASTLE_ALL, CASTLE_BQ);
+  makeMove(pos, findMove("f1g1"), WHITE);
+  EXPECT_EQ(pos.pieceBoards[KING] & pos.colourBoards[WHITE], squareBit[sq("g1")]);
+  EXPECT_EQ(pos.pieceBoards[ROOK] & pos.colourBoards[WHITE], squareBit[sq("f1")]);
+  EXPECT_EQ(pos.kingSquare[WHITE], sq("g1"));
+  EXPECT_EQ(pos.stateFlags & CASTLE_ALL, CASTLE_BQ);
 }
 
 // UCI text: king takes own rook in Chess960, the king's move in standard
@@ -280,8 +279,8 @@ TEST(Chess960, MoveTextsOfCastling) {
   EXPECT_EQ(divideText(step), "Kf1-g1");
   EXPECT_FALSE(isCastling(step));
   EXPECT_TRUE(isCastling(findMove("f1h1")));
-  EXPECT_EQ(playUciMoves("f1h1 e8d8"), "");
-  EXPECT_EQ(pieceBoards[KING] & colourBoards[WHITE], squareBit[sq("g1")]);
+  EXPECT_EQ(playUciMoves(pos, "f1h1 e8d8"), "");
+  EXPECT_EQ(pos.pieceBoards[KING] & pos.colourBoards[WHITE], squareBit[sq("g1")]);
 }
 
 // The statistics' castles column against castlings found by making every
@@ -294,9 +293,8 @@ TEST(Chess960, StatsCastlesColumnAgreesWithAnIndependentCount) {
     setChess960(fen);
     uint64_t castles = 0;
     for (int depth = 1; depth <= 3; depth++) {
-      Stats s;
-      countStats(sideToMove, depth, s);
-      EXPECT_EQ(s.castles, castlesBelow(sideToMove, depth)) << fen << " depth " << depth;
+      Stats s = countStatsDepth(pos, pos.sideToMove, depth).stats;
+      EXPECT_EQ(s.castles, castlesBelow(pos.sideToMove, depth)) << fen << " depth " << depth;
       castles += s.castles;
     }
     EXPECT_GT(castles, 0u) << fen;

@@ -538,15 +538,15 @@ TEST(Compare, CommandTextIsSplitLikeAShellWithoutExpansion) {
 
 TEST(UciMoveText, CastlingPromotionAndEnPassant) {
   setFen(POSITION5);
-  EXPECT_EQ(uciText(findUciMove(WHITE, "e1g1")), "e1g1");
-  EXPECT_EQ(movePiece(findUciMove(WHITE, "e1g1")), KING);
-  EXPECT_EQ(movePromotion(findUciMove(WHITE, "d7c8n")), KNIGHT);
-  EXPECT_EQ(findUciMove(WHITE, "d7c8N"), findUciMove(WHITE, "d7c8n"));
-  EXPECT_EQ(findUciMove(WHITE, "d7c8"), 0) << "a promotion needs its letter";
-  EXPECT_EQ(findUciMove(WHITE, "d7c8k"), 0);
-  EXPECT_EQ(findUciMove(WHITE, "e1h1"), findUciMove(WHITE, "e1g1")) << "king takes rook is read as castling too";
+  EXPECT_EQ(uciText(findUciMove(pos, WHITE, "e1g1")), "e1g1");
+  EXPECT_EQ(movePiece(findUciMove(pos, WHITE, "e1g1")), KING);
+  EXPECT_EQ(movePromotion(findUciMove(pos, WHITE, "d7c8n")), KNIGHT);
+  EXPECT_EQ(findUciMove(pos, WHITE, "d7c8N"), findUciMove(pos, WHITE, "d7c8n"));
+  EXPECT_EQ(findUciMove(pos, WHITE, "d7c8"), 0) << "a promotion needs its letter";
+  EXPECT_EQ(findUciMove(pos, WHITE, "d7c8k"), 0);
+  EXPECT_EQ(findUciMove(pos, WHITE, "e1h1"), findUciMove(pos, WHITE, "e1g1")) << "king takes rook is read as castling too";
   setFen("8/8/8/3pP3/8/8/8/K6k w - d6 0 1");
-  EXPECT_EQ(moveCaptured(findUciMove(WHITE, "e5d6")), ENPASSANT);
+  EXPECT_EQ(moveCaptured(findUciMove(pos, WHITE, "e5d6")), ENPASSANT);
   for (const char *text : {"e2e4", "a1h8", "e7e8q", "e7e8Q", "b2b1n"}) EXPECT_TRUE(isUciText(text)) << text;
   for (const char *text : {"", "e2", "e2e", "e2e9", "i2e4", "E2E4", "e2-e4", "e7e8k", "e7e8qq", "0000", "Pe2-e4"})
     EXPECT_FALSE(isUciText(text)) << text;
@@ -554,15 +554,15 @@ TEST(UciMoveText, CastlingPromotionAndEnPassant) {
 
 TEST(UciMoveText, PlayedMovesStopAtTheFirstBadOne) {
   setFen(START_FEN);
-  EXPECT_EQ(playUciMoves("e2e4 e7e5  g1f3\tb8c6"), "");
-  EXPECT_EQ(sideToMove, WHITE);
-  EXPECT_NE(findUciMove(WHITE, "f1b5"), 0);
+  EXPECT_EQ(playUciMoves(pos, "e2e4 e7e5  g1f3\tb8c6"), "");
+  EXPECT_EQ(pos.sideToMove, WHITE);
+  EXPECT_NE(findUciMove(pos, WHITE, "f1b5"), 0);
   setFen(START_FEN);
-  std::string why = playUciMoves("e2e4 e2e4 d2d4");
+  std::string why = playUciMoves(pos, "e2e4 e2e4 d2d4");
   EXPECT_EQ(why, "the move \"e2e4\" is not legal in the position it is played from");
-  EXPECT_EQ(sideToMove, BLACK) << "the position after the moves before it";
+  EXPECT_EQ(pos.sideToMove, BLACK) << "the position after the moves before it";
   setFen(START_FEN);
-  EXPECT_EQ(playUciMoves("e2-e4"), "the move \"e2-e4\" is not UCI text (e2e4, e7e8q)");
+  EXPECT_EQ(playUciMoves(pos, "e2-e4"), "the move \"e2-e4\" is not UCI text (e2e4, e7e8q)");
 }
 
 }  // namespace

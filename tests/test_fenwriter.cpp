@@ -13,23 +13,23 @@ constexpr int ROUND_TRIP_DEPTH = bySanitizers<int>(2, 3);
 
 std::string written() {
   char text[FEN_TEXT_SIZE];
-  EXPECT_TRUE(writeFen(text, sizeof text));
+  EXPECT_TRUE(writeFen(pos, text, sizeof text));
   return text;
 }
 
 // Writes and reads back the position at every node below, the hash key that
 // makeMove kept up to date included.
 void roundTripTree(int side, int depth, int &nodes, int &failures) {
-  walkTree(side, depth, [&](int sideOfNode, int) {
-    sideToMove = sideOfNode;
-    SavedPosition before = savePosition();
+  walkTree(pos, side, depth, [&](int sideOfNode, int) {
+    pos.sideToMove = sideOfNode;
+    Position before = pos;
     std::string fen = written();
-    const char *error = parseFen(fen.c_str());
+    const char *error = parseFen(pos, fen.c_str());
     nodes++;
-    if (error || !sameState(before, savePosition())) {
+    if (error || !sameState(before, pos)) {
       if (++failures <= 5) ADD_FAILURE() << "read back differently: " << fen << (error ? error : "");
     }
-    restorePosition(before);
+    pos = before;
   });
 }
 
@@ -64,15 +64,15 @@ TEST(FenWriter, RefusesABufferTooSmall) {
   setFen(START_FEN);
   size_t length = std::string(START_FEN).size();
   char text[FEN_TEXT_SIZE];
-  EXPECT_TRUE(writeFen(text, (int)length + 1));
+  EXPECT_TRUE(writeFen(pos, text, (int)length + 1));
   EXPECT_STREQ(text, START_FEN);
   text[0] = 'x';
-  EXPECT_FALSE(writeFen(text, (int)length));
+  EXPECT_FALSE(writeFen(pos, text, (int)length));
   EXPECT_STREQ(text, "");
-  EXPECT_FALSE(writeFen(text, 0));
+  EXPECT_FALSE(writeFen(pos, text, 0));
   // A full board: 64 letters, 7 slashes and " w - - 0 1".
   setFen("QqQqQqQq/qQqQqQqQ/QqQqQqQq/qQqQqQqQ/QqQqQqQq/qQqQqQqQ/QqQqQqQq/qQqQqQqQ w - - 0 1");
-  EXPECT_TRUE(writeFen(text, sizeof text));
+  EXPECT_TRUE(writeFen(pos, text, sizeof text));
   EXPECT_EQ(std::string(text).size(), 71u + 10);
 }
 
@@ -81,7 +81,7 @@ TEST(FenWriter, ReadsBackToTheSamePositionAtEveryNodeOfTheReferenceTrees) {
   for (const EpdEntry &e : readEpd(REFERENCE_EPD)) {
     setFen(e.fen);
     int nodes = 0, failures = 0;
-    roundTripTree(sideToMove, ROUND_TRIP_DEPTH, nodes, failures);
+    roundTripTree(pos.sideToMove, ROUND_TRIP_DEPTH, nodes, failures);
     EXPECT_EQ(failures, 0) << e.fen;
     // Every node was visited: 1 + D1 + D2 (+ D3) of the published counts.
     uint64_t expected = 1;

@@ -13,7 +13,7 @@ constexpr uint64_t PLAIN_COUNT_LIMIT = bySanitizers<uint64_t>(200000, 5000000);
 static std::string listOf(const char *fen) {
   setFen(fen);
   MoveList list;
-  generateMoves(sideToMove, list);
+  generateMoves(pos, pos.sideToMove, list);
   return coords(list);
 }
 
@@ -87,7 +87,7 @@ TEST(GenerateMoves, Castling) {
     std::string moves(" ");
     moves += listOf(c.fen);
     moves += ' ';
-    bool white = sideToMove == WHITE;
+    bool white = pos.sideToMove == WHITE;
     EXPECT_EQ(moves.find(white ? " e1g1 " : " e8g8 ") != std::string::npos, c.kingSide) << c.fen;
     EXPECT_EQ(moves.find(white ? " e1c1 " : " e8c8 ") != std::string::npos, c.queenSide) << c.fen;
   }
@@ -118,31 +118,28 @@ TEST(GenerateEvasions, OrderAndCheckerCount) {
   for (const Case &c : cases) {
     setFen(c.fen);
     MoveList list;
-    EXPECT_EQ(generateMoves(sideToMove, list), c.checkers) << c.fen;
+    EXPECT_EQ(generateMoves(pos, pos.sideToMove, list), c.checkers) << c.fen;
     EXPECT_EQ(coords(list), c.moves) << c.fen;
-    MoveList counted;
-    EXPECT_EQ(countMoves(sideToMove, counted), c.checkers) << c.fen;
-    EXPECT_EQ(counted[0], list[0]) << c.fen;
+    MoveList scratch;
+    EXPECT_EQ(countMoves(pos, pos.sideToMove, scratch), list[0]) << c.fen;
   }
 }
 
 TEST(CountMoves, MaximalLegalPosition) {
   setFen("R6R/3Q4/1Q4Q1/4Q3/2Q4Q/Q4Q2/pp1Q4/kBNN1KB1 w - - 0 1");
   MoveList list;
-  generateMoves(WHITE, list);
+  generateMoves(pos, WHITE, list);
   EXPECT_EQ(list[0], 218);
-  countMoves(WHITE, list);
-  EXPECT_EQ(list[0], 218);
+  EXPECT_EQ(countMoves(pos, WHITE, list), 218);
 }
 
 TEST(CountMoves, StalemateAndMate) {
   MoveList list;
   setFen("7k/5Q2/8/8/8/8/8/K7 b - - 0 1");
-  EXPECT_EQ(countMoves(BLACK, list), 0);
-  EXPECT_EQ(list[0], 0);
+  EXPECT_EQ(countMoves(pos, BLACK, list), 0);
   setFen("7k/6Q1/6K1/8/8/8/8/8 b - - 0 1");
-  EXPECT_EQ(countMoves(BLACK, list), 1);
-  EXPECT_EQ(list[0], 0);
+  EXPECT_EQ(countMoves(pos, BLACK, list), 0);
+  EXPECT_EQ(generateMoves(pos, BLACK, list), 1);  // mate: one checker, no move
 }
 
 namespace {
@@ -151,19 +148,19 @@ namespace {
 // generator, that the move that led there kept the position consistent, and
 // that each of its moves applied twice restores the position.
 void walk(int side, int depth, int &failures) {
-  walkTree(side, depth, [&](int sideOfNode, int left) {
-    MoveList list, counted;
-    generateMoves(sideOfNode, list);
-    countMoves(sideOfNode, counted);
-    if (counted[0] != list[0] && failures++ < 5) ADD_FAILURE() << "countMoves " << counted[0] << " vs " << list[0];
+  walkTree(pos, side, depth, [&](int sideOfNode, int left) {
+    MoveList list, scratch;
+    generateMoves(pos, sideOfNode, list);
+    int counted = countMoves(pos, sideOfNode, scratch);
+    if (counted != list[0] && failures++ < 5) ADD_FAILURE() << "countMoves " << counted << " vs " << list[0];
     int mover = sideOfNode ^ 1;
-    bool consistent = hashKey == placementHash() && occupied == (colourBoards[0] | colourBoards[1]) &&
-                      kingSquare[mover] == std::countr_zero(pieceBoards[KING] & colourBoards[mover]) &&
-                      !(colourBoards[0] & colourBoards[1]);
+    bool consistent = pos.hashKey == placementHash(pos) && pos.occupied == (pos.colourBoards[0] | pos.colourBoards[1]) &&
+                      pos.kingSquare[mover] == std::countr_zero(pos.pieceBoards[KING] & pos.colourBoards[mover]) &&
+                      !(pos.colourBoards[0] & pos.colourBoards[1]);
     if (!consistent && failures++ < 5) ADD_FAILURE() << "inconsistent at " << depth - left << " plies";
     if (left == 0) return;
     for (int i = 1; i <= list[0]; i++)
-      if (!undoneByRepeating(list[i], sideOfNode) && failures++ < 5)
+      if (!undoneByRepeating(pos, list[i], sideOfNode) && failures++ < 5)
         ADD_FAILURE() << "applied twice: " << uciText(list[i]);
   });
 }
@@ -171,7 +168,7 @@ void walk(int side, int depth, int &failures) {
 // The leaves, every move of the last ply made.
 uint64_t plainCount(int side, int depth) {
   uint64_t n = 0;
-  walkTree(side, depth, [&](int, int left) { n += left == 0; });
+  walkTree(pos, side, depth, [&](int, int left) { n += left == 0; });
   return n;
 }
 
@@ -181,7 +178,7 @@ TEST(Trees, CounterEqualsGeneratorAndMovesUndo) {
   for (const EpdEntry &e : readEpd(REFERENCE_EPD)) {
     setFen(e.fen);
     int failures = 0;
-    walk(sideToMove, 3, failures);
+    walk(pos.sideToMove, 3, failures);
     EXPECT_EQ(failures, 0) << e.fen;
   }
 }
@@ -192,7 +189,7 @@ TEST(Trees, PlainRecursiveCountMatchesPublishedCounts) {
   for (const EpdEntry &e : entries) {
     for (size_t d = 1; d <= e.counts.size() && e.counts[d - 1] <= PLAIN_COUNT_LIMIT; d++) {
       setFen(e.fen);
-      EXPECT_EQ(plainCount(sideToMove, (int)d), e.counts[d - 1]) << e.fen << " depth " << d;
+      EXPECT_EQ(plainCount(pos.sideToMove, (int)d), e.counts[d - 1]) << e.fen << " depth " << d;
     }
   }
 }

@@ -21,7 +21,7 @@ constexpr uint64_t TINY = 16 * BUCKET_BYTES, LARGE = 64ULL << 20;
 uint64_t perDepth(int depth, int threads, bool *overflowed = nullptr) {
   uint64_t result = 0;
   bool over = false;
-  countParallel(sideToMove, depth, false, threads, [&](int group, uint64_t count, bool o) {
+  countParallel(pos, pos.sideToMove, depth, false, threads, [&](int group, uint64_t count, bool o) {
     EXPECT_EQ(group, 0);
     result = count;
     over = o;
@@ -35,11 +35,11 @@ uint64_t perDepth(int depth, int threads, bool *overflowed = nullptr) {
 // table, or (threads 0) by the single-thread search with the classic table.
 std::vector<uint64_t> divideCounts(int depth, int threads) {
   MoveList roots;
-  generateMoves(sideToMove, roots);
+  generateMoves(pos, pos.sideToMove, roots);
   std::vector<uint64_t> counts;
   ThreadedCount threaded{threads, nullptr};
   bool done = divide(
-      sideToMove, depth,
+      pos, pos.sideToMove, depth,
       [&](const RootCount &root) {
         EXPECT_EQ(root.move, roots[counts.size() + 1]) << "root moves out of order";
         EXPECT_FALSE(root.overflowed);
@@ -54,7 +54,6 @@ std::vector<uint64_t> divideCounts(int depth, int threads) {
 
 std::vector<uint64_t> classicDivide(int depth) {
   clearHashTable();
-  plyCount[depth - 1] = 0;  // the counts are added to it as it stands
   return divideCounts(depth, 0);
 }
 
@@ -128,10 +127,9 @@ TEST(Parallel, EdgesOfTheCut) {
   for (const Case &c : cases) {
     setFen(c.fen);
     clearHashTable();
-    plyCount[c.depth - 1] = 0;
-    perft(sideToMove, c.depth, 0);
-    uint64_t expected = c.count < 0 ? plyCount[c.depth - 1] : (uint64_t)c.count;
-    EXPECT_EQ(plyCount[c.depth - 1], expected) << c.fen << " depth " << c.depth << " (single thread)";
+    uint64_t single = countDepth(pos, pos.sideToMove, c.depth).leaves;
+    uint64_t expected = c.count < 0 ? single : (uint64_t)c.count;
+    EXPECT_EQ(single, expected) << c.fen << " depth " << c.depth << " (single thread)";
     EXPECT_EQ(perDepth(c.depth, c.threads), expected) << c.fen << " depth " << c.depth;
     std::vector<uint64_t> moves = divideCounts(c.depth, c.threads);
     EXPECT_EQ(sum(moves), expected) << c.fen << " depth " << c.depth;
@@ -148,7 +146,7 @@ TEST(Parallel, DivideStopsWhenTheReportSaysSo) {
   setFen(KIWIPETE);
   ThreadedCount threaded{4, nullptr};
   int reported = 0;
-  EXPECT_FALSE(divide(sideToMove, 4, [&](const RootCount &) { return ++reported < 3; }, &threaded));
+  EXPECT_FALSE(divide(pos, pos.sideToMove, 4, [&](const RootCount &) { return ++reported < 3; }, &threaded));
   EXPECT_EQ(reported, 3);
   freeSharedTable();
 }
@@ -184,20 +182,7 @@ TEST(SharedTable, TornEntryReadsAsAMiss) {
 TEST(Parallel, OverflowIsReported) {
   ASSERT_TRUE(allocateSharedTable(LARGE, 2));
   setFen("rnbqkbnr/pppppppp/8/8/4P3/8/PPPP1PPP/RNBQKBNR b KQkq e3 0 1");
-  MoveList replies;
-  generateMoves(BLACK, replies);
-  for (int i = 1; i <= 2; i++) {
-    int flags = stateFlags;
-    uint64_t placement = verifyHash;
-    makeMove(replies[i], BLACK);
-    verifyHash = placementVerifyKey();
-    uint64_t key, verify;
-    sharedKeys(WHITE, 2, key, verify);
-    storeShared(key, verify, 1ULL << 63);
-    makeMove(replies[i], BLACK);
-    stateFlags = flags;
-    verifyHash = placement;
-  }
+  plantSharedCounts(pos, BLACK, 2, 2, 1ULL << 63);
   for (int threads : {1, 2}) {
     bool overflowed = false;
     perDepth(3, threads, &overflowed);
@@ -225,8 +210,7 @@ TEST(SharedTable, UnusableEnPassantSquareSharesTheKey) {
     uint64_t keys[2][2];
     for (int i = 0; i < 2; i++) {
       setFen(i ? c.without : c.withSquare);
-      verifyHash = placementVerifyKey();
-      sharedKeys(sideToMove, 3, keys[i][0], keys[i][1]);
+      sharedKeys(pos, placementVerifyKey(pos), pos.sideToMove, 3, keys[i][0], keys[i][1]);
     }
     EXPECT_EQ(keys[0][0] == keys[1][0], c.same) << c.withSquare;
     EXPECT_EQ(keys[0][1] == keys[1][1], c.same) << c.withSquare;

@@ -6,19 +6,21 @@
 #include "driver/modes.h"
 #include "helpers.h"
 #include "movegen/generate.h"
+#include "perft/divide.h"
 #include "perft/perft.h"
+#include "perft/table.h"
 #include "position/makemove.h"
 #include "position/zobrist.h"
 
 namespace {
 
-uint64_t count(int depth) {
-  plyCount[depth - 1] = 0;
-  perft(sideToMove, depth, 0);
-  return plyCount[depth - 1];
+uint64_t count(int depth, int side = pos.sideToMove) {
+  CountResult result = countDepth(pos, side, depth);
+  EXPECT_FALSE(result.overflowed);
+  return result.leaves;
 }
 
-uint64_t &slotOf(int side, int depth) { return hashTable[probeKey(side, depth) & HASH_MASK]; }
+uint64_t &slotOf(int side, int depth) { return hashTable[probeKey(pos, side, depth) & HASH_MASK]; }
 
 }  // namespace
 
@@ -27,20 +29,20 @@ TEST(Perft, PositionAndFlagsUnchangedAfterEveryCall) {
                           "4k3/8/8/3pP3/8/8/8/4K3 w - d6 0 1"}) {
     setFen(fen);
     Bitboard pieces[8];
-    for (int i = 0; i < 8; i++) pieces[i] = pieceBoards[i];
-    Bitboard colours[2] = {colourBoards[0], colourBoards[1]}, occ = occupied;
-    uint64_t hash = hashKey;
-    int flags = stateFlags, kings[2] = {kingSquare[0], kingSquare[1]};
+    for (int i = 0; i < 8; i++) pieces[i] = pos.pieceBoards[i];
+    Bitboard colours[2] = {pos.colourBoards[0], pos.colourBoards[1]}, occ = pos.occupied;
+    uint64_t hash = pos.hashKey;
+    int flags = pos.stateFlags, kings[2] = {pos.kingSquare[0], pos.kingSquare[1]};
     for (int d = 1; d <= 3; d++) {
       count(d);
-      for (int i = 0; i < 8; i++) EXPECT_EQ(pieceBoards[i], pieces[i]);
-      EXPECT_EQ(colourBoards[0], colours[0]);
-      EXPECT_EQ(colourBoards[1], colours[1]);
-      EXPECT_EQ(occupied, occ);
-      EXPECT_EQ(hashKey, hash);
-      EXPECT_EQ(stateFlags, flags);
-      EXPECT_EQ(kingSquare[0], kings[0]);
-      EXPECT_EQ(kingSquare[1], kings[1]);
+      for (int i = 0; i < 8; i++) EXPECT_EQ(pos.pieceBoards[i], pieces[i]);
+      EXPECT_EQ(pos.colourBoards[0], colours[0]);
+      EXPECT_EQ(pos.colourBoards[1], colours[1]);
+      EXPECT_EQ(pos.occupied, occ);
+      EXPECT_EQ(pos.hashKey, hash);
+      EXPECT_EQ(pos.stateFlags, flags);
+      EXPECT_EQ(pos.kingSquare[0], kings[0]);
+      EXPECT_EQ(pos.kingSquare[1], kings[1]);
     }
   }
 }
@@ -50,9 +52,9 @@ static void play(std::initializer_list<const char *> moves) {
   setFen(START_FEN);
   int side = WHITE;
   for (const char *text : moves) {
-    Move found = findUciMove(side, text);
+    Move found = findUciMove(pos, side, text);
     ASSERT_NE(found, 0) << text;
-    makeMove(found, side);
+    makeMove(pos, found, side);
     side ^= 1;
   }
 }
@@ -60,28 +62,23 @@ static void play(std::initializer_list<const char *> moves) {
 TEST(Perft, TransposedPositionIsCountedFromTheTable) {
   clearHashTable();
   play({"g1f3", "g8f6", "b1c3"});
-  uint64_t key = probeKey(BLACK, 2);
-  plyCount[1] = 0;
-  perft(BLACK, 2, 0);
+  uint64_t key = probeKey(pos, BLACK, 2);
+  uint64_t counted = count(2, BLACK);
   uint64_t &slot = hashTable[key & HASH_MASK];
-  EXPECT_EQ(slot, (key & ~HASH_MASK) | plyCount[1]);
-  // Plant a different count: the other move order must find it, and add it to
-  // the deepest counter alone.
+  EXPECT_EQ(slot, (key & ~HASH_MASK) | counted);
+  // Plant a different count: the other move order must find it and return
+  // it as the count.
   slot = (key & ~HASH_MASK) | 12345;
   play({"b1c3", "g8f6", "g1f3"});
-  EXPECT_EQ(probeKey(BLACK, 2), key);
-  plyCount[0] = 7;
-  plyCount[1] = 0;
-  perft(BLACK, 2, 0);
-  EXPECT_EQ(plyCount[1], 12345u);
-  EXPECT_EQ(plyCount[0], 7u);
+  EXPECT_EQ(probeKey(pos, BLACK, 2), key);
+  EXPECT_EQ(count(2, BLACK), 12345u);
   clearHashTable();
 }
 
 TEST(Perft, ReplacementRule) {
   clearHashTable();
   setFen(START_FEN);
-  uint64_t key = probeKey(WHITE, 2);
+  uint64_t key = probeKey(pos, WHITE, 2);
   uint64_t &slot = hashTable[key & HASH_MASK];
   // Another key's smaller count is replaced; a larger one is kept.
   slot = (~key & ~HASH_MASK) | 5;
@@ -110,44 +107,50 @@ TEST(Perft, PublishedCountsWithTheTable) {
 }
 
 TEST(Perft, OverflowIsFlaggedNotWrapped) {
-  setFen("8/8/8/8/8/8/8/K6k w - - 0 1");
-  clearHashTable();
-  countOverflowed = false;
-  plyCount[0] = UINT64_MAX - 2;  // three king moves would pass the limit
-  perft(WHITE, 1, 0);
-  EXPECT_TRUE(countOverflowed);
-  countOverflowed = false;
-  plyCount[0] = UINT64_MAX - 3;
-  perft(WHITE, 1, 0);
-  EXPECT_FALSE(countOverflowed);
-  EXPECT_EQ(plyCount[0], UINT64_MAX);
+  bool overflowed = false;
+  uint64_t sum = UINT64_MAX - 2;  // three king moves would pass the limit
+  addLeaves(sum, 3, overflowed);
+  EXPECT_TRUE(overflowed);
+  overflowed = false;
+  sum = UINT64_MAX - 3;
+  addLeaves(sum, 3, overflowed);
+  EXPECT_FALSE(overflowed);
+  EXPECT_EQ(sum, UINT64_MAX);
 }
 
 // The driver prints no count that passed 2^64 - 1, in either mode, whether the
-// leaf counter or the total overflowed; only the counts that fit stay printed.
+// leaf count or the total overflowed; only the counts that fit stay printed.
+// The leaf count of the first root move passes the limit by two counts of 2^63
+// planted in the shared table below it, which a threaded count finds.
 TEST(Perft, DriverRefusesAnOverflowedCount) {
   const std::string refusal = "perft: the count exceeds 18446744073709551615 and cannot be printed\n";
   struct Case {
     bool divide;
     int depth;
-    uint64_t total, leaves;  // the total and the first root move's leaf counter before the run
+    uint64_t total;  // before the run
+    bool planted;    // the threaded count over the planted table
     bool refused;
     const char *printed;  // standard output, or its start when the run goes on
   } cases[] = {
-      {false, 1, UINT64_MAX - 2, 0, true, ""},                       // three king moves pass the limit
-      {false, 1, UINT64_MAX - 3, 0, false, " 1     0"},              // three reach it
-      {true, 2, 0, UINT64_MAX - 2, true, ""},                        // three replies pass it
-      {true, 2, UINT64_MAX - 5, 0, true, "Ka1-b1: 3\nKa1-a2: 3\n"},  // the total passes it
+      {false, 1, UINT64_MAX - 2, false, true, ""},                       // three king moves pass the limit
+      {false, 1, UINT64_MAX - 3, false, false, " 1     0"},              // three reach it
+      {true, 4, 0, true, true, ""},                                      // the leaves below Ka1-b1 pass it
+      {true, 2, UINT64_MAX - 5, false, true, "Ka1-b1: 3\nKa1-a2: 3\n"},  // the total passes it
   };
   for (const Case &c : cases) {
     setFen("8/8/8/8/8/8/8/K6k w - - 0 1");
     clearHashTable();
-    countOverflowed = false;
-    plyCount[c.depth - 1] = c.leaves;
+    if (c.planted) {
+      ASSERT_TRUE(allocateSharedTable(1 << 20, 1));
+      Position afterMove = pos;
+      makeMove(afterMove, findUciMove(afterMove, WHITE, "a1b1"), WHITE);
+      plantSharedCounts(afterMove, BLACK, 2, 2, 1ULL << 63);
+    }
     uint64_t total = c.total;
     testing::internal::CaptureStdout();
     testing::internal::CaptureStderr();
-    bool ok = c.divide ? runDivide(c.depth, total) : runPerDepth(c.depth, 0, total);
+    int threads = c.planted ? 1 : 0;
+    bool ok = c.divide ? runDivide(pos, c.depth, total, false, threads) : runPerDepth(pos, c.depth, 0, total);
     std::fflush(stdout);
     std::string out = testing::internal::GetCapturedStdout(), err = testing::internal::GetCapturedStderr();
     EXPECT_EQ(ok, !c.refused) << c.printed;
@@ -160,7 +163,6 @@ TEST(Perft, DriverRefusesAnOverflowedCount) {
       EXPECT_EQ(err, "");
     }
   }
-  countOverflowed = false;
-  plyCount[0] = plyCount[1] = 0;
+  freeSharedTable();
   clearHashTable();
 }

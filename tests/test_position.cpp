@@ -23,13 +23,13 @@ TEST(CoreTypes, SquareBitsAndPopLowest) {
 
 TEST(CoreTypes, PieceAtIgnoresColourAndMarksEmptySquares) {
   setFen(START_FEN);
-  EXPECT_EQ(pieceAt(sq("e4")), ENPASSANT);
-  EXPECT_EQ(pieceLetters[pieceAt(sq("e4"))], '.');
-  EXPECT_EQ(pieceAt(sq("e2")), PAWN);
-  EXPECT_EQ(pieceAt(sq("e7")), PAWN);
-  EXPECT_EQ(pieceAt(sq("d8")), QUEEN);
-  EXPECT_EQ(isBlackAt(sq("d8")), 1);
-  EXPECT_EQ(isBlackAt(sq("d1")), 0);
+  EXPECT_EQ(pieceAt(pos, sq("e4")), ENPASSANT);
+  EXPECT_EQ(pieceLetters[pieceAt(pos, sq("e4"))], '.');
+  EXPECT_EQ(pieceAt(pos, sq("e2")), PAWN);
+  EXPECT_EQ(pieceAt(pos, sq("e7")), PAWN);
+  EXPECT_EQ(pieceAt(pos, sq("d8")), QUEEN);
+  EXPECT_EQ(isBlackAt(pos, sq("d8")), 1);
+  EXPECT_EQ(isBlackAt(pos, sq("d1")), 0);
 }
 
 TEST(CoreTypes, MoveWordsDecode) {
@@ -56,48 +56,48 @@ TEST(CoreTypes, MoveWordsDecode) {
 TEST(CoreTypes, SnapshotRestoresOneKingAndLeavesFlags) {
   setFen(KIWIPETE);
   PositionSnapshot snapshot;
-  saveSnapshot(snapshot, BLACK);
-  uint64_t hash = hashKey;
-  Bitboard white = colourBoards[WHITE], pawns = pieceBoards[PAWN];
-  pieceBoards[PAWN] = 0;
-  colourBoards[WHITE] = 0;
-  hashKey = 1;
-  kingSquare[BLACK] = 0;
-  kingSquare[WHITE] = 33;
-  stateFlags = 5;
-  restoreSnapshot(snapshot, BLACK);
-  EXPECT_EQ(hashKey, hash);
-  EXPECT_EQ(colourBoards[WHITE], white);
-  EXPECT_EQ(pieceBoards[PAWN], pawns);
-  EXPECT_EQ(occupied, colourBoards[WHITE] | colourBoards[BLACK]);
-  EXPECT_EQ(kingSquare[BLACK], sq("e8"));
-  EXPECT_EQ(kingSquare[WHITE], 33);
-  EXPECT_EQ(stateFlags, 5);
+  saveSnapshot(pos, snapshot, BLACK);
+  uint64_t hash = pos.hashKey;
+  Bitboard white = pos.colourBoards[WHITE], pawns = pos.pieceBoards[PAWN];
+  pos.pieceBoards[PAWN] = 0;
+  pos.colourBoards[WHITE] = 0;
+  pos.hashKey = 1;
+  pos.kingSquare[BLACK] = 0;
+  pos.kingSquare[WHITE] = 33;
+  pos.stateFlags = 5;
+  restoreSnapshot(pos, snapshot, BLACK);
+  EXPECT_EQ(pos.hashKey, hash);
+  EXPECT_EQ(pos.colourBoards[WHITE], white);
+  EXPECT_EQ(pos.pieceBoards[PAWN], pawns);
+  EXPECT_EQ(pos.occupied, pos.colourBoards[WHITE] | pos.colourBoards[BLACK]);
+  EXPECT_EQ(pos.kingSquare[BLACK], sq("e8"));
+  EXPECT_EQ(pos.kingSquare[WHITE], 33);
+  EXPECT_EQ(pos.stateFlags, 5);
 }
 
 TEST(Fen, WorkedExamples) {
   setFen(START_FEN);
   Bitboard expected[8] = {0, 0xff00000000ff00, 0x4200000000000042, 0x1000000000000010, 0,
                           0x2400000000000024, 0x8100000000000081, 0x800000000000008};
-  for (int i = 0; i < 8; i++) EXPECT_EQ(pieceBoards[i], expected[i]) << i;
-  EXPECT_EQ(colourBoards[WHITE], 0xffffu);
-  EXPECT_EQ(colourBoards[BLACK], 0xffff000000000000ULL);
-  EXPECT_EQ(kingSquare[WHITE], 4);
-  EXPECT_EQ(kingSquare[BLACK], 60);
-  EXPECT_EQ(sideToMove, WHITE);
-  EXPECT_EQ(stateFlags, 0x3c0);
-  EXPECT_EQ(occupied, 0xffff00000000ffffULL);
+  for (int i = 0; i < 8; i++) EXPECT_EQ(pos.pieceBoards[i], expected[i]) << i;
+  EXPECT_EQ(pos.colourBoards[WHITE], 0xffffu);
+  EXPECT_EQ(pos.colourBoards[BLACK], 0xffff000000000000ULL);
+  EXPECT_EQ(pos.kingSquare[WHITE], 4);
+  EXPECT_EQ(pos.kingSquare[BLACK], 60);
+  EXPECT_EQ(pos.sideToMove, WHITE);
+  EXPECT_EQ(pos.stateFlags, 0x3c0);
+  EXPECT_EQ(pos.occupied, 0xffff00000000ffffULL);
 
   setFen("r3k2r/8/8/8/3pP3/8/8/R3K2R b Kq e3 0 1");
-  EXPECT_EQ(pieceBoards[PAWN], 0x18000000u);
-  EXPECT_EQ(pieceBoards[ROOK], 0x8100000000000081ULL);
-  EXPECT_EQ(pieceBoards[KING], 0x1000000000000010ULL);
-  EXPECT_EQ(colourBoards[WHITE], 0x10000091u);
-  EXPECT_EQ(colourBoards[BLACK], 0x9100000008000000ULL);
-  EXPECT_EQ(kingSquare[WHITE], 4);
-  EXPECT_EQ(kingSquare[BLACK], 60);
-  EXPECT_EQ(sideToMove, BLACK);
-  EXPECT_EQ(stateFlags, 0x254);
+  EXPECT_EQ(pos.pieceBoards[PAWN], 0x18000000u);
+  EXPECT_EQ(pos.pieceBoards[ROOK], 0x8100000000000081ULL);
+  EXPECT_EQ(pos.pieceBoards[KING], 0x1000000000000010ULL);
+  EXPECT_EQ(pos.colourBoards[WHITE], 0x10000091u);
+  EXPECT_EQ(pos.colourBoards[BLACK], 0x9100000008000000ULL);
+  EXPECT_EQ(pos.kingSquare[WHITE], 4);
+  EXPECT_EQ(pos.kingSquare[BLACK], 60);
+  EXPECT_EQ(pos.sideToMove, BLACK);
+  EXPECT_EQ(pos.stateFlags, 0x254);
 }
 
 // Texts read leniently: each pair must give the same boards, side, flags and hash.
@@ -119,27 +119,27 @@ TEST(Fen, LenientReadingsAgree) {
   for (const Case &c : cases) {
     setFen(c.text);
     Bitboard boards[8];
-    for (int i = 0; i < 8; i++) boards[i] = pieceBoards[i];
-    Bitboard colours[2] = {colourBoards[0], colourBoards[1]};
-    int side = sideToMove, flags = stateFlags;
-    uint64_t hash = hashKey;
+    for (int i = 0; i < 8; i++) boards[i] = pos.pieceBoards[i];
+    Bitboard colours[2] = {pos.colourBoards[0], pos.colourBoards[1]};
+    int side = pos.sideToMove, flags = pos.stateFlags;
+    uint64_t hash = pos.hashKey;
     setFen(c.same);
-    for (int i = 0; i < 8; i++) EXPECT_EQ(pieceBoards[i], boards[i]) << c.same;
-    EXPECT_EQ(colourBoards[0], colours[0]) << c.same;
-    EXPECT_EQ(colourBoards[1], colours[1]) << c.same;
-    EXPECT_EQ(sideToMove, side) << c.same;
-    EXPECT_EQ(stateFlags, flags) << c.same;
-    EXPECT_EQ(hashKey, hash) << c.same;
+    for (int i = 0; i < 8; i++) EXPECT_EQ(pos.pieceBoards[i], boards[i]) << c.same;
+    EXPECT_EQ(pos.colourBoards[0], colours[0]) << c.same;
+    EXPECT_EQ(pos.colourBoards[1], colours[1]) << c.same;
+    EXPECT_EQ(pos.sideToMove, side) << c.same;
+    EXPECT_EQ(pos.stateFlags, flags) << c.same;
+    EXPECT_EQ(pos.hashKey, hash) << c.same;
   }
 }
 
 TEST(Fen, KeepsRealEnPassantSquaresAndPartialRights) {
   setFen("4k3/8/8/3pP3/8/8/8/4K3 w - d6 0 1");
-  EXPECT_EQ(stateFlags, 43);
+  EXPECT_EQ(pos.stateFlags, 43);
   setFen("r3k3/8/8/8/8/8/8/4K2R w KQkq - 0 1");
-  EXPECT_EQ(stateFlags, CASTLE_WK | CASTLE_BQ);
+  EXPECT_EQ(pos.stateFlags, CASTLE_WK | CASTLE_BQ);
   setFen("8/8/8/8/8/8/8/8 b - - 0 1");
-  EXPECT_EQ(sideToMove, BLACK);
+  EXPECT_EQ(pos.sideToMove, BLACK);
 }
 
 TEST(Fen, RefusesTextsThatLeaveTheBoardOrOverrunAField) {
@@ -161,13 +161,13 @@ TEST(Fen, RefusesTextsThatLeaveTheBoardOrOverrunAField) {
       {std::string(100000, '1'), "the board field is longer than 127 characters"},
   };
   for (const Case &c : cases) {
-    const char *error = parseFen(c.text.c_str());
+    const char *error = parseFen(pos, c.text.c_str());
     if (c.message.empty())
       EXPECT_EQ(error, nullptr) << c.text;
     else
       EXPECT_STREQ(error ? error : "(accepted)", c.message.c_str()) << c.text;
   }
-  EXPECT_EQ(parseFen((std::string(127, 'x') + " w - - 0 1").c_str()), nullptr);
+  EXPECT_EQ(parseFen(pos, (std::string(127, 'x') + " w - - 0 1").c_str()), nullptr);
 }
 
 TEST(Zobrist, KeyValues) {
@@ -179,28 +179,28 @@ TEST(Zobrist, KeyValues) {
   // The extension continues the same sequence.
   EXPECT_EQ(zobrist[32768], zobrist[32767] * 0x5851f42d4c957f2dULL + 1);
   setFen(START_FEN);
-  EXPECT_EQ(hashKey, 0x8f7d415893c7dd80ULL);
-  stateFlags = 0x3c0;
-  EXPECT_EQ(probeKey(WHITE, 1), zobrist[3008] ^ hashKey);
+  EXPECT_EQ(pos.hashKey, 0x8f7d415893c7dd80ULL);
+  pos.stateFlags = 0x3c0;
+  EXPECT_EQ(probeKey(pos, WHITE, 1), zobrist[3008] ^ pos.hashKey);
 }
 
 TEST(Zobrist, ProbeKeysSeparateSideFlagsAndDepth) {
   setFen(START_FEN);
-  uint64_t base = probeKey(WHITE, 3);
-  EXPECT_NE(base, probeKey(BLACK, 3));
-  EXPECT_NE(base, probeKey(WHITE, 4));
-  stateFlags = 0x340;
-  EXPECT_NE(base, probeKey(WHITE, 3));
-  stateFlags = 0x3c0 | 20;
-  EXPECT_NE(base, probeKey(WHITE, 3));
+  uint64_t base = probeKey(pos, WHITE, 3);
+  EXPECT_NE(base, probeKey(pos, BLACK, 3));
+  EXPECT_NE(base, probeKey(pos, WHITE, 4));
+  pos.stateFlags = 0x340;
+  EXPECT_NE(base, probeKey(pos, WHITE, 3));
+  pos.stateFlags = 0x3c0 | 20;
+  EXPECT_NE(base, probeKey(pos, WHITE, 3));
   // Deep depths index inside the extended table.
-  stateFlags = 0x3ff;
-  EXPECT_EQ(probeKey(BLACK, MAX_DEPTH), zobrist[ZOBRIST_KEYS - 1] ^ hashKey);
+  pos.stateFlags = 0x3ff;
+  EXPECT_EQ(probeKey(pos, BLACK, MAX_DEPTH), zobrist[ZOBRIST_KEYS - 1] ^ pos.hashKey);
 }
 
 // Finds the listed move of the side to move whose coordinate text is `text`.
 static Move findMove(const char *text) {
-  Move move = findUciMove(sideToMove, text);
+  Move move = findUciMove(pos, pos.sideToMove, text);
   if (!move) ADD_FAILURE() << "no move " << text;
   return move;
 }
@@ -228,12 +228,12 @@ TEST(MakeMove, BoardsAndFlagsAfterOneMove) {
   for (const Case &c : cases) {
     setFen(c.fen);
     Move m = findMove(c.move);
-    makeMove(m, sideToMove);
-    EXPECT_EQ(stateFlags, c.flags) << c.fen << " " << c.move;
-    EXPECT_FALSE(occupied & squareBit[sq(c.gone)]) << c.move;
-    EXPECT_EQ(pieceAt(sq(c.now)), c.piece) << c.move;
-    EXPECT_EQ(occupied, colourBoards[0] | colourBoards[1]);
-    EXPECT_EQ(colourBoards[0] & colourBoards[1], 0u);
-    EXPECT_EQ(hashKey, placementHash()) << c.move;
+    makeMove(pos, m, pos.sideToMove);
+    EXPECT_EQ(pos.stateFlags, c.flags) << c.fen << " " << c.move;
+    EXPECT_FALSE(pos.occupied & squareBit[sq(c.gone)]) << c.move;
+    EXPECT_EQ(pieceAt(pos, sq(c.now)), c.piece) << c.move;
+    EXPECT_EQ(pos.occupied, pos.colourBoards[0] | pos.colourBoards[1]);
+    EXPECT_EQ(pos.colourBoards[0] & pos.colourBoards[1], 0u);
+    EXPECT_EQ(pos.hashKey, placementHash(pos)) << c.move;
   }
 }

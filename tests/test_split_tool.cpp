@@ -7,7 +7,7 @@
 #include <regex>
 
 #include "helpers.h"
-#include "perft/perft.h"
+#include "perft/divide.h"
 #include "tools.h"
 
 namespace {
@@ -114,10 +114,8 @@ TEST(Split, JobsCountedInProcessAndSummedGiveThePublishedCounts) {
       EXPECT_EQ(job->depth, c.depth - c.split);
       multiplicities += job->multiplicity;
       setFen(job->fen);
-      plyCount[job->depth - 1] = 0;
-      perft(sideToMove, job->depth, 0);
-      results += job->id + " " + std::to_string(job->multiplicity) + " " + std::to_string(plyCount[job->depth - 1]) +
-                 "\n";
+      uint64_t leaves = countDepth(pos, pos.sideToMove, job->depth).leaves;
+      results += job->id + " " + std::to_string(job->multiplicity) + " " + std::to_string(leaves) + "\n";
     }
     EXPECT_EQ(multiplicities, c.sequences);
     expectSplitSummary(run.err, jobs.size(), c.sequences);
@@ -301,9 +299,8 @@ TEST(Split, Chess960JobsSumToThePublishedCounts) {
     std::string results;
     for (const JobLine &job : jobLines(run.out)) {
       setFen(job.fen);
-      plyCount[job.depth - 1] = 0;
-      perft(sideToMove, job.depth, 0);
-      results += job.id + " " + std::to_string(job.multiplicity) + " " + std::to_string(plyCount[job.depth - 1]) + "\n";
+      uint64_t leaves = countDepth(pos, pos.sideToMove, job.depth).leaves;
+      results += job.id + " " + std::to_string(job.multiplicity) + " " + std::to_string(leaves) + "\n";
     }
     TempFile file(results);
     ProgramRun sum = split({"--sum", file.path});

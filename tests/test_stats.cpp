@@ -15,9 +15,9 @@
 #include "perft/walk.h"
 #include "perft/table.h"
 #include "position/makemove.h"
-#include "position/takeback.h"
-#include "stats/sharedtable.h"
-#include "stats/stats.h"
+#include "position/position.h"
+#include "perft/statstable.h"
+#include "perft/stats.h"
 
 namespace {
 
@@ -26,16 +26,12 @@ constexpr uint64_t NODE_LIMIT = bySanitizers<uint64_t>(2000000, 200000000);
 constexpr uint64_t REFERENCE_LIMIT = bySanitizers<uint64_t>(5000, 40000);
 
 Stats statsOf(int depth) {
-  Stats s;
-  countStats(sideToMove, depth, s);
-  return s;
+  StatsResult r = countStatsDepth(pos, pos.sideToMove, depth);
+  EXPECT_FALSE(r.overflowed);
+  return r.stats;
 }
 
-uint64_t plainCount(int depth) {
-  plyCount[depth - 1] = 0;
-  perft(sideToMove, depth, 0);
-  return plyCount[depth - 1];
-}
+uint64_t plainCount(int depth) { return countDepth(pos, pos.sideToMove, depth).leaves; }
 
 std::string describe(const Stats &s) {
   uint64_t v[STATS_COLUMNS];
@@ -63,27 +59,27 @@ void referenceLeaf(int side, Move last, Stats &out) {
   }
   out.castles += castling;
   out.promotions += movePromotion(last) != 0;
-  Bitboard checkers = allAttackers(kingSquare[side], side);
+  Bitboard checkers = allAttackers(pos, pos.kingSquare[side], side);
   if (!checkers) return;
   bool direct = (checkers & squareBit[moved]) != 0;
   int others = popCount(checkers) - direct;
   int kind = direct ? (others ? DIRECT_DISCOVERED : DIRECT) : (others == 2 ? DOUBLE_DISCOVERED : SINGLE_DISCOVERED);
   MoveList replies;
-  generateMoves(side, replies);
+  generateMoves(pos, side, replies);
   (replies[0] ? out.checks : out.mates)[kind]++;
 }
 
 // The leaves of every move sequence of `depth` plies, each classified as above;
 // last reached the position when depth is 0.
 void referenceStats(int side, int depth, Move last, Stats &out) {
-  walkTree(side, depth, [&](int sideOfLeaf, int left, Move reached) {
+  walkTree(pos, side, depth, [&](int sideOfLeaf, int left, Move reached) {
     if (left == 0) referenceLeaf(sideOfLeaf, reached, out);
   }, last);
 }
 
 Stats referenceOf(int depth) {
   Stats s;
-  referenceStats(sideToMove, depth, 0, s);
+  referenceStats(pos.sideToMove, depth, 0, s);
   return s;
 }
 
@@ -178,12 +174,22 @@ const HandCase HAND_CASES[] = {
 // mode, one per root move in divide mode, checked to come in list order.
 std::vector<Stats> threadedStats(int depth, bool divide, int threads) {
   std::vector<Stats> groups;
-  bool done = countStatsParallel(sideToMove, depth, divide, threads, [&](int group, const Stats &st, bool over) {
-    EXPECT_EQ(group, (int)groups.size()) << "groups out of order";
-    EXPECT_FALSE(over);
-    groups.push_back(st);
-    return true;
-  });
+  ThreadedCount threaded{threads, nullptr};
+  bool done = true;
+  if (divide) {
+    MoveList roots;
+    generateMoves(pos, pos.sideToMove, roots);
+    done = divideStats(pos, pos.sideToMove, depth, [&](const RootStats &root) {
+      EXPECT_EQ(root.move, roots[groups.size() + 1]) << "groups out of order";
+      EXPECT_FALSE(root.result.overflowed);
+      groups.push_back(root.result.stats);
+      return true;
+    }, &threaded);
+  } else {
+    StatsResult r = countStatsDepth(pos, pos.sideToMove, depth, &threaded);
+    EXPECT_FALSE(r.overflowed);
+    groups.push_back(r.stats);
+  }
   EXPECT_TRUE(done);
   return groups;
 }
@@ -195,12 +201,12 @@ std::vector<Stats> rootStats(int depth, bool reference) {
   auto below = [&](Move move) {
     Stats s;
     if (reference)
-      referenceStats(sideToMove ^ 1, depth - 1, move, s);
+      referenceStats(pos.sideToMove ^ 1, depth - 1, move, s);
     else
-      countStats(sideToMove ^ 1, depth - 1, s);
+      s = countStatsDepth(pos, pos.sideToMove ^ 1, depth - 1).stats;
     return s;
   };
-  forEachRootMove(sideToMove, below, [&](const Stats &s) {
+  forEachRootMove(pos, pos.sideToMove, below, [&](const Stats &s) {
     out.push_back(s);
     return true;
   });
@@ -209,7 +215,9 @@ std::vector<Stats> rootStats(int depth, bool reference) {
 
 Stats sumOf(const std::vector<Stats> &v) {
   Stats s;
-  for (const Stats &x : v) s += x;
+  bool overflowed = false;
+  for (const Stats &x : v) addStats(s, x, overflowed);
+  EXPECT_FALSE(overflowed);
   return s;
 }
 
@@ -289,22 +297,21 @@ TEST(Stats, PositionAndFlagsUnchanged) {
   initStatsTable(1 << 20);
   for (const HandCase &c : HAND_CASES) {
     setFen(c.fen);
-    SavedPosition before = savePosition();
+    Position before = pos;
     statsOf(3);
-    SavedPosition after = savePosition();
+    Position after = pos;
     EXPECT_EQ(std::memcmp(&before, &after, sizeof before), 0) << c.what;
   }
 }
 
 TEST(Stats, OverflowOfTheNodesIsFlagged) {
-  statsOverflowed = false;
+  bool overflowed = false;
   Stats big;
   big.nodes = UINT64_MAX - 1;
   Stats two;
   two.nodes = 2;
-  big += two;
-  EXPECT_TRUE(statsOverflowed);
-  statsOverflowed = false;
+  addStats(big, two, overflowed);
+  EXPECT_TRUE(overflowed);
 }
 
 // Every published row by 2 to 8 threads on a tiny and a large table, per depth
@@ -381,20 +388,22 @@ TEST(StatsThreads, TornEntryReadsAsAMiss) {
     for (int w = 0; w < BUCKET_WORDS; w++) second[w] = bucket[w].load();
     SharedStatsTable::keep(bucket, a.key, a.verify, 0, a.stats);
     Stats found;
-    ASSERT_TRUE(SharedStatsTable::find(bucket, a.key, a.verify, found));
+    SharedStatsTable::Stored stored;
+    ASSERT_TRUE(SharedStatsTable::find(bucket, a.key, a.verify, found, stored));
     ASSERT_EQ(describe(found), describe(a.stats));
     for (int w = 0; w < BUCKET_WORDS; w++)
       if (torn >> w & 1) bucket[w].store(second[w]);
-    EXPECT_FALSE(SharedStatsTable::find(bucket, a.key, a.verify, found)) << torn;
-    EXPECT_FALSE(SharedStatsTable::find(bucket, b.key, b.verify, found)) << torn;
+    EXPECT_FALSE(SharedStatsTable::find(bucket, a.key, a.verify, found, stored)) << torn;
+    EXPECT_FALSE(SharedStatsTable::find(bucket, b.key, b.verify, found, stored)) << torn;
     for (int w = 0; w < BUCKET_WORDS; w++) bucket[w].store(0);
   }
   // The whole of the second store is the second entry; a second key that
   // differs in its high half is a miss.
   SharedStatsTable::keep(bucket, b.key, b.verify, 0, b.stats);
   Stats found;
-  EXPECT_TRUE(SharedStatsTable::find(bucket, b.key, b.verify, found));
+  SharedStatsTable::Stored stored;
+  EXPECT_TRUE(SharedStatsTable::find(bucket, b.key, b.verify, found, stored));
   EXPECT_EQ(describe(found), describe(b.stats));
-  EXPECT_FALSE(SharedStatsTable::find(bucket, b.key, b.verify ^ (1ULL << 40), found));
+  EXPECT_FALSE(SharedStatsTable::find(bucket, b.key, b.verify ^ (1ULL << 40), found, stored));
   freeSharedTable();
 }

@@ -22,11 +22,11 @@
 #include "position/fen.h"
 #include "position/fenwriter.h"
 #include "position/position.h"
-#include "position/takeback.h"
 
 namespace {
 
-constexpr const char *START_FEN = "rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR w KQkq - 0 1";
+// The position of the session, which "position" sets.
+Position pos;
 
 // The options: Threads and Hash (MiB). Until one of them asks for more than
 // the default, the count is the single-thread one with the classic table.
@@ -51,17 +51,10 @@ bool refuseUnusable() {
   return positionUnusable;
 }
 
-// Reads the FEN into the position as a fresh perft process would: the reader
-// sets no king square for a side without a king.
-const char *readFen(const std::string &fen) {
-  kingSquare[WHITE] = kingSquare[BLACK] = 0;
-  return parseFen(fen.c_str());
-}
-
 // "position startpos|fen FEN [moves m1 m2 ...]": all or nothing, so that a
 // refused command leaves the position of the command before.
 void position(const std::vector<std::string> &w) {
-  SavedPosition before = savePosition();
+  Position before = pos;
   SavedCastling castlingBefore = saveCastling();
   size_t i = 1;
   std::string fen;
@@ -79,14 +72,14 @@ void position(const std::vector<std::string> &w) {
     for (i++; i < w.size(); i++) moves += w[i] + " ";
   else if (i < w.size())
     return tell("error: \"" + clip(w[i]) + "\" where moves was expected; the position is unchanged");
-  if (const char *error = readFen(fen)) {
-    restorePosition(before);
+  if (const char *error = parseFen(pos, fen.c_str())) {
+    pos = before;
     restoreCastling(castlingBefore);
     return tell(std::string("error: invalid FEN: ") + error + "; the position is unchanged");
   }
   for (const std::string &note : describeUnusualFen(fen.c_str())) tell("warning: " + note);
   char problems[256];
-  describeIllegalPosition(problems, sizeof problems);
+  describeIllegalPosition(pos, problems, sizeof problems);
   if (problems[0]) tell(std::string("warning: position outside the rules of chess: ") + problems);
   for (int n = 0; n < castlingNoteTotal(); n++) {
     std::string note = castlingNote(n);
@@ -94,8 +87,8 @@ void position(const std::vector<std::string> &w) {
       note.replace(at, 10, "setoption name UCI_Chess960 value true");
     tell("warning: " + note);
   }
-  if (std::string why = playUciMoves(moves); !why.empty()) {
-    restorePosition(before);
+  if (std::string why = playUciMoves(pos, moves); !why.empty()) {
+    pos = before;
     restoreCastling(castlingBefore);
     return tell("error: " + why + "; the position is unchanged");
   }
@@ -128,24 +121,21 @@ void goPerft(const std::vector<std::string> &w) {
                 "\"");
   if (refuseUnusable()) return;
   // A position outside the rules is counted on one thread, as perft does.
-  char problems[256];
-  describeIllegalPosition(problems, sizeof problems);
-  bool shared = sharedCount() && !problems[0];
+  bool shared = sharedCount() && !positionProblems(pos);
   if (shared && !sharedTable.words && !makeTable()) return;
   uint64_t total = 0;
   bool overflowed = false;
   std::string lines;
-  plyCount[depth - 1] = 0;
   ThreadedCount threaded{threadsOption, nullptr};
   divide(
-      sideToMove, depth,
+      pos, pos.sideToMove, depth,
       [&](const RootCount &root) {
         overflowed = root.overflowed || __builtin_add_overflow(total, root.count, &total);
         if (!overflowed) lines += uciText(root.move) + ": " + std::to_string(root.count) + "\n";
         return !overflowed;
       },
       shared ? &threaded : nullptr);
-  if (overflowed) return tell("error: the count exceeds 18446744073709551615 and cannot be printed");
+  if (overflowed) return tell(std::string("error: ") + COUNT_TOO_LARGE);
   std::printf("%s\nNodes searched: %llu\n\n", lines.c_str(), (unsigned long long)total);
 }
 
@@ -196,9 +186,9 @@ void setOption(const std::vector<std::string> &w) {
 void show() {
   if (refuseUnusable()) return;
   char fen[FEN_TEXT_SIZE];
-  writeFen(fen, sizeof fen);
+  writeFen(pos, fen, sizeof fen);
   std::printf("\n");
-  printBoard();
+  printBoard(pos);
   std::printf("Fen: %s\n\n", fen);
 }
 
@@ -229,7 +219,7 @@ bool answer(const std::string &line) {
   } else if (command == "ucinewgame") {
     clearHashTable();
     if (sharedTable.words) clearSharedTable(std::max(threadsOption, coresAvailable()));
-    readFen(START_FEN);
+    parseFen(pos, START_FEN);
     positionUnusable = false;
   } else if (command == "position") {
     position(w);
@@ -248,7 +238,7 @@ bool answer(const std::string &line) {
 
 int runUciFrontEnd() {
   buildTables();
-  readFen(START_FEN);
+  parseFen(pos, START_FEN);
   std::string why;
   bool read = forEachCommand(
       stdin,

@@ -31,13 +31,14 @@
 #include "common/startup.h"
 #include "common/toolargs.h"
 #include "common/ucimove.h"
+#include "position/fen.h"
 #include "movegen/count.h"
 #include "movegen/generate.h"
 #include "position/castling.h"
 #include "position/fen.h"
 #include "position/makemove.h"
 #include "position/position.h"
-#include "position/takeback.h"
+#include "position/position.h"
 
 namespace {
 
@@ -45,6 +46,7 @@ std::string fault, faultMove, target, style, logPath;
 // The faulty position as the search meets it: placement key, flags, side.
 uint64_t targetKey;
 int targetFlags, targetSide;
+Position pos;  // the position asked about
 
 bool hasStyle(const char *s) { return style.find(s) != std::string::npos; }
 
@@ -55,15 +57,15 @@ struct Line {
 
 uint64_t count(int depth);
 
-bool atTarget() { return hashKey == targetKey && stateFlags == targetFlags && sideToMove == targetSide; }
+bool atTarget() { return pos.hashKey == targetKey && pos.stateFlags == targetFlags && pos.sideToMove == targetSide; }
 
 // The divide of the position, the fault put in where it belongs.
 std::vector<Line> divideHere(int depth) {
   bool here = (fault == "missing" || fault == "extra") && atTarget();
   MoveList list;
-  generateMoves(sideToMove, list);
+  generateMoves(pos, pos.sideToMove, list);
   std::vector<Line> lines;
-  SavedPosition saved = savePosition();
+  Position saved = pos;
   for (int i = 1; i <= list[0]; i++) {
     std::string text = uciText(list[i]);
     if (hasStyle("rookcastle") && isCastling(list[i])) {
@@ -73,10 +75,10 @@ std::vector<Line> divideHere(int depth) {
     if (here && fault == "missing" && text == faultMove) continue;
     uint64_t n = 1;
     if (depth > 1) {
-      makeMove(list[i], sideToMove);
-      sideToMove ^= 1;
+      makeMove(pos, list[i], pos.sideToMove);
+      pos.sideToMove ^= 1;
       n = count(depth - 1);
-      restorePosition(saved);
+      pos = saved;
     }
     lines.push_back({text, n});
   }
@@ -89,8 +91,7 @@ uint64_t count(int depth) {
   // fills is needed by no caller, so one serves them all.
   if (depth == 1 && !atTarget()) {
     static MoveList list;
-    countMoves(sideToMove, list);
-    return list[0];
+    return countMoves(pos, pos.sideToMove, list);
   }
   uint64_t n = 0;
   for (const Line &l : divideHere(depth)) n += l.count;
@@ -151,13 +152,13 @@ void answer(int depth, bool uci) {
 }
 
 void setPosition(const std::string &fen, const std::string &moves) {
-  parseFen(fen.c_str());
-  playUciMoves(moves);
+  parseFen(pos, fen.c_str());
+  playUciMoves(pos, moves);
 }
 
 int uciLoop() {
   std::string line;
-  setPosition("rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR w KQkq - 0 1", "");
+  setPosition(START_FEN, "");
   FILE *log = logPath.empty() ? nullptr : std::fopen(logPath.c_str(), "a");
   while (std::getline(std::cin, line)) {
     if (log) std::fprintf(log, "%s\n", line.c_str()), std::fflush(log);
@@ -204,8 +205,8 @@ int main(int argc, char **argv) {
     else rest.push_back(a);
   }
   if (!target.empty()) {
-    parseFen(target.c_str());
-    targetKey = hashKey, targetFlags = stateFlags, targetSide = sideToMove;
+    parseFen(pos, target.c_str());
+    targetKey = pos.hashKey, targetFlags = pos.stateFlags, targetSide = pos.sideToMove;
   }
   if (uci) return uciLoop();
   if (rest.size() < 2) return 3;

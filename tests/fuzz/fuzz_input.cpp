@@ -25,6 +25,7 @@
 #include "common/printers.h"
 #include "movegen/count.h"
 #include "movegen/generate.h"
+#include "perft/divide.h"
 #include "perft/perft.h"
 #include "perft/walk.h"
 #include "position/fen.h"
@@ -38,36 +39,31 @@ void require(bool ok, const char *what) {
   std::abort();
 }
 
+// The position each input is read into.
+Position pos;
+
 // The piece boards partition the occupied squares, the colour boards too, and
 // the hash is that of the placement.
 bool consistent() {
-  if (pieceBoards[NO_PIECE] || pieceBoards[ENPASSANT]) return false;
-  if (colourBoards[WHITE] & colourBoards[BLACK]) return false;
-  if (occupied != (colourBoards[WHITE] | colourBoards[BLACK])) return false;
+  if (pos.pieceBoards[NO_PIECE] || pos.pieceBoards[ENPASSANT]) return false;
+  if (pos.colourBoards[WHITE] & pos.colourBoards[BLACK]) return false;
+  if (pos.occupied != (pos.colourBoards[WHITE] | pos.colourBoards[BLACK])) return false;
   Bitboard all = 0;
   for (int code = 1; code < 8; code++) {
-    if (all & pieceBoards[code]) return false;
-    all |= pieceBoards[code];
+    if (all & pos.pieceBoards[code]) return false;
+    all |= pos.pieceBoards[code];
   }
-  if (all != occupied) return false;
-  return placementHash() == hashKey && stateFlags >= 0 && stateFlags < 1024;
+  if (all != pos.occupied) return false;
+  return placementHash(pos) == pos.hashKey && pos.stateFlags >= 0 && pos.stateFlags < 1024;
 }
 
-const char *START = "rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR w KQkq - 0 1";
 
 // The hash table outlives the input, which a run of the program never sees.
 // The counts below a position outside the rules depend on the path (a stale
 // king square is not part of the probe key), and such a search can reach a
 // placement within the rules with a stale king square: its entries would then
-// give later inputs wrong counts. Those searches therefore probe with a salted
-// key, so that they share no entry with the positions within the rules.
-uint64_t salt;
-
-void countBelow(int side, int depth, int ply) {
-  hashKey ^= salt;
-  perft(side, depth, ply);
-  hashKey ^= salt;
-}
+// give later inputs wrong counts. Those searches therefore run in a table
+// generation of their own, and the next input in another.
 
 // The bytes as a file, read through the programs' line reader.
 void eachLine(const std::string &bytes, const std::function<void(int, const std::string &)> &take) {
@@ -170,7 +166,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
   // A command-line argument ends at its first NUL, whatever follows.
   size_t line = bytes.find('\n');
   std::string depthText = bytes.substr(0, line);
-  std::string fen = line == std::string::npos ? START : bytes.substr(line + 1);
+  std::string fen = line == std::string::npos ? START_FEN : bytes.substr(line + 1);
 
   int depth = 6;
   long long value;
@@ -181,67 +177,59 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
   bool divide = depth < 0;
   if (divide) depth = -depth;
 
-  // A fresh process starts with both king squares 0, and a colour without a
-  // king keeps that value; reset it so that no input depends on the last one.
-  kingSquare[WHITE] = kingSquare[BLACK] = 0;
-  if (const char *error = parseFen(fen.c_str())) {
+  if (const char *error = parseFen(pos, fen.c_str())) {
     require(error[0] != 0 && std::strlen(error) < 160, "an error has a short text");
     return 0;
   }
   require(consistent(), "the reader builds a consistent position");
   char problems[256];
-  describeIllegalPosition(problems, sizeof problems);
+  describeIllegalPosition(pos, problems, sizeof problems);
   require(std::strlen(problems) < sizeof problems, "the warning fits");
   bool legal = problems[0] == 0;
   // A colour without a king moves a king from its stale king square (a1), which
   // leaves the boards inconsistent by design; everything else must keep them so.
   bool kingsHome = true;
   for (int c = 0; c < 2; c++)
-    if (!(pieceBoards[KING] & colourBoards[c] & squareBit[kingSquare[c]])) kingsHome = false;
-  printBoard();
+    if (!(pos.pieceBoards[KING] & pos.colourBoards[c] & squareBit[pos.kingSquare[c]])) kingsHome = false;
+  printBoard(pos);
 
-  salt = legal ? 0 : 0x9e3779b97f4a7c15ULL;
-  SavedPosition before = savePosition();
+  if (!legal) newHashGeneration();
+  Position before = pos;
   int d = depth < 3 ? depth : 3;
   uint64_t perDepth = 0;
   if (d >= 1) {
-    countOverflowed = false;
-    plyCount[d - 1] = 0;
-    countBelow(sideToMove, d, 0);
-    perDepth = plyCount[d - 1];
-    require(!countOverflowed, "a shallow count cannot overflow");
-    require(sameState(before, savePosition()), "perft leaves the position as it was");
+    CountResult counted = countDepth(pos, pos.sideToMove, d);
+    perDepth = counted.leaves;
+    require(!counted.overflowed, "a shallow count cannot overflow");
+    require(sameState(before, pos), "perft leaves the position as it was");
   }
 
   // Every root move keeps the position consistent and, applied a second
   // time, takes itself back as makeMove promises.
   static MoveList rootList;
-  generateMoves(sideToMove, rootList);
-  walkTree(sideToMove, 1, [&](int, int left) {
+  generateMoves(pos, pos.sideToMove, rootList);
+  walkTree(pos, pos.sideToMove, 1, [&](int, int left) {
     if (left == 0) require(!kingsHome || consistent(), "a root move keeps the position consistent");
   });
   for (int i = 1; i <= rootList[0]; i++) {
-    require(undoneByRepeating(rootList[i], sideToMove), "a move applied twice is taken back");
+    require(undoneByRepeating(pos, rootList[i], pos.sideToMove), "a move applied twice is taken back");
     printMove(rootList[i]);
   }
-  require(sameState(before, savePosition()), "the root moves leave the position as it was");
+  require(sameState(before, pos), "the root moves leave the position as it was");
 
   // The driver's divide mode, whose counts must add up to the per-depth count.
   uint64_t divided = 0;
   if (d >= 1) {
-    plyCount[d - 1] = 0;
-    hashKey ^= salt;
-    bool ok = runDivide(d, divided);
-    hashKey ^= salt;
+    bool ok = runDivide(pos, d, divided);
     require(ok, "a shallow divide cannot overflow");
-    require(sameState(before, savePosition()), "divide mode leaves the position as it was");
+    require(sameState(before, pos), "divide mode leaves the position as it was");
   }
+  if (!legal) newHashGeneration();
 
   if (legal && d >= 1) {
     require(divided == perDepth, "divide and per-depth counts agree");
     MoveList list;
-    countMoves(sideToMove, list);
-    require(list[0] == rootList[0], "the counter and the generator agree");
+    require(countMoves(pos, pos.sideToMove, list) == rootList[0], "the counter and the generator agree");
   }
   return 0;
 }

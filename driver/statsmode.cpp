@@ -1,6 +1,6 @@
 // The statistics reports: one row per depth, or per root move, of all columns,
 // as aligned text under a header line or as one JSON document.
-#include "stats/mode.h"
+#include "driver/statsmode.h"
 
 #include <cstdio>
 #include <cstring>
@@ -16,8 +16,8 @@
 #include "driver/options.h"
 #include "movegen/generate.h"
 #include "perft/divide.h"
-#include "position/position.h"
-#include "stats/stats.h"
+#include "position/fen.h"
+#include "perft/stats.h"
 
 namespace {
 
@@ -70,22 +70,14 @@ void printJson(const char *fen, int depth, bool divide, const std::vector<Row> &
   std::printf("%s\n", json.text().c_str());
 }
 
-bool refuseOverflow() {
-  std::fprintf(stderr, "perft: the count exceeds 18446744073709551615 and cannot be printed\n");
-  return false;
-}
-
 // Adds a row's leaves to total; false, with the message, when a sum overflowed.
-bool addRow(uint64_t &total, const Stats &s) {
-  if (statsOverflowed || __builtin_add_overflow(total, s.nodes, &total)) return refuseOverflow();
-  return true;
-}
+bool addRow(uint64_t &total, const StatsResult &r) { return addToTotal(total, r.stats.nodes, r.overflowed); }
 
 }  // namespace
 
 int runStats(int argc, char **argv) {
   int depth = 6;
-  const char *fen = "rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR w KQkq - 0 1";
+  const char *fen = START_FEN;
   int positional = 0;
   DriverOptions options;
   auto readPositional = [&](char *arg) {
@@ -100,13 +92,13 @@ int runStats(int argc, char **argv) {
   if (divide) depth = -depth;
 
   buildTables();
-  if (!loadPositionOrSay(fen, "", "")) return 1;
+  Position pos;
+  if (!loadPositionOrSay(pos, fen, "", "")) return 1;
   // As in the plain count, a position outside the rules is counted on one
   // thread with the table of its own, and so is a divide of depth 1, which
   // only classifies the root moves.
-  char problems[256];
-  describeIllegalPosition(problems, sizeof problems);
-  int threads = options.count.shared() && !problems[0] && !(divide && depth == 1) ? options.count.threads : 0;
+  int threads = countingThreads(pos, options.count);
+  if (divide && depth == 1) threads = 0;
   if (threads) {
     if (!prepareSharedTable(options.count, "perft")) return 1;
   } else {
@@ -114,65 +106,34 @@ int runStats(int argc, char **argv) {
   }
 
   if (!json) {
-    printBoard();
+    printBoard(pos);
     printHeader(divide);
   }
   uint64_t start = tickCount();
   uint64_t total = 0;
   std::vector<Row> rows;
-  auto add = [&](Row row) {
-    if (!addRow(total, row.stats)) return false;
+  auto add = [&](const Row &row, const StatsResult &r) {
+    if (!addRow(total, r)) return false;
     if (!json && !printRow(row, divide)) return false;
     rows.push_back(row);
     return true;
   };
-  int side = sideToMove;
-  if (threads && depth > 0) {
-    MoveList roots;
-    generateMoves(side, roots);
-    auto report = [&](const std::string &label, const Stats &stats, bool overflowed, Move move) {
-      if (overflowed) return refuseOverflow();
-      return add(Row{label, stats, move});
-    };
-    if (divide) {
-      auto done = [&](int group, const Stats &stats, bool overflowed) {
-        char text[8];
-        formatMove(roots[group + 1], text);
-        return report(text, stats, overflowed, roots[group + 1]);
-      };
-      if (!countStatsParallel(side, depth, true, threads, done)) return finishOutput("perft", 1);
-    } else {
-      for (int d = 1; d <= depth; d++) {
-        auto done = [&](int, const Stats &stats, bool overflowed) {
-          return report(std::to_string(d), stats, overflowed, 0);
-        };
-        if (!countStatsParallel(side, d, false, threads, done)) return finishOutput("perft", 1);
-      }
-    }
-  } else if (divide && depth > 0) {
-    auto below = [&](Move move) {
+  ThreadedCount threaded{threads, nullptr};
+  const ThreadedCount *onThreads = threads ? &threaded : nullptr;
+  bool ok = true;
+  if (divide) {
+    ok = divideStats(pos, pos.sideToMove, depth, [&](const RootStats &root) {
       char text[8];
-      formatMove(move, text);
-      Row row{text, {}, move};
-      statsOverflowed = false;
-      if (depth > 1) countStats(side ^ 1, depth - 1, row.stats);
-      return row;
-    };
-    // A leaf at the root is the move itself, classified with the position
-    // before it.
-    auto report = [&](Row row) {
-      if (depth == 1) classifyMove(row.move, side, row.stats);
-      return add(row);
-    };
-    if (!forEachRootMove(side, below, report)) return finishOutput("perft", 1);
+      formatMove(root.move, text);
+      return add(Row{text, root.result.stats, root.move}, root.result);
+    }, onThreads);
   } else {
-    for (int d = 1; d <= depth; d++) {
-      Row row{std::to_string(d), {}};
-      statsOverflowed = false;
-      countStats(side, d, row.stats);
-      if (!add(row)) return finishOutput("perft", 1);
+    for (int d = 1; d <= depth && ok; d++) {
+      StatsResult r = countStatsDepth(pos, pos.sideToMove, d, onThreads);
+      ok = add(Row{std::to_string(d), r.stats}, r);
     }
   }
+  if (!ok) return finishOutput("perft", 1);
   uint64_t ms = tickCount() - start + 1;
   if (json)
     printJson(fen, depth, divide, rows, total, ms);

@@ -4,8 +4,9 @@
 #include <atomic>
 #include <cstdint>
 
+#include "perft/search.h"
+#include "perft/stats.h"
 #include "perft/table.h"
-#include "stats/stats.h"
 
 // The table the threads share: the buckets of the shared table, each one
 // entry of eight words written and read without locks. Words 1 to 7 hold the
@@ -15,9 +16,14 @@
 // then differs from the one word 0 was made with, unless a 64-bit mix happens
 // to cancel: it reads as a miss. A false hit needs the first key and 32 bits of
 // the second to agree beyond the bucket index.
-struct SharedStatsTable {
+struct SharedStatsTable : PlainTable {
   static constexpr bool VERIFIED = true;
+  static constexpr const uint64_t *VERIFY_KEYS = verifyKeys;
+  // A leaf parent's statistics cost many moves made, well above a probe, so
+  // leaf parents are looked up.
+  static constexpr bool DROPS_UNUSABLE_EP = true;
   using Slot = std::atomic<uint64_t> *;
+  using Stored = uint32_t;
   static Slot slot(uint64_t key) { return bucketOf(key); }
   static uint64_t checksum(const uint64_t w[8]) {
     uint64_t h = 0x243f6a8885a308d3ULL;
@@ -27,9 +33,10 @@ struct SharedStatsTable {
     }
     return h;
   }
-  static bool find(Slot b, uint64_t key, uint64_t verify, Stats &s) {
+  static bool find(Slot b, uint64_t key, uint64_t verify, Stats &s, Stored &stored) {
     uint64_t w[8];
     for (int i = 0; i < 8; i++) w[i] = b[i].load(std::memory_order_relaxed);
+    stored = (uint32_t)w[1];
     if (!(uint32_t)w[1] || (w[7] >> 32) != (verify >> 32) || (w[0] ^ checksum(w)) != key) return false;
     s.nodes = (uint32_t)w[1], s.captures = w[1] >> 32;
     s.enpassants = (uint32_t)w[2], s.castles = w[2] >> 32;
@@ -40,8 +47,7 @@ struct SharedStatsTable {
     s.mates[3] = (uint32_t)w[7];
     return true;
   }
-  static uint32_t held(Slot b) { return (uint32_t)b[1].load(std::memory_order_relaxed); }
-  static void keep(Slot b, uint64_t key, uint64_t verify, uint32_t stored, const Stats &s) {
+  static void keep(Slot b, uint64_t key, uint64_t verify, Stored stored, const Stats &s) {
     if (s.nodes <= stored || s.nodes > UINT32_MAX) return;
     auto pair = [](uint64_t low, uint64_t high) { return low | high << 32; };
     uint64_t w[8] = {0,

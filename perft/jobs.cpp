@@ -1,0 +1,211 @@
+// The jobs of a threaded count, the threads that count them and the order in
+// which their groups are reported.
+#include "perft/jobs.h"
+
+#include <atomic>
+#include <chrono>
+#include <condition_variable>
+#include <mutex>
+#include <thread>
+#include <unordered_map>
+
+#include "perft/walk.h"
+
+namespace {
+
+// The cut: deep enough for JOBS_PER_THREAD jobs a thread, so that the last
+// jobs are small beside the whole, but no deeper than MAX_CUT_PLIES (the cut
+// itself walks the tree on one thread), and leaving each job at least
+// MIN_JOB_PLIES to count.
+constexpr uint64_t JOBS_PER_THREAD = 64;
+constexpr int MAX_CUT_PLIES = 5;
+constexpr int MIN_JOB_PLIES = 2;
+
+// The jobs' positions are compared whole; the hash and the king squares follow
+// from the boards.
+bool samePosition(const Position &a, const Position &b) {
+  for (int i = 0; i < 8; i++)
+    if (a.pieceBoards[i] != b.pieceBoards[i]) return false;
+  return a.colourBoards[0] == b.colourBoards[0] && a.colourBoards[1] == b.colourBoards[1] &&
+         a.stateFlags == b.stateFlags;
+}
+
+// The distinct positions `plies` below the current one, each with its paths
+// and its group (the root move's index in divide mode, else 0).
+struct JobCollector {
+  Position &pos;
+  bool divide;
+  std::vector<Job> jobs;
+  std::unordered_multimap<uint64_t, size_t> seen;
+
+  void collect(int side, int plies) {
+    int group = -1;
+    walkTree(pos, side, plies, [&](int sideOfNode, int left) {
+      if (divide && left == plies - 1) group++;
+      if (left == 0) record(sideOfNode, divide ? group : 0);
+    });
+  }
+
+  void record(int side, int group) {
+    Position b = pos;
+    b.sideToMove = side;
+    uint64_t key = b.hashKey ^ ((uint64_t)b.stateFlags << 40) ^ ((uint64_t)group * 0x9e3779b97f4a7c15ULL);
+    auto [first, last] = seen.equal_range(key);
+    for (auto it = first; it != last; ++it) {
+      Job &job = jobs[it->second];
+      if (job.group == group && samePosition(job.board, b)) {
+        job.paths++;
+        return;
+      }
+    }
+    seen.emplace(key, jobs.size());
+    jobs.push_back({b, group, 1});
+  }
+};
+
+// Collects the jobs of the cut and returns its plies below the root.
+int cutPlies(JobCollector &collector, int side, int depth, int threads) {
+  int plies = collector.divide ? 1 : 0;
+  uint64_t wanted = threads > 1 ? JOBS_PER_THREAD * (uint64_t)threads : 0;
+  for (;;) {
+    collector.jobs.clear();
+    collector.seen.clear();
+    collector.collect(side, plies);
+    if (collector.jobs.size() >= wanted || plies >= depth - MIN_JOB_PLIES || plies >= MAX_CUT_PLIES) return plies;
+    plies++;
+  }
+}
+
+// Counting threads made once and kept for every later count of the process,
+// each with its count state, whose stacks then grow once rather than at each
+// count of a per-depth run.
+class WorkerPool {
+ public:
+  ~WorkerPool() {
+    {
+      std::lock_guard<std::mutex> guard(lock);
+      stopping = true;
+    }
+    wake.notify_all();
+    for (std::thread &t : threads) t.join();
+  }
+
+  // Runs task on `count` threads of the pool and returns at once; wait() waits
+  // for all of them to return from it.
+  void start(int count, const std::function<void()> &work) {
+    std::lock_guard<std::mutex> guard(lock);
+    while ((int)threads.size() < count) threads.emplace_back([this, n = (int)threads.size()] { serve(n); });
+    task = &work;
+    wanted = count;
+    running = count;
+    round++;
+    wake.notify_all();
+  }
+
+  void wait() {
+    std::unique_lock<std::mutex> guard(lock);
+    finished.wait(guard, [this] { return running == 0; });
+    task = nullptr;
+  }
+
+ private:
+  void serve(int n) {
+    uint64_t seen = 0;
+    std::unique_lock<std::mutex> guard(lock);
+    for (;;) {
+      wake.wait(guard, [&] { return stopping || round != seen; });
+      if (stopping) return;
+      seen = round;
+      if (n >= wanted) continue;
+      const std::function<void()> *work = task;
+      guard.unlock();
+      (*work)();
+      guard.lock();
+      if (--running == 0) finished.notify_all();
+    }
+  }
+
+  std::mutex lock;
+  std::condition_variable wake, finished;
+  std::vector<std::thread> threads;
+  const std::function<void()> *task = nullptr;
+  int wanted = 0, running = 0;
+  uint64_t round = 0;
+  bool stopping = false;
+};
+
+WorkerPool pool;
+
+}  // namespace
+
+bool runJobs(const Position &pos, int side, int depth, bool divide, int threads, const JobCount &countJob,
+             const GroupDone &done, const ProgressShown &progress, const JobsPlanned &planned) {
+  int groups = 1;
+  if (divide) {
+    MoveList roots;
+    generateMoves(pos, side, roots);
+    groups = roots[0];
+  }
+  Position root = pos;
+  JobCollector collector{root, divide, {}, {}};
+  int plies = cutPlies(collector, side, depth, threads);
+  const std::vector<Job> &jobs = collector.jobs;
+  int jobSide = side ^ (plies & 1), jobDepth = depth - plies;
+  if (planned) planned(jobs);
+
+  struct Group {
+    uint64_t count = 0;
+    uint64_t pending = 0;
+    bool overflowed = false;
+  };
+  std::vector<Group> state(groups);
+  for (const Job &job : jobs) state[job.group].pending++;
+  std::mutex lock;
+  std::condition_variable changed;
+  std::atomic<size_t> next{0};
+  uint64_t jobsDone = 0, leavesDone = 0;
+
+  std::function<void()> work = [&] {
+    for (size_t i; (i = next.fetch_add(1, std::memory_order_relaxed)) < jobs.size();) {
+      const Job &job = jobs[i];
+      bool over = false;
+      uint64_t count = countJob(job, i, threadCountState(), jobSide, jobDepth, over);
+      std::lock_guard<std::mutex> guard(lock);
+      Group &g = state[job.group];
+      g.overflowed |= over || __builtin_add_overflow(g.count, count, &g.count);
+      g.pending--;
+      jobsDone++;
+      leavesDone += count;
+      changed.notify_one();
+    }
+  };
+  pool.start(threads, work);
+
+  auto lastShown = std::chrono::steady_clock::now();
+  std::unique_lock<std::mutex> guard(lock);
+  bool stopped = false;
+  for (int shown = 0; shown < groups && !stopped;) {
+    if (state[shown].pending == 0) {
+      Group g = state[shown];
+      guard.unlock();
+      // Stopping leaves the jobs not yet taken to nobody.
+      if (!done(shown, g.count, g.overflowed)) stopped = true, next = jobs.size();
+      guard.lock();
+      shown++;
+      continue;
+    }
+    changed.wait_for(guard, std::chrono::milliseconds(250));
+    auto now = std::chrono::steady_clock::now();
+    if (progress && now - lastShown >= std::chrono::milliseconds(250)) {
+      lastShown = now;
+      ParallelProgress p{jobsDone, jobs.size(), leavesDone};
+      guard.unlock();
+      progress(p);
+      guard.lock();
+    }
+  }
+  guard.unlock();
+  pool.wait();
+  return !stopped;
+}
+

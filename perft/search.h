@@ -1,0 +1,169 @@
+// The one depth-first walk of every count. The last ply is counted without
+// making its moves, the children's keys are found before their moves are made
+// (so that their entries are fetched at once and a child found in the table is
+// counted without its move), and subtree values are kept in a table. What
+// differs between the counts lives in two policies:
+//
+// Table: where subtree values are kept.
+//   VERIFIED               entries are checked against a second key as well
+//   VERIFY_KEYS            the second key table (VERIFIED tables)
+//   PROBES_LEAF_PARENTS    whether nodes one ply above the leaves are looked up
+//   DROPS_UNUSABLE_EP      whether an en-passant square that no pawn of the side
+//                          to move attacks is left out of the keys
+//   FORGETS_OVERFLOWED_COUNTS  whether the table's owner makes every entry of
+//                          a count that overflowed unreachable afterwards, so
+//                          that the walk may keep subtrees without checking
+//   Slot, Stored           an entry's address, and what the replacement rule
+//                          compares (read at the probe)
+//   slot(key), find(slot, key, verify, value, stored), keep(slot, key, verify, stored, value)
+// Tally: what the walk adds up.
+//   Value, leafParent(state, side), add(state, sum, value)
+#pragma once
+
+#include "movegen/count.h"
+#include "movegen/generate.h"
+#include "perft/state.h"
+#include "position/makemove.h"
+#include "position/zobrist.h"
+
+// The flags that enter a key for the side to move: without an en-passant
+// square that no pawn of that side attacks, which changes nothing below, so
+// that a double step and two single steps of a pawn lead to one entry. The
+// test reads pawns that a move of the other side leaves in place, so it holds
+// before that move is made.
+inline int keyFlagsWithoutUnusableEp(const Position &pos, int flags, int side) {
+  int ep = flags & EP_MASK;
+  if (ep && !(pawnAttacks[side ^ 1][ep] & pos.pieceBoards[PAWN] & pos.colourBoards[side])) return flags & ~EP_MASK;
+  return flags;
+}
+
+// What a table policy is unless it says otherwise: entries checked against
+// their one key, leaf parents looked up, the flags in the keys as they are.
+struct PlainTable {
+  static constexpr bool VERIFIED = false;
+  static constexpr const uint64_t *VERIFY_KEYS = nullptr;
+  static constexpr bool PROBES_LEAF_PARENTS = true;
+  static constexpr bool DROPS_UNUSABLE_EP = false;
+  static constexpr bool FORGETS_OVERFLOWED_COUNTS = false;
+};
+
+// The leaves: the last ply is the legal move count.
+struct LeafTally {
+  using Value = uint64_t;
+  static Value leafParent(CountState &s, int side) { return countMoves(s.pos, side, s.leafList()); }
+  static void add(CountState &s, Value &sum, Value v) { addLeaves(sum, v, s.overflowed); }
+};
+
+template <class Table, class Tally>
+struct Walk {
+  using Value = typename Tally::Value;
+
+  // The value of the tree `depth` (>= 1) plies below the state's position,
+  // side to move; the position is the same on return.
+  static Value count(CountState &s, int side, int depth) {
+    int flags = keyFlags(s, s.pos.stateFlags, side), block = keyBlock(depth, side);
+    uint64_t key = zobrist[block | flags] ^ s.pos.hashKey;
+    uint64_t verify = 0;
+    if constexpr (Table::VERIFIED) verify = Table::VERIFY_KEYS[block | flags] ^ s.placement;
+    typename Table::Slot slot = Table::slot(key);
+    typename Table::Stored stored;
+    Value value;
+    if (Table::find(slot, key, verify, value, stored)) return value;
+    value = below(s, side, depth, 0);
+    if (!s.overflowed) Table::keep(slot, key, verify, stored, value);
+    return value;
+  }
+
+  static int keyFlags(const CountState &s, int flags, int side) {
+    return Table::DROPS_UNUSABLE_EP ? keyFlagsWithoutUnusableEp(s.pos, flags, side) : flags;
+  }
+
+  static Value below(CountState &s, int side, int depth, int ply) {
+    if (depth == 1) return Tally::leafParent(s, side);
+    if (!Table::PROBES_LEAF_PARENTS && depth == 2) return countLeafParents(s, side, ply);
+    return expand(s, side, depth, ply);
+  }
+
+  // A node two plies above the leaves whose children the table does not
+  // keep: each child is made and its moves counted, with no key found.
+  static Value countLeafParents(CountState &s, int side, int ply) {
+    Position &pos = s.pos;
+    int *list = s.level(ply).list;
+    generateMoves(pos, side, list);
+    int n = list[0], nodeFlags = pos.stateFlags;
+    PositionSnapshot snapshot;
+    if (n) saveSnapshot(pos, snapshot, side);
+    Value sum{};
+    for (int i = 1; i <= n; i++) {
+      moveBoards(pos, list[i], side);
+      pos.stateFlags = flagsAfterMove(list[i], side, nodeFlags);
+      Tally::add(s, sum, Tally::leafParent(s, side ^ 1));
+      restoreSnapshot(pos, snapshot, side);
+    }
+    pos.stateFlags = nodeFlags;
+    return sum;
+  }
+
+  // The children's flags and keys, each entry fetched as soon as its key is
+  // known.
+  static void prepareChildren(CountState &s, int side, int depth, const CountState::Level &level) {
+    const Position &pos = s.pos;
+    const int *list = level.list;
+    uint64_t *hashes = level.hashes, *keys = level.keys, *verifies = level.verifies, *placements = level.placements;
+    int *flags = level.flags;
+    int block = keyBlock(depth - 1, side ^ 1), n = list[0], nodeFlags = pos.stateFlags;
+    uint64_t nodeHash = pos.hashKey;
+    const uint64_t *keyBase = &zobrist[block];
+    for (int i = 1; i <= n; i++) {
+      flags[i] = flagsAfterMove(list[i], side, nodeFlags);
+      hashes[i] = nodeHash ^ moveKeyDelta(list[i], side);
+      int keyed = keyFlags(s, flags[i], side ^ 1);
+      keys[i] = keyBase[keyed] ^ hashes[i];
+      if constexpr (Table::VERIFIED) {
+        placements[i] = s.placement ^ placementDelta(Table::VERIFY_KEYS, list[i], side);
+        verifies[i] = Table::VERIFY_KEYS[block | keyed] ^ placements[i];
+      }
+      __builtin_prefetch(Table::slot(keys[i]));
+    }
+  }
+
+  // A node of depth 2 or more whose children are looked up.
+  static Value expand(CountState &s, int side, int depth, int ply) {
+    Position &pos = s.pos;
+    const CountState::Level &level = s.level(ply);
+    int *list = level.list;
+    generateMoves(pos, side, list);
+    prepareChildren(s, side, depth, level);
+    const uint64_t *hashes = level.hashes, *keys = level.keys, *verifies = level.verifies;
+    const uint64_t *placements = level.placements;
+    const int *flags = level.flags;
+    int n = list[0], nodeFlags = pos.stateFlags;
+    [[maybe_unused]] uint64_t placement = s.placement;
+    PositionSnapshot snapshot;
+    if (n) saveSnapshot(pos, snapshot, side);
+    Value sum{};
+    for (int i = 1; i <= n; i++) {
+      typename Table::Slot slot = Table::slot(keys[i]);
+      typename Table::Stored stored{};
+      Value value;
+      uint64_t verify = Table::VERIFIED ? verifies[i] : 0;
+      if (Table::find(slot, keys[i], verify, value, stored)) {
+        Tally::add(s, sum, value);
+        continue;
+      }
+      moveBoards(pos, list[i], side);
+      pos.hashKey = hashes[i];
+      pos.stateFlags = flags[i];
+      if constexpr (Table::VERIFIED) s.placement = placements[i];
+      value = below(s, side ^ 1, depth - 1, ply + 1);
+      restoreSnapshot(pos, snapshot, side);
+      pos.stateFlags = nodeFlags;
+      if constexpr (Table::VERIFIED) s.placement = placement;
+      // A leaf parent's count cannot have overflowed; a bigger one that did
+      // would be wrong in the table.
+      if (Table::FORGETS_OVERFLOWED_COUNTS || depth == 2 || !s.overflowed) Table::keep(slot, keys[i], verify, stored, value);
+      Tally::add(s, sum, value);
+    }
+    return sum;
+  }
+};

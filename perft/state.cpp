@@ -1,0 +1,9 @@
+// The counting threads' states.
+#include "perft/state.h"
+
+CountState &threadCountState() {
+  // Made at the thread's first count, with stacks that grow to what its counts
+  // need.
+  thread_local CountState state;
+  return state;
+}

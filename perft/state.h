@@ -1,0 +1,73 @@
+// What one counting thread works with: its own position, the stacks of the
+// walk and the overflow flag. Made once per thread and handed to every count
+// it runs, so that no count goes through thread-local globals.
+#pragma once
+
+#include <algorithm>
+#include <cstdint>
+#include <vector>
+
+#include "movegen/movelist.h"
+#include "position/position.h"
+
+class CountState {
+ public:
+  Position pos;
+  bool overflowed = false;  // a sum passed 2^64 - 1; the count is then void
+  uint64_t placement = 0;   // the placement key of pos under the shared table's second keys
+
+  // The stacks of one ply: its move list and, for each of its moves, the
+  // child's state flags, placement key and probe keys, found before the move
+  // is made.
+  struct Level {
+    int *list, *flags;
+    uint64_t *hashes, *keys, *verifies, *placements;
+  };
+
+  // Takes the position and makes the stacks big enough for a walk of `plies`
+  // from it; they only grow, so that a thread counting many positions sizes
+  // them once.
+  void start(const Position &from, int plies) {
+    pos = from;
+    overflowed = false;
+    size_t room = moveRoom(from) + 1;
+    if (room <= listWords && (size_t)plies <= levels.size()) return;
+    if (room > listWords) listWords = room;
+    size_t depth = std::max((size_t)plies, levels.size()), words = depth * listWords;
+    lists.resize(words);
+    flags.resize(words);
+    hashes.resize(words);
+    keys.resize(words);
+    verifies.resize(words);
+    placements.resize(words);
+    scratch.resize(2 * listWords);
+    levels.resize(depth);
+    for (size_t ply = 0; ply < depth; ply++) {
+      size_t at = ply * listWords;
+      levels[ply] = {&lists[at], &flags[at], &hashes[at], &keys[at], &verifies[at], &placements[at]};
+    }
+  }
+
+  Level &level(int ply) { return levels[ply]; }
+
+  // The lists of the nodes one ply above the leaves, which make no move list
+  // of their own: one for the evasions of a side in check, one for the
+  // replies to a move made there.
+  int *leafList() { return scratch.data(); }
+  int *replyList() { return scratch.data() + listWords; }
+
+ private:
+  size_t listWords = 0;
+  std::vector<int> lists, flags, scratch;
+  std::vector<uint64_t> hashes, keys, verifies, placements;
+  std::vector<Level> levels;
+};
+
+// The calling thread's state, made at its first count.
+CountState &threadCountState();
+
+// Adds n to sum; a sum that would pass 2^64 - 1 sets overflowed instead of
+// wrapping silently.
+inline void addLeaves(uint64_t &sum, uint64_t n, bool &overflowed) {
+  if (__builtin_add_overflow(sum, n, &sum)) overflowed = true;
+}
