@@ -265,6 +265,44 @@ TEST(UciFrontEnd, DiagramAndFen) {
   EXPECT_EQ(answer, expected);
 }
 
+// Commands are read while a count runs: isready is answered at once, stop
+// ends the count with a word and no total, and the tables it leaves count
+// right; quit and the end of the input end the count, with the same word, and
+// the program. The count asked for
+// (perft 10, 69 trillion paths) would take hours, so only a count that was
+// stopped gives the answers in time.
+TEST(UciFrontEnd, CommandsAreReadWhileCounting) {
+  const std::string stopped = "info string go perft 10 was stopped before its end; no count is given";
+  for (const char *threads : {"1", "2"}) {
+    Gui gui;
+    EXPECT_EQ(gui.one(std::string("setoption name Threads value ") + threads), "");
+    for (int round = 0; round < 2; round++) {
+      gui.engine.send("position startpos");
+      EXPECT_EQ(gui.ask("go perft 10\nisready", "readyok"), (std::vector<std::string>{"readyok"})) << threads;
+      EXPECT_EQ(gui.ask("stop", stopped), (std::vector<std::string>{stopped})) << threads;
+      EXPECT_EQ(gui.one("stop"), "") << "a stop without a count is ignored";
+      uint64_t total = 0;
+      gui.perft(5, &total);
+      EXPECT_EQ(total, 4865609u) << threads << " thread(s), round " << round;
+      gui.engine.send(std::string("position fen ") + KIWIPETE);
+      gui.perft(4, &total);
+      EXPECT_EQ(total, 4085603u) << threads << " thread(s), round " << round;
+    }
+    for (bool quit : {true, false}) {
+      Gui ending;
+      EXPECT_EQ(ending.one(std::string("setoption name Threads value ") + threads), "");
+      ending.engine.send("go perft 10");
+      if (quit) ending.engine.send("quit");
+      else ending.engine.closeInput();
+      std::string line;
+      EXPECT_EQ(ending.engine.readLine(line, tickCount() + 30000), Child::LINE);
+      EXPECT_EQ(line, stopped);
+      EXPECT_EQ(ending.engine.readLine(line, tickCount() + 30000), Child::END) << line;
+      EXPECT_EQ(ending.engine.stop(), "exited with status 0") << (quit ? "quit" : "end of input");
+    }
+  }
+}
+
 TEST(UciFrontEnd, ReadErrorIsAnError) {
   ProgramRun run = runShell("perft --uci < /tmp");
   EXPECT_EQ(run.status, 1);
