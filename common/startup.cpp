@@ -79,7 +79,13 @@ std::string nextField(const char *&p) {
 std::vector<std::string> describeUnusualFen(const char *fen) {
   std::vector<std::string> notes;
   const char *p = fen;
-  nextField(p);
+  std::string board = nextField(p);
+  std::string skipped;
+  for (char c : board)
+    if (!std::strchr("PNBRQKpnbrqk12345678/", c) && skipped.size() < 40) skipped += c;
+  if (!skipped.empty())
+    notes.push_back("the board field holds characters that are not pieces, digits or /: \"" + skipped +
+                    "\", which are skipped");
   while (isFenSpace(*p)) p++;
   if (!*p) return notes;
   // The reader takes one character for the side and the castling field from

@@ -23,8 +23,9 @@ bool readDepth(const char *text, long long *value);
 void describeIllegalPosition(const Position &pos, char *out, int size);
 
 // What the lenient reading of a FEN text accepts although the text is almost
-// surely not what was meant: a side field other than w or b, castling letters
-// other than KQkq and file letters. Empty when there is nothing to say.
+// surely not what was meant: board characters that are not pieces, digits or
+// /, a side field other than w or b, castling letters other than KQkq and file
+// letters. Empty when there is nothing to say.
 std::vector<std::string> describeUnusualFen(const char *fen);
 
 // Reads the FEN into the position and, when the text is unusual (above) or

@@ -34,6 +34,7 @@ int readDriverOptions(int argc, char **argv, int first, OptionMode mode, DriverO
 int takeDriverOptions(int &argc, char **argv, DriverOptions &o);
 
 // The depth argument into depth, which stays as it is when text does not
-// begin with an integer. Returns -1, or 1 after the message when the depth
-// lies outside -MAX_DEPTH to MAX_DEPTH.
+// begin with an integer; that, and text after the integer, is warned of on
+// standard error. Returns -1, or 1 after the message when the depth lies
+// outside -MAX_DEPTH to MAX_DEPTH.
 int readDepthArgument(const char *text, int &depth);

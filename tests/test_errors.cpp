@@ -128,8 +128,10 @@ TEST(Limits, LenientReadingsGiveTheCountsOfTheWellFormedText) {
       {"3", "rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR w", start},              // no rights: no castling by ply 3
       {"3", "rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR B KQkq - 0 1", start,     // "B" is white
        "warning: the side field \"B\" is not w or b: read as white to move, with \"KQkq\" as the castling field\n"},
-      {"3", "rnbqkbnr/pppppppp/1111.1111/8/44/71/PPPPPPPP/RNBQKBNR w KQkq", start},  // split runs, "."
-      {"3", "rnbxqkbnr/pp0pppppp/8/8/8/8/PPPPPPPP/RN9BQKBNR w KQkq - 0 1", start},  // skipped characters
+      {"3", "rnbqkbnr/pppppppp/1111.1111/8/44/71/PPPPPPPP/RNBQKBNR w KQkq", start,  // split runs, "."
+       "warning: the board field holds characters that are not pieces, digits or /: \".\", which are skipped\n"},
+      {"3", "rnbxqkbnr/pp0pppppp/8/8/8/8/PPPPPPPP/RN9BQKBNR w KQkq - 0 1", start,  // skipped characters
+       "warning: the board field holds characters that are not pieces, digits or /: \"x09\", which are skipped\n"},
       {"3", "r3k2r/p1ppqpb1/bn2pnp1/3PN3/1p2P3/2N2Q1p/PPPBBPPP/R3K2R w qkQKKqq - 0 1", kiwipete},
       {"3", "r3k2r/p1ppqpb1/bn2pnp1/3PN3/1p2P3/2N2Q1p/PPPBBPPP/R3K2R wKQkq -", kiwipete},  // glued side
       {"4", "8/2p5/3p4/KP5r/1R3p1k/8/4P1P1", ending},                             // fewer than eight ranks

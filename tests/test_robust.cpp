@@ -207,6 +207,13 @@ TEST(Robust, MistakenTextsAreCountedWithAWarning) {
       {{"2", KIWI_BOARD + " w KQkqz - 0 1"}, {"2", KIWI_BOARD + " w KQkq -"},
        "warning: the castling field \"KQkqz\" holds letters other than KQkq and the files A-H, a-h, which are "
        "dropped\n"},
+      {{"2", "r3k2r/p1ppqpb1/bn2pnp1/3PN3/1p2P3/2N2Q1p/PPPBBPPP/R3K2Z w Qkq -"},
+       {"2", "r3k2r/p1ppqpb1/bn2pnp1/3PN3/1p2P3/2N2Q1p/PPPBBPPP/R3K3 w Qkq -"},
+       "warning: the board field holds characters that are not pieces, digits or /: \"Z\", which are skipped\n"},
+      {{"abc", "8/8/8/8/8/8/8/K6k w - -"}, {"6", "8/8/8/8/8/8/8/K6k w - -"},
+       "perft: warning: the depth argument \"abc\" does not begin with a number: depth 6 is counted\n"},
+      {{"3x", "8/8/8/8/8/8/8/K6k w - -"}, {"3", "8/8/8/8/8/8/8/K6k w - -"},
+       "perft: warning: the depth argument \"3x\" is read as 3: \"x\" after it is ignored\n"},
       {{"-2", KIWI_BOARD, "w", "KQkq", "-"}, {"-2", KIWI_BOARD},
        "perft: warning: arguments after the FEN are ignored: \"w\" \"KQkq\" \"-\"; quote the FEN to give it as one "
        "argument\n"},
