@@ -79,3 +79,10 @@ int readDepthArgument(const char *text, int &depth) {
   depth = (int)value;
   return -1;
 }
+
+void warnIgnoredArguments(const std::vector<char *> &ignored, const char *where, const char *advice) {
+  if (ignored.empty()) return;
+  std::string named;
+  for (size_t i = 0; i < ignored.size() && named.size() < 80; i++) named += std::string(" \"") + ignored[i] + "\"";
+  std::fprintf(stderr, "perft: warning: arguments %s are ignored:%s; %s\n", where, named.c_str(), advice);
+}

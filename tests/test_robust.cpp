@@ -217,6 +217,12 @@ TEST(Robust, MistakenTextsAreCountedWithAWarning) {
       {{"-2", KIWI_BOARD, "w", "KQkq", "-"}, {"-2", KIWI_BOARD},
        "perft: warning: arguments after the FEN are ignored: \"w\" \"KQkq\" \"-\"; quote the FEN to give it as one "
        "argument\n"},
+      {{"--stats", "2", KIWI_BOARD, "w", "--threads", "2", "KQkq", "-"}, {"--stats", "2", KIWI_BOARD, "--threads", "2"},
+       "perft: warning: arguments after the FEN are ignored: \"w\" \"KQkq\" \"-\"; quote the FEN to give it as one "
+       "argument\n"},
+      {{"--uci", "5", "--threads", "2"}, {"--uci"},
+       "perft: warning: arguments with --uci are ignored: \"5\" \"--threads\" \"2\"; the front end takes its settings "
+       "from setoption\n"},
   };
   for (const Case &c : cases) {
     ProgramRun run = runProgram(PERFT_BINARY, c.args), same = runProgram(PERFT_BINARY, c.same);
