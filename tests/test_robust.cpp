@@ -284,6 +284,35 @@ std::vector<std::string> pageWords(const std::string &page) {
 
 }  // namespace
 
+// A position whose en-passant square no game can give is counted as before
+// by every tool, each saying why it is outside the rules; a double step that
+// gives check itself (the bishop's line opened) is a legal one.
+TEST(Robust, ImpossibleEnPassantIsWarnedOfByEveryTool) {
+  const std::string fen = "8/8/8/1k6/3Pp3/8/8/4KQ2 b - d3 0 1";
+  const std::string warning =
+      "warning: position outside the rules of chess: the en-passant square d3 follows a double step d2-d4 of white, "
+      "played while black's king was attacked (black is in check with the pawn back on d2)\n";
+  TempFile file(fen + " ;D1 5\n");
+  struct Case {
+    const char *binary;
+    std::vector<std::string> args;
+    std::string prefix, out;  // of the warning; a line of the output
+  } cases[] = {
+      {PERFT_BINARY, {"1", fen}, "", "Nodes: 5 "},
+      {PERFT_BINARY, {"--stats", "1", fen}, "", ""},
+      {PERFT_BINARY, {"--job", "1/1", "1", "1", fen}, "perft --job: ", "1/1 1 5 depth 1"},
+      {SUITE_BINARY, {file.path}, "perft-suite: " + file.path + ":1: ", "1 positions, 1 counts checked, 0 mismatches"},
+      {SPLIT_BINARY, {"2", "1", fen}, "perft-split: ", "5/5\t1\t1\t8/8/2k5/8/3Pp3/8/8/4KQ2 w - - 0 1"},
+  };
+  for (const Case &c : cases) {
+    ProgramRun run = runProgram(c.binary, c.args);
+    EXPECT_EQ(run.status, 0) << c.args[0] << run.err;
+    EXPECT_TRUE(startsWith(run.err, c.prefix + warning)) << c.args[0] << ": " << run.err;
+    EXPECT_TRUE(contains(run.out, c.out)) << run.out;
+  }
+  EXPECT_EQ(runProgram(PERFT_BINARY, {"1", "8/8/8/6k1/3Pp3/8/8/2B1K3 b - d3 0 1"}).err, "");
+}
+
 TEST(Robust, TheToolsFollowTheCommandLineConventions) {
   struct Case {
     std::string binary, name, usage;

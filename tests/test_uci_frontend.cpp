@@ -238,7 +238,12 @@ TEST(UciFrontEnd, FenWarnings) {
   for (Case c : {Case{"rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR w KQkqz - 0 1",
                       "info string warning: the castling field \"KQkqz\" holds letters other than KQkq"},
                  Case{"rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR KQkq - 0 1",
-                      "info string warning: the side field \"KQkq\" is not w or b: read as white to move"}}) {
+                      "info string warning: the side field \"KQkq\" is not w or b: read as white to move"},
+                 Case{"rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNZ w Qkq - 0 1",
+                      "info string warning: the board field holds characters that are not pieces, digits or /: \"Z\""},
+                 Case{"8/8/8/1k6/3Pp3/8/8/4KQ2 b - d3 0 1",
+                      "info string warning: position outside the rules of chess: the en-passant square d3 follows a "
+                      "double step d2-d4 of white, played while black's king was attacked"}}) {
     std::string answer = gui.one(std::string("position fen ") + c.fen);
     EXPECT_TRUE(startsWith(answer, c.warning)) << c.fen << ": " << answer;
   }

@@ -81,12 +81,7 @@ void position(const std::vector<std::string> &w) {
     restoreCastling(castlingBefore);
     return tell(std::string("error: invalid FEN: ") + error + "; the position is unchanged");
   }
-  for (const std::string &note : describeUnusualFen(fen.c_str())) tell("warning: " + note);
-  char problems[256];
-  describeIllegalPosition(pos, problems, sizeof problems);
-  if (problems[0]) tell(std::string("warning: position outside the rules of chess: ") + problems);
-  for (int n = 0; n < castlingNoteTotal(); n++) {
-    std::string note = castlingNote(n);
+  for (std::string note : positionNotes(pos, fen.c_str())) {
     if (size_t at = note.find("--chess960"); at != std::string::npos)
       note.replace(at, 10, "setoption name UCI_Chess960 value true");
     tell("warning: " + note);
