@@ -16,12 +16,15 @@
 #include "driver/options.h"
 #include "driver/usage.h"
 #include "job/job.h"
+#include "perft/jobs.h"
 #include "position/fen.h"
 #include "driver/statsmode.h"
 #include "uci/frontend.h"
 
 
-int main(int argc, char **argv) {
+namespace {
+
+int run(int argc, char **argv) {
   takeChess960Option(argc, argv);
   if (argc > 1)
     if (int status = answerHelpOrVersion(argv[1], "perft", USAGE, VERSION); status >= 0) return status;
@@ -70,4 +73,15 @@ int main(int argc, char **argv) {
   if (!ok) return finishOutput("perft", 1);
   printSummary(total, start);
   return finishOutput("perft", 0);
+}
+
+}  // namespace
+
+int main(int argc, char **argv) {
+  try {
+    return run(argc, argv);
+  } catch (const ThreadsUnavailable &e) {
+    std::fprintf(stderr, "perft: %s\n", e.what());
+    return finishOutput("perft", 1);
+  }
 }

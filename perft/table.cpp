@@ -7,6 +7,7 @@
 #include <unistd.h>
 
 #include <new>
+#include <system_error>
 #include <thread>
 #include <vector>
 
@@ -82,8 +83,14 @@ void clearSharedTable(int threads) {
     uint64_t begin = count * t / threads, end = count * (t + 1) / threads;
     for (uint64_t i = begin; i < end; i++) new (&words[i]) std::atomic<uint64_t>(0);
   };
+  // The slices of threads that cannot be started are cleared here.
   std::vector<std::thread> workers;
-  for (int t = 1; t < threads; t++) workers.emplace_back(clear, t);
+  int t = 1;
+  try {
+    for (; t < threads; t++) workers.emplace_back(clear, t);
+  } catch (const std::system_error &) {
+  }
+  for (int rest = t; rest < threads; rest++) clear(rest);
   clear(0);
   for (std::thread &w : workers) w.join();
 }

@@ -313,6 +313,36 @@ TEST(Robust, ImpossibleEnPassantIsWarnedOfByEveryTool) {
   EXPECT_EQ(runProgram(PERFT_BINARY, {"1", "8/8/8/6k1/3Pp3/8/8/2B1K3 b - d3 0 1"}).err, "");
 }
 
+// Threads that the memory limit does not let start are an error, said by
+// name, in every mode that counts on threads; the suite's parent goes on to
+// its report.
+TEST(Robust, ThreadsThatCannotStartAreAnError) {
+#ifdef PERFT_SANITIZED
+  GTEST_SKIP() << "the sanitizers need more address space than the limit leaves";
+#endif
+  TempFile file("rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR w KQkq - 0 1 ;D3 8902\n");
+  const std::string limit = "ulimit -v 1500000; ";
+  struct Case {
+    std::string command;
+    int status;
+    std::string said;  // in the output or on standard error
+  } cases[] = {
+      {"perft 4 --threads 1024 --hash 16", 1, "perft: cannot start 1024 counting threads ("},
+      {"perft -4 --threads 1024 --hash 16", 1, "perft: cannot start 1024 counting threads ("},
+      {"perft --stats 3 --threads 1024 --hash 16", 1, "perft: cannot start 1024 counting threads ("},
+      {"printf 'setoption name Threads value 1024\\nsetoption name Hash value 16\\ngo perft 4\\n"
+       "setoption name Threads value 1\\nisready\\n' | perft --uci",
+       0, "info string error: cannot start 1024 counting threads ("},
+      {"perft-suite " + file.path + " --threads 1024 --hash 16", 1, "cannot start 1024 counting threads ("},
+  };
+  for (const Case &c : cases) {
+    ProgramRun run = runShell(limit + c.command);
+    EXPECT_EQ(run.status, c.status) << c.command << "\n" << run.out << run.err;
+    EXPECT_TRUE(contains(run.out + run.err, c.said)) << c.command << "\n" << run.out << run.err;
+    EXPECT_FALSE(contains(run.err, "terminate")) << run.err;
+  }
+}
+
 TEST(Robust, TheToolsFollowTheCommandLineConventions) {
   struct Case {
     std::string binary, name, usage;

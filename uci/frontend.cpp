@@ -118,19 +118,25 @@ void countAndTell(Position start, int depth, bool shared, int threads) {
   bool overflowed = false, stopped = false;
   std::string lines;
   ThreadedCount threaded{threads, nullptr};
-  divide(
-      start, start.sideToMove, depth,
-      [&](const RootCount &root) {
-        // A root count the stop cut short comes after the stop was asked:
-        // it and the counts after it are void.
-        if (countStopRequested.load()) return stopped = true, false;
-        overflowed = root.overflowed || __builtin_add_overflow(total, root.count, &total);
-        if (!overflowed) lines += uciText(root.move) + ": " + std::to_string(root.count) + "\n";
-        return !overflowed;
-      },
-      shared ? &threaded : nullptr);
+  std::string unavailable;
+  try {
+    divide(
+        start, start.sideToMove, depth,
+        [&](const RootCount &root) {
+          // A root count the stop cut short comes after the stop was asked:
+          // it and the counts after it are void.
+          if (countStopRequested.load()) return stopped = true, false;
+          overflowed = root.overflowed || __builtin_add_overflow(total, root.count, &total);
+          if (!overflowed) lines += uciText(root.move) + ": " + std::to_string(root.count) + "\n";
+          return !overflowed;
+        },
+        shared ? &threaded : nullptr);
+  } catch (const ThreadsUnavailable &e) {
+    unavailable = e.what();
+  }
   std::lock_guard<std::mutex> guard(outputLock);
-  if (stopped) tell("go perft " + std::to_string(depth) + " was stopped before its end; no count is given");
+  if (!unavailable.empty()) tell("error: " + unavailable);
+  else if (stopped) tell("go perft " + std::to_string(depth) + " was stopped before its end; no count is given");
   else if (overflowed) tell(std::string("error: ") + COUNT_TOO_LARGE);
   else std::printf("%s\nNodes searched: %llu\n\n", lines.c_str(), (unsigned long long)total);
   flushOutput("perft");
