@@ -12,6 +12,7 @@
 
 #include <chrono>
 #include <cstring>
+#include <fstream>
 #include <map>
 #include <sstream>
 #include <thread>
@@ -340,6 +341,48 @@ TEST(Robust, ThreadsThatCannotStartAreAnError) {
     EXPECT_EQ(run.status, c.status) << c.command << "\n" << run.out << run.err;
     EXPECT_TRUE(contains(run.out + run.err, c.said)) << c.command << "\n" << run.out << run.err;
     EXPECT_FALSE(contains(run.err, "terminate")) << run.err;
+  }
+}
+
+// The memory available now, in MiB, as /proc/meminfo gives it.
+uint64_t availableMiB() {
+  std::ifstream info("/proc/meminfo");
+  unsigned long long kib = 0;
+  for (std::string line; std::getline(info, line);)
+    if (std::sscanf(line.c_str(), "MemAvailable: %llu kB", &kib) == 1) return kib >> 10;
+  return 0;
+}
+
+// A size rounded down is said; perft-suite's workers, each with its table,
+// are refused before anything is allocated when together they need more than
+// the memory available (the table alone fits twice).
+TEST(Robust, TableSizesAreCheckedAgainstTheMemoryAvailable) {
+  uint64_t available = availableMiB();
+  if (!available) GTEST_SKIP() << "no MemAvailable in /proc/meminfo";
+  uint64_t table = 1;
+  while (table * 4 <= available) table *= 2;  // a quarter to a half of it
+  TempFile file("rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR w KQkq - 0 1 ;D1 20\n");
+  struct Case {
+    const char *binary;
+    std::vector<std::string> args;
+    int status;
+    std::string said;
+  } cases[] = {
+      {PERFT_BINARY, {"1", "--hash", "3"}, 0, "perft: warning: --hash 3 is rounded down to 2 MiB, a power of two\n"},
+      {PERFT_BINARY, {"1", "--hash", "4"}, 0, ""},
+      {SUITE_BINARY, {file.path, "--jobs", "8", "--hash", std::to_string(table)}, 2,
+       "perft-suite: --hash " + std::to_string(table) + " with --threads 1 and --jobs 8: 8 workers, each with a table of " +
+           std::to_string(table) + " MiB and 1 thread's stack of "},
+  };
+  for (const Case &c : cases) {
+    ProgramRun run = runProgram(c.binary, c.args);
+    EXPECT_EQ(run.status, c.status) << c.args.back() << "\n" << run.err;
+    if (c.said.empty()) {
+      EXPECT_EQ(run.err, "");
+    } else {
+      EXPECT_TRUE(startsWith(run.err, c.said)) << run.err;
+    }
+    EXPECT_EQ(c.status != 0, contains(run.err, " MiB of memory available\n")) << run.err;
   }
 }
 
