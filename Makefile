@@ -60,11 +60,13 @@ test-sanitize:
 	cd $(SANITIZE) && ctest --output-on-failure -j $(JOBS)
 
 # The threaded count and its shared table under ThreadSanitizer, optimised so
-# that it stays quick on two cores.
+# that it stays quick on two cores; the UCI front end's count thread too, a
+# report there ending its perft with a status the test sees.
 test-tsan:
 	@$(call configure,$(TSAN),-DCMAKE_BUILD_TYPE=Release -DPERFT_TSAN=ON)
-	cmake --build $(TSAN) -j $(JOBS) --target unit_tests
+	cmake --build $(TSAN) -j $(JOBS) --target unit_tests compare_tests perft
 	TSAN_OPTIONS=halt_on_error=1 ./$(TSAN)/tests/unit_tests --gtest_filter='Parallel*:SharedTable*:StatsThreads*:Chess960*'
+	TSAN_OPTIONS=halt_on_error=1 ./$(TSAN)/tests/compare_tests --gtest_filter='UciFrontEnd.CommandsAreReadWhileCounting'
 
 # Whole-program timings against the published counts (and stockfish, when it is
 # installed); then the micro-benchmarks of the hot operations.

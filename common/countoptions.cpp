@@ -1,6 +1,7 @@
 // Reading --threads and --hash, and making the table they ask for.
 #include "common/countoptions.h"
 
+#include <pthread.h>
 #include <sched.h>
 
 #include <algorithm>
@@ -30,7 +31,7 @@ bool readThreadCount(const char *text, int *threads) {
   return true;
 }
 
-bool readTableSize(const char *text, uint64_t *bytes) {
+bool readTableSize(const char *text, uint64_t *bytes, uint64_t *asked) {
   const char *end;
   uint64_t v;
   if (!readDigits(text, &end, &v) || v == 0) return false;
@@ -39,6 +40,7 @@ bool readTableSize(const char *text, uint64_t *bytes) {
   else if (*end == 'M' || *end == 'm') end++;
   if (*end || v > (UINT64_MAX >> shift)) return false;
   *bytes = (uint64_t)1 << (63 - __builtin_clzll(v << shift));
+  if (asked) *asked = v << shift;
   return true;
 }
 
@@ -71,19 +73,52 @@ int takeCountOption(int argc, char **argv, int &i, CountOptions &options, std::s
     if (!readThreadCount(value, &options.threads))
       return refused("--threads " + clip(value) + ": not a thread count (1 to 1024, or 0 or all for every core)");
   } else {
-    if (!readTableSize(value, &options.hashBytes))
+    if (!readTableSize(value, &options.hashBytes, &options.hashAskedBytes))
       return refused("--hash " + clip(value) + ": not a table size (MiB, or a number with M or G)");
     options.hashText = value;
   }
   return 1;
 }
 
-bool prepareSharedTable(const CountOptions &options, const char *program) {
+namespace {
+
+// What each thread started reserves for its stack, the most it may use.
+uint64_t threadStackBytes() {
+  pthread_attr_t attr;
+  size_t size = 8 << 20;
+  if (pthread_getattr_default_np(&attr) == 0) {
+    pthread_attr_getstacksize(&attr, &size);
+    pthread_attr_destroy(&attr);
+  }
+  return size;
+}
+
+}  // namespace
+
+bool prepareSharedTable(const CountOptions &options, const char *program, int workers) {
   uint64_t bytes = options.tableBytes();
+  std::string size = options.hashText ? clip(options.hashText) : std::to_string(bytes >> 20);
+  uint64_t stack = threadStackBytes(), threads = (uint64_t)options.threads, available = memoryAvailable();
+  uint64_t each = bytes + threads * stack, need = each * (uint64_t)workers;
+  // A table that does not fit alone is refused by its allocation below.
+  if (bytes <= available && need > available) {
+    std::string what = "a table of " + std::to_string(bytes >> 20) + " MiB and " + std::to_string(threads) +
+                       (threads == 1 ? " thread's stack" : " threads' stacks") + " of " +
+                       std::to_string(stack >> 20) + " MiB";
+    if (workers > 1) what = std::to_string(workers) + " workers, each with " + what + ",";
+    return refuse(program, "--hash " + size + " with --threads " + std::to_string(threads) +
+                               (workers > 1 ? " and --jobs " + std::to_string(workers) : "") + ": " + what +
+                               " need " + std::to_string(need >> 20) + " MiB, more than the " +
+                               std::to_string(available >> 20) + " MiB of memory available");
+  }
   // Cleared by every core, however few threads will count: on one core a
   // table of 4 GiB takes seconds.
-  if (allocateSharedTable(bytes, std::max(options.threads, coresAvailable()))) return true;
-  std::string size = options.hashText ? clip(options.hashText) : std::to_string(bytes >> 20);
+  if (allocateSharedTable(bytes, std::max(options.threads, coresAvailable()))) {
+    if (options.hashBytes && options.hashAskedBytes != bytes)
+      std::fprintf(stderr, "%s: warning: --hash %s is rounded down to %llu MiB, a power of two\n", program,
+                   size.c_str(), (unsigned long long)(bytes >> 20));
+    return true;
+  }
   return refuse(program, "--hash " + size + ": a table of " + std::to_string(bytes >> 20) +
                              " MiB cannot be allocated");
 }

@@ -13,6 +13,7 @@ struct CountOptions {
   int threads = 1;
   uint64_t hashBytes = 0;  // 0: not given
   const char *hashText = nullptr;  // as given, for the error about its allocation
+  uint64_t hashAskedBytes = 0;     // as given, before the rounding down
   // A run with more than one thread or a table size counts with the shared
   // table; any other run is exactly the single-thread one.
   bool shared() const { return threads > 1 || hashBytes; }
@@ -27,7 +28,7 @@ int coresAvailable();
 // the affinity mask; a table size in MiB, or with the suffix M or G, rounded
 // down to a power of two.
 bool readThreadCount(const char *text, int *threads);
-bool readTableSize(const char *text, uint64_t *bytes);
+bool readTableSize(const char *text, uint64_t *bytes, uint64_t *asked = nullptr);
 
 // Reads argv[i] when it is --threads or --hash (also as --threads=N), with
 // its value, which may be argv[i + 1] (i then moves past it). Returns 1 when it
@@ -45,5 +46,7 @@ int countingThreads(const Position &pos, const CountOptions &options);
 
 // Allocates the shared table for a run with options and clears it on every
 // core; on failure prints the error about --hash (or the default size) and
-// returns false.
-bool prepareSharedTable(const CountOptions &options, const char *program);
+// returns false. Refused before anything is allocated: workers processes
+// (perft-suite's --jobs), each with such a table and its threads' stacks,
+// that need more than the memory available. A size rounded down is said.
+bool prepareSharedTable(const CountOptions &options, const char *program, int workers = 1);

@@ -36,6 +36,9 @@ int finishOutput(const char *tool, int status) {
 int answerHelpOrVersion(const char *arg, const char *tool, const char *usage, const char *version) {
   bool help = !std::strcmp(arg, "--help") || !std::strcmp(arg, "-h");
   if (!help && std::strcmp(arg, "--version")) return -1;
-  std::fputs(help ? usage : version, stdout);
+  // A text longer than the buffer is partly written here, and a failure then
+  // leaves its reason only in errno.
+  errno = 0;
+  if (std::fputs(help ? usage : version, stdout) == EOF) return failed(tool, errno), 1;
   return finishOutput(tool, 0);
 }

@@ -62,6 +62,23 @@ void describeIllegalPosition(const Position &pos, char *out, int size) {
   if (problems & PAWN_ON_END_RANK) add("a pawn stands on the first or last rank");
 }
 
+std::string describeImpossibleEnPassant(const Position &pos) {
+  int ep = pos.stateFlags & EP_MASK, side = pos.sideToMove, mover = side ^ 1;
+  if (!ep || popCount(pos.pieceBoards[KING] & pos.colourBoards[side]) != 1) return "";
+  int pawn = side == WHITE ? ep - 8 : ep + 8, from = side == WHITE ? ep + 8 : ep - 8;
+  Position before = pos;
+  Bitboard step = squareBit[pawn] | squareBit[from];
+  before.pieceBoards[PAWN] ^= step;
+  before.colourBoards[mover] ^= step;
+  before.occupied ^= step;
+  if (!isAttacked(before, before.kingSquare[side], side)) return "";
+  auto name = [](int sq) { return std::string{(char)('a' + (sq & 7)), (char)('1' + (sq >> 3))}; };
+  const char *names[2] = {"white", "black"};
+  return "the en-passant square " + name(ep) + " follows a double step " + name(from) + "-" + name(pawn) + " of " +
+         names[mover] + ", played while " + names[side] + "'s king was attacked (" + names[side] +
+         " is in check with the pawn back on " + name(from) + ")";
+}
+
 namespace {
 
 bool isFenSpace(char c) { return c == ' ' || (c >= '\t' && c <= '\r'); }
@@ -79,7 +96,13 @@ std::string nextField(const char *&p) {
 std::vector<std::string> describeUnusualFen(const char *fen) {
   std::vector<std::string> notes;
   const char *p = fen;
-  nextField(p);
+  std::string board = nextField(p);
+  std::string skipped;
+  for (char c : board)
+    if (!std::strchr("PNBRQKpnbrqk12345678/", c) && skipped.size() < 40) skipped += c;
+  if (!skipped.empty())
+    notes.push_back("the board field holds characters that are not pieces, digits or /: \"" + skipped +
+                    "\", which are skipped");
   while (isFenSpace(*p)) p++;
   if (!*p) return notes;
   // The reader takes one character for the side and the castling field from
@@ -103,16 +126,26 @@ std::vector<std::string> describeUnusualFen(const char *fen) {
   return notes;
 }
 
-const char *loadPosition(Position &pos, const char *fen, const std::string &prefix) {
-  if (const char *error = parseFen(pos, fen)) return error;
-  for (const std::string &note : describeUnusualFen(fen))
-    std::fprintf(stderr, "%swarning: %s\n", prefix.c_str(), note.c_str());
-  for (int n = 0; n < castlingNoteTotal(); n++)
-    std::fprintf(stderr, "%swarning: %s\n", prefix.c_str(), castlingNote(n));
+std::string describeOutsideRules(const Position &pos) {
   char problems[256];
   describeIllegalPosition(pos, problems, sizeof problems);
-  if (problems[0])
-    std::fprintf(stderr, "%swarning: position outside the rules of chess: %s\n", prefix.c_str(), problems);
+  std::string outside = problems;
+  if (std::string ep = describeImpossibleEnPassant(pos); !ep.empty()) outside += (outside.empty() ? "" : "; ") + ep;
+  return outside;
+}
+
+std::vector<std::string> positionNotes(const Position &pos, const char *fen) {
+  std::vector<std::string> notes = describeUnusualFen(fen);
+  for (int n = 0; n < castlingNoteTotal(); n++) notes.push_back(castlingNote(n));
+  if (std::string outside = describeOutsideRules(pos); !outside.empty())
+    notes.push_back("position outside the rules of chess: " + outside);
+  return notes;
+}
+
+const char *loadPosition(Position &pos, const char *fen, const std::string &prefix) {
+  if (const char *error = parseFen(pos, fen)) return error;
+  for (const std::string &note : positionNotes(pos, fen))
+    std::fprintf(stderr, "%swarning: %s\n", prefix.c_str(), note.c_str());
   return nullptr;
 }
 

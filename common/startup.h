@@ -22,15 +22,31 @@ bool readDepth(const char *text, long long *value);
 // king; ..."), written into out; empty when there are none.
 void describeIllegalPosition(const Position &pos, char *out, int size);
 
+// The en-passant square of a position no game reaches, or "": with the pawn
+// of the double step back on its start square the side to move is in check,
+// so the double step was played while the other side's king was attacked.
+// Programs disagree on the counts of such positions. Not among the problems
+// above, which some tools refuse: the counts here follow the rules all the same.
+std::string describeImpossibleEnPassant(const Position &pos);
+
+// Both kinds of problem (describeIllegalPosition's first), "; " between them;
+// empty when there are none.
+std::string describeOutsideRules(const Position &pos);
+
 // What the lenient reading of a FEN text accepts although the text is almost
-// surely not what was meant: a side field other than w or b, castling letters
-// other than KQkq and file letters. Empty when there is nothing to say.
+// surely not what was meant: board characters that are not pieces, digits or
+// /, a side field other than w or b, castling letters other than KQkq and file
+// letters. Empty when there is nothing to say.
 std::vector<std::string> describeUnusualFen(const char *fen);
 
-// Reads the FEN into the position and, when the text is unusual (above) or
-// the position is outside the rules of chess, says so on standard error, a
-// line each: prefix, "warning: " and the note, or "warning: position outside
-// the rules of chess: " and the problems. Returns the reader's error, or
+// The warnings about pos, just read from the FEN text fen (parseFen's
+// castling notes are those of its last reading): the unusual text, the
+// castling rights dropped, and "position outside the rules of chess: " with
+// the problems and the impossible en-passant square, in that order.
+std::vector<std::string> positionNotes(const Position &pos, const char *fen);
+
+// Reads the FEN into the position and says each of its notes (above) on
+// standard error, a line each: prefix, "warning: " and the note. Returns the reader's error, or
 // nullptr when the FEN was read.
 const char *loadPosition(Position &pos, const char *fen, const std::string &prefix);
 

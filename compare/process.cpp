@@ -189,6 +189,11 @@ Child::Read Child::readLine(std::string &line, uint64_t deadline) {
   }
 }
 
+void Child::closeInput() {
+  if (in >= 0) close(in);
+  in = -1;
+}
+
 std::string Child::stop(bool now) {
   if (pid < 0) return endText;
   if (in >= 0) close(in);

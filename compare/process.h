@@ -29,6 +29,8 @@ class Child {
   bool start(const std::vector<std::string> &words, bool input, std::string &why);
   // Writes the line and a line end; false when the engine is gone.
   bool send(const std::string &line);
+  // Closes its standard input, so that it reads the end of it.
+  void closeInput();
   enum Read { LINE, END, TIMEOUT, TOO_LONG };
   // The next line, its line end (and a \r before it) removed; END at the end
   // of its output, TIMEOUT when none came before deadline (tickCount()

@@ -6,6 +6,7 @@
 #include "common/json.h"
 #include "common/output.h"
 #include "common/printers.h"
+#include "common/startup.h"
 #include "position/fen.h"
 #include "position/position.h"
 
@@ -47,6 +48,12 @@ std::string strayNote(const StrayLines &stray) {
   return note + "\n";
 }
 
+// Engines need not agree on a position no game reaches, so a difference
+// there may be no fault.
+std::string outsideNote(const std::string &problems) {
+  return "this position is outside the rules of chess, and engines may disagree on its counts: " + problems;
+}
+
 // Which command is the engine under test and which the reference.
 void printSides(const CompareOptions &o) {
   std::printf("  engine     (%s) %s\n", o.perftree ? "perftree" : "uci", o.commandText.c_str());
@@ -82,6 +89,8 @@ void printText(const Position &pos, const CompareOptions &o, const Finding &f) {
                                   : "moves of the engine that perft does not list",
                    f.extra);
   printDifferences(o, "moves whose counts differ", f.differing);
+  if (std::string outside = describeOutsideRules(pos); !outside.empty())
+    std::printf("\nnote: %s\n", outsideNote(outside).c_str());
   if (!f.note.empty()) std::printf("\n%s\n", f.note.c_str());
   std::printf("\n%d question%s to %s\n", f.queries, f.queries == 1 ? "" : "s",
               o.hasReference ? "each engine" : "the engine");
@@ -100,7 +109,7 @@ void writeDifferences(const CompareOptions &o, JsonWriter &json, const char *nam
   json.endArray();
 }
 
-void printJson(const CompareOptions &o, const Finding &f) {
+void printJson(const Position &pos, const CompareOptions &o, const Finding &f) {
   static const char *const RESULTS[] = {"equal", "different", "engine failure"};
   JsonWriter json;
   json.beginObject();
@@ -138,6 +147,8 @@ void printJson(const CompareOptions &o, const Finding &f) {
     writeDifferences(o, json, "extra", f.extra);
     writeDifferences(o, json, "differing", f.differing);
     if (!f.note.empty()) json.newline(2).key("note").value(f.note);
+    if (std::string outside = describeOutsideRules(pos); !outside.empty())
+      json.newline(2).key("outside_rules").value(outsideNote(outside));
   }
   json.newline(0).endObject();
   std::printf("%s\n", json.text().c_str());
@@ -156,7 +167,7 @@ int report(const CompareOptions &o, const Finding &f) {
   }
   Position pos;
   if (f.result == Finding::DIFFERENT) parseFen(pos, f.fen.c_str());
-  if (o.json) printJson(o, f);
+  if (o.json) printJson(pos, o, f);
   else if (f.result != Finding::ENGINE_FAILED) {
     printText(pos, o, f);
     std::printf("%s", strayNote(f.stray).c_str());

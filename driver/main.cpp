@@ -2,9 +2,11 @@
 // the count for each depth up to depth, or for a negative depth the count below
 // each root move, then a summary.
 // perft --uci: the UCI front end.
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 #include <string>
+#include <vector>
 
 #include "common/output.h"
 #include "common/printers.h"
@@ -14,25 +16,15 @@
 #include "driver/options.h"
 #include "driver/usage.h"
 #include "job/job.h"
+#include "perft/jobs.h"
 #include "position/fen.h"
 #include "driver/statsmode.h"
 #include "uci/frontend.h"
 
+
 namespace {
 
-// An unquoted FEN arrives as several arguments, and only the first is read:
-// the board alone, white to move, no castling.
-void warnIgnoredArguments(int argc, char **argv, int firstIgnored) {
-  if (argc <= firstIgnored) return;
-  std::string ignored;
-  for (int i = firstIgnored; i < argc && ignored.size() < 80; i++) ignored += std::string(" \"") + argv[i] + "\"";
-  std::fprintf(stderr, "perft: warning: arguments after the FEN are ignored:%s; quote the FEN to give it as one argument\n",
-               ignored.c_str());
-}
-
-}  // namespace
-
-int main(int argc, char **argv) {
+int run(int argc, char **argv) {
   takeChess960Option(argc, argv);
   if (argc > 1)
     if (int status = answerHelpOrVersion(argv[1], "perft", USAGE, VERSION); status >= 0) return status;
@@ -43,8 +35,14 @@ int main(int argc, char **argv) {
   const char *fen = START_FEN;
   bool divide = false;
   DriverOptions options;
+  std::vector<char *> given(argv + 1, argv + argc);
   if (int status = takeDriverOptions(argc, argv, options); status >= 0) return status;
-  if (options.uci) return runUciFrontEnd();
+  if (options.uci) {
+    // The front end takes its settings from setoption alone.
+    given.erase(std::find_if(given.begin(), given.end(), [](const char *a) { return !std::strcmp(a, "--uci"); }));
+    warnIgnoredArguments(given, "with --uci", "the front end takes its settings from setoption");
+    return runUciFrontEnd();
+  }
 
   if (argc > 1)
     if (int status = readDepthArgument(argv[1], depth); status >= 0) return status;
@@ -54,7 +52,7 @@ int main(int argc, char **argv) {
     divide = true;
   }
 
-  warnIgnoredArguments(argc, argv, 3);
+  if (argc > 3) warnIgnoredArguments({argv + 3, argv + argc}, "after the FEN", QUOTE_THE_FEN);
   buildTables();
   Position pos;
   if (!loadPositionOrSay(pos, fen, "", "")) return 1;
@@ -75,4 +73,15 @@ int main(int argc, char **argv) {
   if (!ok) return finishOutput("perft", 1);
   printSummary(total, start);
   return finishOutput("perft", 0);
+}
+
+}  // namespace
+
+int main(int argc, char **argv) {
+  try {
+    return run(argc, argv);
+  } catch (const ThreadsUnavailable &e) {
+    std::fprintf(stderr, "perft: %s\n", e.what());
+    return finishOutput("perft", 1);
+  }
 }

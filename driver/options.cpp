@@ -59,12 +59,30 @@ int takeDriverOptions(int &argc, char **argv, DriverOptions &o) {
 
 int readDepthArgument(const char *text, int &depth) {
   long long value;
-  if (!readDepth(text, &value)) return -1;
+  // The reading stays lenient, as "%d" reads; what it skips or assumes is said.
+  if (!readDepth(text, &value)) {
+    std::fprintf(stderr, "perft: warning: the depth argument \"%.40s\" does not begin with a number: depth %d is counted\n",
+                 text, depth);
+    return -1;
+  }
   if (value < -MAX_DEPTH || value > MAX_DEPTH) {
     std::fprintf(stderr, "perft: depth %.40s is out of range: it must lie between %d and %d\n", text, -MAX_DEPTH,
                  MAX_DEPTH);
     return 1;
   }
+  const char *rest = text + std::strspn(text, " \t\n\v\f\r");
+  rest += std::strspn(rest, "+-");
+  rest += std::strspn(rest, "0123456789");
+  if (rest[std::strspn(rest, " \t\n\v\f\r")])
+    std::fprintf(stderr, "perft: warning: the depth argument \"%.40s\" is read as %lld: \"%.40s\" after it is ignored\n", text,
+                 value, rest);
   depth = (int)value;
   return -1;
+}
+
+void warnIgnoredArguments(const std::vector<char *> &ignored, const char *where, const char *advice) {
+  if (ignored.empty()) return;
+  std::string named;
+  for (size_t i = 0; i < ignored.size() && named.size() < 80; i++) named += std::string(" \"") + ignored[i] + "\"";
+  std::fprintf(stderr, "perft: warning: arguments %s are ignored:%s; %s\n", where, named.c_str(), advice);
 }

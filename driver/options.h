@@ -5,6 +5,7 @@
 
 #include <functional>
 #include <string>
+#include <vector>
 
 #include "common/countoptions.h"
 
@@ -34,6 +35,15 @@ int readDriverOptions(int argc, char **argv, int first, OptionMode mode, DriverO
 int takeDriverOptions(int &argc, char **argv, DriverOptions &o);
 
 // The depth argument into depth, which stays as it is when text does not
-// begin with an integer. Returns -1, or 1 after the message when the depth
-// lies outside -MAX_DEPTH to MAX_DEPTH.
+// begin with an integer; that, and text after the integer, is warned of on
+// standard error. Returns -1, or 1 after the message when the depth lies
+// outside -MAX_DEPTH to MAX_DEPTH.
 int readDepthArgument(const char *text, int &depth);
+
+// An unquoted FEN arrives as several arguments, of which only the first is
+// read: the board alone, white to move, no castling.
+inline constexpr const char *QUOTE_THE_FEN = "quote the FEN to give it as one argument";
+
+// Says on standard error that the arguments (none: nothing said) are ignored,
+// where ("after the FEN"), and the advice.
+void warnIgnoredArguments(const std::vector<char *> &ignored, const char *where, const char *advice);

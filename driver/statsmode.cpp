@@ -80,13 +80,16 @@ int runStats(int argc, char **argv) {
   const char *fen = START_FEN;
   int positional = 0;
   DriverOptions options;
+  std::vector<char *> ignored;
   auto readPositional = [&](char *arg) {
     if (positional++ == 0) return readDepthArgument(arg, depth);
     if (positional == 2) fen = arg;
+    else ignored.push_back(arg);
     return -1;
   };
   if (int status = readDriverOptions(argc, argv, 0, OptionMode::STATS, options, readPositional); status >= 0)
     return status;
+  warnIgnoredArguments(ignored, "after the FEN", QUOTE_THE_FEN);
   bool json = options.json;
   bool divide = depth < 0;
   if (divide) depth = -depth;

@@ -6,6 +6,8 @@
 #include <chrono>
 #include <condition_variable>
 #include <mutex>
+#include <string>
+#include <system_error>
 #include <thread>
 #include <unordered_map>
 
@@ -94,7 +96,13 @@ class WorkerPool {
   // for all of them to return from it.
   void start(int count, const std::function<void()> &work) {
     std::lock_guard<std::mutex> guard(lock);
-    while ((int)threads.size() < count) threads.emplace_back([this, n = (int)threads.size()] { serve(n); });
+    // Those started stay in the pool, idle until a round they can serve.
+    while ((int)threads.size() < count) try {
+        threads.emplace_back([this, n = (int)threads.size()] { serve(n); });
+      } catch (const std::system_error &e) {
+        throw ThreadsUnavailable("cannot start " + std::to_string(count) + " counting threads (" +
+                                 std::to_string(threads.size()) + " could be started): " + e.what());
+      }
     task = &work;
     wanted = count;
     running = count;

@@ -6,9 +6,16 @@
 
 #include <cstdint>
 #include <functional>
+#include <stdexcept>
 #include <vector>
 
 #include "perft/state.h"
+
+// Thrown by runJobs when the threads it needs cannot be started; the count
+// has not begun, and a later one may try again.
+struct ThreadsUnavailable : std::runtime_error {
+  using std::runtime_error::runtime_error;
+};
 
 struct ParallelProgress {
   uint64_t jobsDone, jobs;
@@ -43,6 +50,7 @@ using JobsPlanned = std::function<void(const std::vector<Job> &jobs)>;
 // done for each group in order with the sum of its jobs' leaves. planned, when
 // set, sees the list of jobs before the threads start; progress, when set, is
 // called about four times a second from the calling thread. Returns false when
-// done stopped the count.
+// done stopped the count. Throws ThreadsUnavailable when the threads cannot
+// be started.
 bool runJobs(const Position &pos, int side, int depth, bool divide, int threads, const JobCount &count,
              const GroupDone &done, const ProgressShown &progress = nullptr, const JobsPlanned &planned = nullptr);

@@ -6,7 +6,9 @@
 #include <sys/mman.h>
 #include <unistd.h>
 
+#include <cstdio>
 #include <new>
+#include <system_error>
 #include <thread>
 #include <vector>
 
@@ -52,12 +54,24 @@ void freeSharedTable() {
   sharedTable = SharedTable{};
 }
 
+uint64_t memoryAvailable() {
+  uint64_t physical = (uint64_t)sysconf(_SC_PHYS_PAGES) * (uint64_t)sysconf(_SC_PAGESIZE);
+  FILE *info = std::fopen("/proc/meminfo", "r");
+  if (!info) return physical;
+  char line[256];
+  unsigned long long kib = 0;
+  bool found = false;
+  while (!found && std::fgets(line, sizeof line, info)) found = std::sscanf(line, "MemAvailable: %llu kB", &kib) == 1;
+  std::fclose(info);
+  return found && kib * 1024 < physical ? kib * 1024 : physical;
+}
+
 bool allocateSharedTable(uint64_t bytes, int threads) {
   freeSharedTable();
-  // More than the machine's memory would only end in the kernel killing the
-  // process while the table is cleared.
-  uint64_t physical = (uint64_t)sysconf(_SC_PHYS_PAGES) * (uint64_t)sysconf(_SC_PAGESIZE);
-  if (bytes < BUCKET_BYTES || bytes > MAX_TABLE_BYTES || (bytes & (bytes - 1)) || bytes > physical) return false;
+  // More than the memory available would only end in the kernel killing the
+  // process while the table is cleared, or in the system swapping.
+  if (bytes < BUCKET_BYTES || bytes > MAX_TABLE_BYTES || (bytes & (bytes - 1)) || bytes > memoryAvailable())
+    return false;
   uint64_t length = bytes + HUGE_PAGE;
   void *p = mmap(nullptr, length, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
   if (p == MAP_FAILED) return false;
@@ -82,8 +96,14 @@ void clearSharedTable(int threads) {
     uint64_t begin = count * t / threads, end = count * (t + 1) / threads;
     for (uint64_t i = begin; i < end; i++) new (&words[i]) std::atomic<uint64_t>(0);
   };
+  // The slices of threads that cannot be started are cleared here.
   std::vector<std::thread> workers;
-  for (int t = 1; t < threads; t++) workers.emplace_back(clear, t);
+  int t = 1;
+  try {
+    for (; t < threads; t++) workers.emplace_back(clear, t);
+  } catch (const std::system_error &) {
+  }
+  for (int rest = t; rest < threads; rest++) clear(rest);
   clear(0);
   for (std::thread &w : workers) w.join();
 }

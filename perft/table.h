@@ -46,6 +46,10 @@ struct SharedTable {
 
 extern SharedTable sharedTable;
 
+// The memory a new mapping may have now: MemAvailable of /proc/meminfo, or
+// the machine's memory when that cannot be read.
+uint64_t memoryAvailable();
+
 // Replaces the table by one of `bytes` (a power of two, at least one bucket),
 // cleared by `threads` threads. False, with no table, when the memory cannot be
 // had.

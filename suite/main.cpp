@@ -33,7 +33,7 @@ int main(int argc, char **argv) {
   // A table that cannot be had is refused before anything is counted; each
   // worker then makes its own.
   if (opt.count.shared()) {
-    if (!prepareSharedTable(opt.count, "perft-suite")) return 2;
+    if (!prepareSharedTable(opt.count, "perft-suite", opt.jobs)) return 2;
     freeSharedTable();
     countWithThreads(opt.count);
   }

@@ -69,7 +69,13 @@ void countEntry(const Entry &e) {
   for (int d : e.depths) {
     if (threaded && !sharedTable.words) break;
     ThreadedCount threads{counting.threads, nullptr};
-    CountResult counted = countDepth(pos, pos.sideToMove, d, threaded ? &threads : nullptr);
+    CountResult counted;
+    try {
+      counted = countDepth(pos, pos.sideToMove, d, threaded ? &threads : nullptr);
+    } catch (const ThreadsUnavailable &unavailable) {
+      std::printf("X %s\n", unavailable.what());
+      break;
+    }
     std::printf("C %d %llu %llu %d\n", d, (unsigned long long)e.expected[d], (unsigned long long)counted.leaves,
                 counted.overflowed ? 1 : 0);
     if ((counted.overflowed || counted.leaves != e.expected[d]) && !firstBad) firstBad = d;

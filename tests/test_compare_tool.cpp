@@ -112,6 +112,23 @@ TEST(Compare, FindsEachFaultAtItsPositionAndMove) {
   }
 }
 
+// A fault found in a position no game reaches is noted as such, in both
+// reports: engines may disagree there.
+TEST(Compare, FaultInAPositionOutsideTheRulesIsNoted) {
+  const std::string fen = "8/8/8/1k6/3Pp3/8/8/4KQ2 b - d3 0 1";
+  const std::string engine = fake("--uci --fault missing --move b5a4 --at '" + fen + "'");
+  const std::string note = "this position is outside the rules of chess, and engines may disagree on its counts: the "
+                           "en-passant square d3 follows a double step d2-d4 of white";
+  ProgramRun text = compare({"--uci", engine, "2", fen}), json = compare({"--uci", engine, "2", fen, "--json"});
+  EXPECT_EQ(text.status, 1) << text.err;
+  EXPECT_NE(text.out.find("\nnote: " + note), std::string::npos) << text.out;
+  EXPECT_EQ(json.status, 1) << json.err;
+  EXPECT_TRUE(isJson(json.out)) << json.out;
+  EXPECT_NE(json.out.find("\"outside_rules\": \"" + note), std::string::npos) << json.out;
+  ProgramRun legal = compare({"--uci", fake(faultCases()[0].engine), "3"});
+  EXPECT_EQ(legal.out.find("outside the rules"), std::string::npos) << legal.out;
+}
+
 TEST(Compare, JsonReportHoldsThePathAndTheFault) {
   const FaultCase c = faultCases()[1];
   ProgramRun run = compare({c.protocol, fake(c.engine), std::to_string(c.depth), c.fen, "--json"});

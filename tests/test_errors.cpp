@@ -128,8 +128,10 @@ TEST(Limits, LenientReadingsGiveTheCountsOfTheWellFormedText) {
       {"3", "rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR w", start},              // no rights: no castling by ply 3
       {"3", "rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR B KQkq - 0 1", start,     // "B" is white
        "warning: the side field \"B\" is not w or b: read as white to move, with \"KQkq\" as the castling field\n"},
-      {"3", "rnbqkbnr/pppppppp/1111.1111/8/44/71/PPPPPPPP/RNBQKBNR w KQkq", start},  // split runs, "."
-      {"3", "rnbxqkbnr/pp0pppppp/8/8/8/8/PPPPPPPP/RN9BQKBNR w KQkq - 0 1", start},  // skipped characters
+      {"3", "rnbqkbnr/pppppppp/1111.1111/8/44/71/PPPPPPPP/RNBQKBNR w KQkq", start,  // split runs, "."
+       "warning: the board field holds characters that are not pieces, digits or /: \".\", which are skipped\n"},
+      {"3", "rnbxqkbnr/pp0pppppp/8/8/8/8/PPPPPPPP/RN9BQKBNR w KQkq - 0 1", start,  // skipped characters
+       "warning: the board field holds characters that are not pieces, digits or /: \"x09\", which are skipped\n"},
       {"3", "r3k2r/p1ppqpb1/bn2pnp1/3PN3/1p2P3/2N2Q1p/PPPBBPPP/R3K2R w qkQKKqq - 0 1", kiwipete},
       {"3", "r3k2r/p1ppqpb1/bn2pnp1/3PN3/1p2P3/2N2Q1p/PPPBBPPP/R3K2R wKQkq -", kiwipete},  // glued side
       {"4", "8/2p5/3p4/KP5r/1R3p1k/8/4P1P1", ending},                             // fewer than eight ranks
@@ -158,6 +160,16 @@ TEST(Limits, PositionsOutsideTheRulesAreCountedWithAWarning) {
       {"3pk3/8/8/8/8/8/8/4K3 b - - 0 1", "a pawn stands on the first or last rank"},
       {"4k3/4R3/8/8/8/8/8/K3K2p w - - 0 1",
        "white has 2 kings; the side not to move is in check; a pawn stands on the first or last rank"},
+      // The queen gave check before the double step as after it.
+      {"8/8/8/1k6/3Pp3/8/8/4KQ2 b - d3 0 1",
+       "the en-passant square d3 follows a double step d2-d4 of white, played while black's king was attacked "
+       "(black is in check with the pawn back on d2)"},
+      {"rnbqk1nr/bb3p1p/1q2r3/2pPp3/3P4/7P/1PP1NpPP/R1BQKBNR w KQkq c6 0 1",
+       "the en-passant square c6 follows a double step c7-c5 of black, played while white's king was attacked "
+       "(white is in check with the pawn back on c7)"},
+      {"4k3/8/8/8/2pP4/8/8/K3R2K b - d3 0 1",
+       "white has 2 kings; the en-passant square d3 follows a double step d2-d4 of white, played while black's king "
+       "was attacked (black is in check with the pawn back on d2)"},
   };
   for (const Case &c : cases) {
     for (const char *depth : {"2", "-2"}) {

@@ -12,6 +12,7 @@
 
 #include <chrono>
 #include <cstring>
+#include <fstream>
 #include <map>
 #include <sstream>
 #include <thread>
@@ -207,9 +208,22 @@ TEST(Robust, MistakenTextsAreCountedWithAWarning) {
       {{"2", KIWI_BOARD + " w KQkqz - 0 1"}, {"2", KIWI_BOARD + " w KQkq -"},
        "warning: the castling field \"KQkqz\" holds letters other than KQkq and the files A-H, a-h, which are "
        "dropped\n"},
+      {{"2", "r3k2r/p1ppqpb1/bn2pnp1/3PN3/1p2P3/2N2Q1p/PPPBBPPP/R3K2Z w Qkq -"},
+       {"2", "r3k2r/p1ppqpb1/bn2pnp1/3PN3/1p2P3/2N2Q1p/PPPBBPPP/R3K3 w Qkq -"},
+       "warning: the board field holds characters that are not pieces, digits or /: \"Z\", which are skipped\n"},
+      {{"abc", "8/8/8/8/8/8/8/K6k w - -"}, {"6", "8/8/8/8/8/8/8/K6k w - -"},
+       "perft: warning: the depth argument \"abc\" does not begin with a number: depth 6 is counted\n"},
+      {{"3x", "8/8/8/8/8/8/8/K6k w - -"}, {"3", "8/8/8/8/8/8/8/K6k w - -"},
+       "perft: warning: the depth argument \"3x\" is read as 3: \"x\" after it is ignored\n"},
       {{"-2", KIWI_BOARD, "w", "KQkq", "-"}, {"-2", KIWI_BOARD},
        "perft: warning: arguments after the FEN are ignored: \"w\" \"KQkq\" \"-\"; quote the FEN to give it as one "
        "argument\n"},
+      {{"--stats", "2", KIWI_BOARD, "w", "--threads", "2", "KQkq", "-"}, {"--stats", "2", KIWI_BOARD, "--threads", "2"},
+       "perft: warning: arguments after the FEN are ignored: \"w\" \"KQkq\" \"-\"; quote the FEN to give it as one "
+       "argument\n"},
+      {{"--uci", "5", "--threads", "2"}, {"--uci"},
+       "perft: warning: arguments with --uci are ignored: \"5\" \"--threads\" \"2\"; the front end takes its settings "
+       "from setoption\n"},
   };
   for (const Case &c : cases) {
     ProgramRun run = runProgram(PERFT_BINARY, c.args), same = runProgram(PERFT_BINARY, c.same);
@@ -270,6 +284,107 @@ std::vector<std::string> pageWords(const std::string &page) {
 }
 
 }  // namespace
+
+// A position whose en-passant square no game can give is counted as before
+// by every tool, each saying why it is outside the rules; a double step that
+// gives check itself (the bishop's line opened) is a legal one.
+TEST(Robust, ImpossibleEnPassantIsWarnedOfByEveryTool) {
+  const std::string fen = "8/8/8/1k6/3Pp3/8/8/4KQ2 b - d3 0 1";
+  const std::string warning =
+      "warning: position outside the rules of chess: the en-passant square d3 follows a double step d2-d4 of white, "
+      "played while black's king was attacked (black is in check with the pawn back on d2)\n";
+  TempFile file(fen + " ;D1 5\n");
+  struct Case {
+    const char *binary;
+    std::vector<std::string> args;
+    std::string prefix, out;  // of the warning; a line of the output
+  } cases[] = {
+      {PERFT_BINARY, {"1", fen}, "", "Nodes: 5 "},
+      {PERFT_BINARY, {"--stats", "1", fen}, "", ""},
+      {PERFT_BINARY, {"--job", "1/1", "1", "1", fen}, "perft --job: ", "1/1 1 5 depth 1"},
+      {SUITE_BINARY, {file.path}, "perft-suite: " + file.path + ":1: ", "1 positions, 1 counts checked, 0 mismatches"},
+      {SPLIT_BINARY, {"2", "1", fen}, "perft-split: ", "5/5\t1\t1\t8/8/2k5/8/3Pp3/8/8/4KQ2 w - - 0 1"},
+  };
+  for (const Case &c : cases) {
+    ProgramRun run = runProgram(c.binary, c.args);
+    EXPECT_EQ(run.status, 0) << c.args[0] << run.err;
+    EXPECT_TRUE(startsWith(run.err, c.prefix + warning)) << c.args[0] << ": " << run.err;
+    EXPECT_TRUE(contains(run.out, c.out)) << run.out;
+  }
+  EXPECT_EQ(runProgram(PERFT_BINARY, {"1", "8/8/8/6k1/3Pp3/8/8/2B1K3 b - d3 0 1"}).err, "");
+}
+
+// Threads that the memory limit does not let start are an error, said by
+// name, in every mode that counts on threads; the suite's parent goes on to
+// its report.
+TEST(Robust, ThreadsThatCannotStartAreAnError) {
+#ifdef PERFT_SANITIZED
+  GTEST_SKIP() << "the sanitizers need more address space than the limit leaves";
+#endif
+  TempFile file("rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR w KQkq - 0 1 ;D3 8902\n");
+  const std::string limit = "ulimit -v 1500000; ";
+  struct Case {
+    std::string command;
+    int status;
+    std::string said;  // in the output or on standard error
+  } cases[] = {
+      {"perft 4 --threads 1024 --hash 16", 1, "perft: cannot start 1024 counting threads ("},
+      {"perft -4 --threads 1024 --hash 16", 1, "perft: cannot start 1024 counting threads ("},
+      {"perft --stats 3 --threads 1024 --hash 16", 1, "perft: cannot start 1024 counting threads ("},
+      {"printf 'setoption name Threads value 1024\\nsetoption name Hash value 16\\ngo perft 4\\n"
+       "setoption name Threads value 1\\nisready\\n' | perft --uci",
+       0, "info string error: cannot start 1024 counting threads ("},
+      {"perft-suite " + file.path + " --threads 1024 --hash 16", 1, "cannot start 1024 counting threads ("},
+  };
+  for (const Case &c : cases) {
+    ProgramRun run = runShell(limit + c.command);
+    EXPECT_EQ(run.status, c.status) << c.command << "\n" << run.out << run.err;
+    EXPECT_TRUE(contains(run.out + run.err, c.said)) << c.command << "\n" << run.out << run.err;
+    EXPECT_FALSE(contains(run.err, "terminate")) << run.err;
+  }
+}
+
+// The memory available now, in MiB, as /proc/meminfo gives it.
+uint64_t availableMiB() {
+  std::ifstream info("/proc/meminfo");
+  unsigned long long kib = 0;
+  for (std::string line; std::getline(info, line);)
+    if (std::sscanf(line.c_str(), "MemAvailable: %llu kB", &kib) == 1) return kib >> 10;
+  return 0;
+}
+
+// A size rounded down is said; perft-suite's workers, each with its table,
+// are refused before anything is allocated when together they need more than
+// the memory available (the table alone fits twice).
+TEST(Robust, TableSizesAreCheckedAgainstTheMemoryAvailable) {
+  uint64_t available = availableMiB();
+  if (!available) GTEST_SKIP() << "no MemAvailable in /proc/meminfo";
+  uint64_t table = 1;
+  while (table * 4 <= available) table *= 2;  // a quarter to a half of it
+  TempFile file("rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR w KQkq - 0 1 ;D1 20\n");
+  struct Case {
+    const char *binary;
+    std::vector<std::string> args;
+    int status;
+    std::string said;
+  } cases[] = {
+      {PERFT_BINARY, {"1", "--hash", "3"}, 0, "perft: warning: --hash 3 is rounded down to 2 MiB, a power of two\n"},
+      {PERFT_BINARY, {"1", "--hash", "4"}, 0, ""},
+      {SUITE_BINARY, {file.path, "--jobs", "8", "--hash", std::to_string(table)}, 2,
+       "perft-suite: --hash " + std::to_string(table) + " with --threads 1 and --jobs 8: 8 workers, each with a table of " +
+           std::to_string(table) + " MiB and 1 thread's stack of "},
+  };
+  for (const Case &c : cases) {
+    ProgramRun run = runProgram(c.binary, c.args);
+    EXPECT_EQ(run.status, c.status) << c.args.back() << "\n" << run.err;
+    if (c.said.empty()) {
+      EXPECT_EQ(run.err, "");
+    } else {
+      EXPECT_TRUE(startsWith(run.err, c.said)) << run.err;
+    }
+    EXPECT_EQ(c.status != 0, contains(run.err, " MiB of memory available\n")) << run.err;
+  }
+}
 
 TEST(Robust, TheToolsFollowTheCommandLineConventions) {
   struct Case {

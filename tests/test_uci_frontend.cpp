@@ -238,7 +238,12 @@ TEST(UciFrontEnd, FenWarnings) {
   for (Case c : {Case{"rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR w KQkqz - 0 1",
                       "info string warning: the castling field \"KQkqz\" holds letters other than KQkq"},
                  Case{"rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR KQkq - 0 1",
-                      "info string warning: the side field \"KQkq\" is not w or b: read as white to move"}}) {
+                      "info string warning: the side field \"KQkq\" is not w or b: read as white to move"},
+                 Case{"rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNZ w Qkq - 0 1",
+                      "info string warning: the board field holds characters that are not pieces, digits or /: \"Z\""},
+                 Case{"8/8/8/1k6/3Pp3/8/8/4KQ2 b - d3 0 1",
+                      "info string warning: position outside the rules of chess: the en-passant square d3 follows a "
+                      "double step d2-d4 of white, played while black's king was attacked"}}) {
     std::string answer = gui.one(std::string("position fen ") + c.fen);
     EXPECT_TRUE(startsWith(answer, c.warning)) << c.fen << ": " << answer;
   }
@@ -263,6 +268,44 @@ TEST(UciFrontEnd, DiagramAndFen) {
                                        "",
                                        "readyok"};
   EXPECT_EQ(answer, expected);
+}
+
+// Commands are read while a count runs: isready is answered at once, stop
+// ends the count with a word and no total, and the tables it leaves count
+// right; quit and the end of the input end the count, with the same word, and
+// the program. The count asked for
+// (perft 10, 69 trillion paths) would take hours, so only a count that was
+// stopped gives the answers in time.
+TEST(UciFrontEnd, CommandsAreReadWhileCounting) {
+  const std::string stopped = "info string go perft 10 was stopped before its end; no count is given";
+  for (const char *threads : {"1", "2"}) {
+    Gui gui;
+    EXPECT_EQ(gui.one(std::string("setoption name Threads value ") + threads), "");
+    for (int round = 0; round < 2; round++) {
+      gui.engine.send("position startpos");
+      EXPECT_EQ(gui.ask("go perft 10\nisready", "readyok"), (std::vector<std::string>{"readyok"})) << threads;
+      EXPECT_EQ(gui.ask("stop", stopped), (std::vector<std::string>{stopped})) << threads;
+      EXPECT_EQ(gui.one("stop"), "") << "a stop without a count is ignored";
+      uint64_t total = 0;
+      gui.perft(5, &total);
+      EXPECT_EQ(total, 4865609u) << threads << " thread(s), round " << round;
+      gui.engine.send(std::string("position fen ") + KIWIPETE);
+      gui.perft(4, &total);
+      EXPECT_EQ(total, 4085603u) << threads << " thread(s), round " << round;
+    }
+    for (bool quit : {true, false}) {
+      Gui ending;
+      EXPECT_EQ(ending.one(std::string("setoption name Threads value ") + threads), "");
+      ending.engine.send("go perft 10");
+      if (quit) ending.engine.send("quit");
+      else ending.engine.closeInput();
+      std::string line;
+      EXPECT_EQ(ending.engine.readLine(line, tickCount() + 30000), Child::LINE);
+      EXPECT_EQ(line, stopped);
+      EXPECT_EQ(ending.engine.readLine(line, tickCount() + 30000), Child::END) << line;
+      EXPECT_EQ(ending.engine.stop(), "exited with status 0") << (quit ? "quit" : "end of input");
+    }
+  }
 }
 
 TEST(UciFrontEnd, ReadErrorIsAnError) {

@@ -5,7 +5,10 @@
 #include <algorithm>
 #include <cctype>
 #include <cstdio>
+#include <mutex>
 #include <string>
+#include <system_error>
+#include <thread>
 #include <vector>
 
 #include "common/countoptions.h"
@@ -17,6 +20,7 @@
 #include "common/ucimove.h"
 #include "perft/divide.h"
 #include "perft/perft.h"
+#include "perft/stop.h"
 #include "perft/table.h"
 #include "position/castling.h"
 #include "position/fen.h"
@@ -77,12 +81,7 @@ void position(const std::vector<std::string> &w) {
     restoreCastling(castlingBefore);
     return tell(std::string("error: invalid FEN: ") + error + "; the position is unchanged");
   }
-  for (const std::string &note : describeUnusualFen(fen.c_str())) tell("warning: " + note);
-  char problems[256];
-  describeIllegalPosition(pos, problems, sizeof problems);
-  if (problems[0]) tell(std::string("warning: position outside the rules of chess: ") + problems);
-  for (int n = 0; n < castlingNoteTotal(); n++) {
-    std::string note = castlingNote(n);
+  for (std::string note : positionNotes(pos, fen.c_str())) {
     if (size_t at = note.find("--chess960"); at != std::string::npos)
       note.replace(at, 10, "setoption name UCI_Chess960 value true");
     tell("warning: " + note);
@@ -104,8 +103,56 @@ bool makeTable() {
   return false;
 }
 
+// Everything written to standard output, by the reading thread and by the
+// count's, is written and flushed under this lock, so that answers never mix.
+std::mutex outputLock;
+
+// The count of the last "go perft", on a thread of its own so that commands
+// are read while it runs.
+std::thread counting;
+
+// Counts depth plies below the position on the counting thread and writes the
+// result, or that the count was stopped.
+void countAndTell(Position start, int depth, bool shared, int threads) {
+  uint64_t total = 0;
+  bool overflowed = false, stopped = false;
+  std::string lines;
+  ThreadedCount threaded{threads, nullptr};
+  std::string unavailable;
+  try {
+    divide(
+        start, start.sideToMove, depth,
+        [&](const RootCount &root) {
+          // A root count the stop cut short comes after the stop was asked:
+          // it and the counts after it are void.
+          if (countStopRequested.load()) return stopped = true, false;
+          overflowed = root.overflowed || __builtin_add_overflow(total, root.count, &total);
+          if (!overflowed) lines += uciText(root.move) + ": " + std::to_string(root.count) + "\n";
+          return !overflowed;
+        },
+        shared ? &threaded : nullptr);
+  } catch (const ThreadsUnavailable &e) {
+    unavailable = e.what();
+  }
+  std::lock_guard<std::mutex> guard(outputLock);
+  if (!unavailable.empty()) tell("error: " + unavailable);
+  else if (stopped) tell("go perft " + std::to_string(depth) + " was stopped before its end; no count is given");
+  else if (overflowed) tell(std::string("error: ") + COUNT_TOO_LARGE);
+  else std::printf("%s\nNodes searched: %llu\n\n", lines.c_str(), (unsigned long long)total);
+  flushOutput("perft");
+}
+
+// Waits for the running count, if any, to end; with stop, ends it first.
+void endCount(bool stop) {
+  if (!counting.joinable()) return;
+  if (stop) countStopRequested = true;
+  counting.join();
+  countStopRequested = false;
+}
+
 // "go perft N": stockfish's format, a line "move: count" per legal move, an
-// empty line, "Nodes searched: N" and an empty line.
+// empty line, "Nodes searched: N" and an empty line, written when the count
+// ends.
 void goPerft(const std::vector<std::string> &w) {
   int depth = 0;
   if (w.size() < 2 || w[1] != "perft") {
@@ -123,20 +170,11 @@ void goPerft(const std::vector<std::string> &w) {
   // A position outside the rules is counted on one thread, as perft does.
   bool shared = sharedCount() && !positionProblems(pos);
   if (shared && !sharedTable.words && !makeTable()) return;
-  uint64_t total = 0;
-  bool overflowed = false;
-  std::string lines;
-  ThreadedCount threaded{threadsOption, nullptr};
-  divide(
-      pos, pos.sideToMove, depth,
-      [&](const RootCount &root) {
-        overflowed = root.overflowed || __builtin_add_overflow(total, root.count, &total);
-        if (!overflowed) lines += uciText(root.move) + ": " + std::to_string(root.count) + "\n";
-        return !overflowed;
-      },
-      shared ? &threaded : nullptr);
-  if (overflowed) return tell(std::string("error: ") + COUNT_TOO_LARGE);
-  std::printf("%s\nNodes searched: %llu\n\n", lines.c_str(), (unsigned long long)total);
+  try {
+    counting = std::thread(countAndTell, pos, depth, shared, threadsOption);
+  } catch (const std::system_error &e) {
+    tell(std::string("error: no thread can be started for the count: ") + e.what());
+  }
 }
 
 void setOption(const std::vector<std::string> &w) {
@@ -243,10 +281,31 @@ int runUciFrontEnd() {
   bool read = forEachCommand(
       stdin,
       [](const std::string &line, bool tooLong) {
+        // While a count runs, isready, stop and quit are answered at once;
+        // any other command waits for the count's end, as it may change
+        // what the count reads.
+        if (counting.joinable() && !tooLong) {
+          std::vector<std::string> w = words(trim(line));
+          std::string command = w.empty() ? "" : w[0];
+          if (command == "stop" || command == "quit") {
+            endCount(true);
+            std::lock_guard<std::mutex> guard(outputLock);
+            return command == "stop" && flushOutput("perft");
+          }
+          if (command == "isready") {
+            std::lock_guard<std::mutex> guard(outputLock);
+            std::printf("readyok\n");
+            return flushOutput("perft");
+          }
+          if (!w.empty()) endCount(false);
+        }
+        std::lock_guard<std::mutex> guard(outputLock);
         if (tooLong) refuseLongLine(line);
         return (tooLong || answer(line)) && flushOutput("perft");
       },
       why);
+  // The end of the input, like quit, ends the count.
+  endCount(true);
   if (!read) {
     std::fprintf(stderr, "perft: cannot read standard input: %s\n", why.c_str());
     return finishOutput("perft", 1);
