@@ -4,7 +4,11 @@
 #include <signal.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdio>
+#include <string>
+#include <utility>
+#include <vector>
 
 #include "common/output.h"
 #include "common/startup.h"
@@ -106,22 +110,40 @@ bool runPerDepth(const Position &pos, int depth, uint64_t start, uint64_t &total
   return true;
 }
 
-bool runDivide(const Position &pos, int depth, uint64_t &total, bool uciText, int threads) {
+namespace {
+
+bool printDivideLine(const RootCount &root, DivideFormat format) {
+  if (format.uciText || format.perftree)
+    std::fputs(::uciText(root.move).c_str(), stdout);
+  else
+    printMove(root.move);
+  std::printf(format.perftree ? " %llu\n" : ": %llu\n", (unsigned long long)root.count);
+  return flushOutput("perft");
+}
+
+}  // namespace
+
+bool runDivide(const Position &pos, int depth, uint64_t &total, DivideFormat format, int threads) {
   ProgressLine progress;
   ThreadedCount threaded = progress.count(threads);
-  return divide(
+  std::vector<std::pair<std::string, RootCount>> held;
+  bool ok = divide(
       pos, pos.sideToMove, depth,
       [&](const RootCount &root) {
         progress.clear();
         if (root.overflowed) return addToTotal(total, 0, true);
-        if (uciText)
-          std::fputs(::uciText(root.move).c_str(), stdout);
-        else
-          printMove(root.move);
-        std::printf(": %llu\n", (unsigned long long)root.count);
-        return flushOutput("perft") && addToTotal(total, root.count, false);
+        if (format.sorted) {
+          held.emplace_back(::uciText(root.move), root);
+          return addToTotal(total, root.count, false);
+        }
+        return printDivideLine(root, format) && addToTotal(total, root.count, false);
       },
       threads ? &threaded : nullptr);
+  if (!ok) return false;
+  std::sort(held.begin(), held.end(), [](const auto &a, const auto &b) { return a.first < b.first; });
+  for (const auto &h : held)
+    if (!printDivideLine(h.second, format)) return false;
+  return true;
 }
 
 void printSummary(uint64_t total, uint64_t start) {

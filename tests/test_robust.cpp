@@ -275,7 +275,7 @@ TEST(Robust, TheToolsFollowTheCommandLineConventions) {
   struct Case {
     std::string binary, name, usage;
   } cases[] = {
-      {PERFT_BINARY, "perft", "usage: perft [DEPTH] [FEN] [--uci-moves] [--moves \"m1 m2 ...\"]\n"},
+      {PERFT_BINARY, "perft", "usage: perft [DEPTH] [FEN] [--uci-moves] [--sort] [--moves \"m1 m2 ...\"]\n"},
       {SUITE_BINARY, "perft-suite", "usage: perft-suite FILE"},
       {SPLIT_BINARY, "perft-split", "usage: perft-split DEPTH SPLIT FEN\n"},
   };
