@@ -8,6 +8,7 @@
 #pragma once
 
 #include <cstdint>
+#include <string>
 
 #include "position/position.h"
 
@@ -40,3 +41,8 @@ bool refuseOverflow();
 
 // The closing line: total, milliseconds + 1 and knps.
 void printSummary(uint64_t total, uint64_t start);
+
+// The progress line's numbers: "950", "12.3 k", "7.10 G" (three digits and a
+// unit of 1000), and seconds as "4.2 s", "42 s", "3 min 20 s", "2 h 5 min".
+std::string readable(double x);
+std::string readableSeconds(double seconds);
