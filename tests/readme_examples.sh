@@ -4,7 +4,8 @@
 # the lines shown under it, the timings masked on both sides. Commands run in
 # a folder where tests/ is the source's and build/release/ the build folder,
 # with the built programs and /usr/games first on PATH; a command that names
-# a program not installed here (stockfish) is skipped, and said so.
+# a program not installed here (stockfish, GNU parallel) is skipped, and
+# said so.
 # usage: readme_examples.sh README SOURCE_DIR BUILD_DIR
 set -uo pipefail
 readme=$1 source=$2 build=$3
@@ -37,8 +38,9 @@ failures=0 ran=0 skipped=0
 for cmd in "$work"/cmd.*; do
   n=${cmd##*.}
   text=$(cat "$cmd")
-  if grep -q /usr/games/stockfish "$cmd" && [ ! -x /usr/games/stockfish ]; then
-    echo "skipped (no stockfish): $text"
+  if { grep -q /usr/games/stockfish "$cmd" && [ ! -x /usr/games/stockfish ]; } ||
+    { grep -qE '(^|[|]) *parallel ' "$cmd" && ! command -v parallel >/dev/null; }; then
+    echo "skipped (stockfish or GNU parallel is not installed): $text"
     skipped=$((skipped + 1))
     continue
   fi
