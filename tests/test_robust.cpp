@@ -377,6 +377,10 @@ TEST(Robust, ProgressLineIsClearedWhenAStopSignalEndsTheCount) {
     waitpid(pid, &status, 0);
     EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == sig) << status;
     EXPECT_TRUE(contains(err, " jobs, ")) << err;
+    // The depth, the jobs, the leaves and the rate in units of 1000, the time left.
+    EXPECT_TRUE(std::regex_search(err, std::regex("\rdepth [0-9]+: [0-9]+ of [0-9]+ jobs, [0-9.]+( [kMGTPE])? leaves, "
+                                                  "[0-9.]+( [kMGTPE])? nodes/s, about [0-9.]+ (s|min [0-9]+ s|h [0-9]+ min) left\033\\[K")))
+        << err;
     EXPECT_TRUE(err.size() >= 4 && err.substr(err.size() - 4) == "\r\033[K") << err;
   }
 }
