@@ -36,8 +36,8 @@ int finishOutput(const char *tool, int status) {
 int answerHelpOrVersion(const char *arg, const char *tool, const char *usage, const char *version) {
   bool help = !std::strcmp(arg, "--help") || !std::strcmp(arg, "-h");
   if (!help && std::strcmp(arg, "--version")) return -1;
-  // A text longer than the buffer is partly written here, and a failure then
-  // leaves its reason only in errno.
+  // A text longer than the stream's buffer is written out during fputs: its
+  // errno is the reason to name, gone by the time of the final flush.
   errno = 0;
   if (std::fputs(help ? usage : version, stdout) == EOF) return failed(tool, errno), 1;
   return finishOutput(tool, 0);

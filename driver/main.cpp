@@ -2,8 +2,10 @@
 // the count for each depth up to depth, or for a negative depth the count below
 // each root move, then a summary.
 // perft --uci: the UCI front end.
+// perft --perftree DEPTH FEN [MOVES]: one answer of the perftree protocol.
 #include <algorithm>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -24,6 +26,42 @@
 
 namespace {
 
+// perft --perftree DEPTH FEN [MOVES]: the perftree tool's script protocol,
+// so that perft can stand as the reference engine of a perftree user. Only
+// the answer goes to standard output: "move count" lines in UCI text, an empty
+// line, the total. The depth is a plain integer, as the tool writes it.
+int runPerftree(int argc, char **argv, const DriverOptions &options) {
+  if (argc < 3 || argc > 4) {
+    std::fprintf(stderr, "perft: --perftree takes DEPTH FEN [MOVES] (the perftree tool's script arguments)\n");
+    return 1;
+  }
+  char *end = nullptr;
+  long depth = std::strtol(argv[1], &end, 10);
+  if (end == argv[1] || *end || depth < 0 || depth > MAX_DEPTH) {
+    std::fprintf(stderr, "perft: --perftree depth %.40s is not an integer from 0 to %d\n", argv[1], MAX_DEPTH);
+    return 1;
+  }
+  buildTables();
+  Position pos;
+  if (!loadPositionOrSay(pos, argv[2], "", "")) return 1;
+  std::string moves = options.playMoves ? options.moves : "";
+  if (argc == 4) moves += std::string(" ") + argv[3];
+  if (std::string why = playUciMoves(pos, moves); !why.empty()) {
+    std::fprintf(stderr, "perft: %s\n", why.c_str());
+    return 1;
+  }
+  int threads = countingThreads(pos, options.count);
+  if (threads && !prepareSharedTable(options.count, "perft")) return 1;
+  // Depth 0 is the position itself: no moves, one leaf.
+  uint64_t total = depth ? 0 : 1;
+  DivideFormat format;
+  format.perftree = true;
+  format.sorted = options.sort;
+  if (depth && !runDivide(pos, (int)depth, total, format, threads)) return finishOutput("perft", 1);
+  std::printf("\n%llu\n", (unsigned long long)total);
+  return finishOutput("perft", 0);
+}
+
 int run(int argc, char **argv) {
   takeChess960Option(argc, argv);
   if (argc > 1)
@@ -43,6 +81,7 @@ int run(int argc, char **argv) {
     warnIgnoredArguments(given, "with --uci", "the front end takes its settings from setoption");
     return runUciFrontEnd();
   }
+  if (options.perftree) return runPerftree(argc, argv, options);
 
   if (argc > 1)
     if (int status = readDepthArgument(argv[1], depth); status >= 0) return status;
@@ -50,6 +89,10 @@ int run(int argc, char **argv) {
   if (depth < 0) {
     depth = -depth;
     divide = true;
+  }
+  if (options.sort && !divide) {
+    std::fprintf(stderr, "perft: --sort orders the divide lines: give a negative DEPTH, or --perftree\n");
+    return 1;
   }
 
   if (argc > 3) warnIgnoredArguments({argv + 3, argv + argc}, "after the FEN", QUOTE_THE_FEN);
@@ -68,7 +111,10 @@ int run(int argc, char **argv) {
   printBoard(pos);
   uint64_t start = tickCount();
   uint64_t total = 0;
-  bool ok = divide ? runDivide(pos, depth, total, options.uciMoves, threads)
+  DivideFormat format;
+  format.uciText = options.uciMoves;
+  format.sorted = options.sort;
+  bool ok = divide ? runDivide(pos, depth, total, format, threads)
                    : runPerDepth(pos, depth, start, total, threads);
   if (!ok) return finishOutput("perft", 1);
   printSummary(total, start);

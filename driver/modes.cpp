@@ -4,7 +4,11 @@
 #include <signal.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdio>
+#include <string>
+#include <utility>
+#include <vector>
 
 #include "common/output.h"
 #include "common/startup.h"
@@ -25,6 +29,33 @@ bool refuseOverflow() {
 bool addToTotal(uint64_t &total, uint64_t count, bool overflowed) {
   if (overflowed || __builtin_add_overflow(total, count, &total)) return refuseOverflow();
   return true;
+}
+
+// A number for a reader: "950", "12.3 k", "7.10 G".
+std::string readable(double x) {
+  static const char *units[] = {"", " k", " M", " G", " T", " P", " E"};
+  int unit = 0;
+  while (x >= 999.5 && unit < 6) x /= 1000, unit++;
+  char text[32];
+  std::snprintf(text, sizeof text, unit == 0 ? "%.0f%s" : x < 9.995 ? "%.2f%s" : x < 99.95 ? "%.1f%s" : "%.0f%s", x,
+                units[unit]);
+  return text;
+}
+
+// Seconds for a reader: "4.2 s", "42 s", "3 min 20 s", "2 h 5 min".
+std::string readableSeconds(double seconds) {
+  char text[48];
+  uint64_t s = (uint64_t)(seconds + 0.5);
+  if (seconds < 9.95)
+    std::snprintf(text, sizeof text, "%.1f s", seconds);
+  else if (s < 100)
+    std::snprintf(text, sizeof text, "%llu s", (unsigned long long)s);
+  else if (s < 6000)
+    std::snprintf(text, sizeof text, "%llu min %llu s", (unsigned long long)(s / 60), (unsigned long long)(s % 60));
+  else
+    std::snprintf(text, sizeof text, "%llu h %llu min", (unsigned long long)(s / 3600),
+                  (unsigned long long)(s % 3600 / 60));
+  return text;
 }
 
 namespace {
@@ -54,12 +85,20 @@ void clearProgressOnStopSignals() {
 }
 
 // What a long threaded count has done so far, on one line of a terminal's
-// standard error: the jobs finished, their leaves per second, and the time left
-// if the remaining jobs take as long on average.
+// standard error: the depth, the jobs finished, their leaves, the rate and the
+// time left. The jobs come in the generator's order, whose first subtrees are
+// not the size of the average one, so jobs done over jobs misjudges the time
+// left early in a count; when the leaves of the count can be foreseen (the
+// per-depth mode, from the depths before), the time left is the leaves still
+// to count at the rate so far.
 struct ProgressLine {
   uint64_t start = tickCount();
   bool shown = false;
   bool terminal = isatty(2);
+  int depth = 0;
+  bool divide = false;
+  double expectedLeaves = 0;  // 0 when not foreseen
+  std::vector<std::pair<uint64_t, uint64_t>> samples;  // milliseconds, leaves done
 
   void show(const ParallelProgress &p) {
     uint64_t ms = tickCount() - start;
@@ -68,10 +107,26 @@ struct ProgressLine {
     // Set before the line is written, so that a signal that comes as it shows
     // finds it set.
     progressShown = 1;
-    unsigned long long left = p.jobsDone ? (ms * (p.jobs - p.jobsDone) / p.jobsDone + 500) / 1000 : 0;
-    std::fprintf(stderr, "\r%llu of %llu jobs, %llu leaves, %llu knps, about %llu s left\033[K",
-                 (unsigned long long)p.jobsDone, (unsigned long long)p.jobs, (unsigned long long)p.leavesDone,
-                 (unsigned long long)(p.leavesDone / (ms + 1)), left);
+    double rate = p.leavesDone * 1000.0 / (double)ms, left = 0;
+    // The rate of the last quarter of the count so far, at least a second: the
+    // later jobs meet the earlier ones' subtrees in the table and go faster.
+    samples.push_back({ms, p.leavesDone});
+    size_t first = 0;
+    while (first + 1 < samples.size() && ms - samples[first + 1].first >= std::max<uint64_t>(1000, ms / 4)) first++;
+    samples.erase(samples.begin(), samples.begin() + first);
+    double recent = rate;
+    if (ms > samples[0].first) recent = (double)(p.leavesDone - samples[0].second) * 1000.0 / (double)(ms - samples[0].first);
+    // Measured on the start position at depth 8 and Kiwipete at depth 7, the
+    // rate grows as 1 / (the share of the leaves left): the time left is then
+    // half the leaves left at the present rate.
+    if (expectedLeaves > p.leavesDone && recent > 0)
+      left = (expectedLeaves - (double)p.leavesDone) / recent / 2;
+    else if (p.jobsDone)
+      left = ms / 1000.0 * (double)(p.jobs - p.jobsDone) / (double)p.jobsDone;
+    std::fprintf(stderr, "\r%s %d: %llu of %llu jobs, %s leaves, %s nodes/s, about %s left\033[K",
+                 divide ? "divide at depth" : "depth", depth, (unsigned long long)p.jobsDone,
+                 (unsigned long long)p.jobs, readable((double)p.leavesDone).c_str(), readable(rate).c_str(),
+                 readableSeconds(left).c_str());
     shown = true;
   }
   void clear() {
@@ -84,16 +139,30 @@ struct ProgressLine {
   }
 };
 
+// The leaves of depth d foreseen from the counts of the depths before it
+// (counts[k] the leaves of depth k + 1): the growth from depth d - 3 to d - 2,
+// which has the same side to move at its last ply as the growth to d (the
+// growth alternates with the side: Kiwipete's is 42, 48, 42, 47, 42, 47).
+// 0 when fewer than three depths are known.
+double foreseenLeaves(const std::vector<uint64_t> &counts, int d) {
+  if (d < 4 || counts[d - 4] == 0) return 0;
+  return (double)counts[d - 2] * ((double)counts[d - 3] / (double)counts[d - 4]);
+}
+
 }  // namespace
 
 bool runPerDepth(const Position &pos, int depth, uint64_t start, uint64_t &total, int threads) {
+  std::vector<uint64_t> counts;
   for (int d = 1; d <= depth; d++) {
     ProgressLine progress;
+    progress.depth = d;
+    progress.expectedLeaves = foreseenLeaves(counts, d);
     ThreadedCount threaded = progress.count(threads);
     CountResult result = countDepth(pos, pos.sideToMove, d, threads ? &threaded : nullptr);
     uint64_t count = result.leaves;
     progress.clear();
     if (!addToTotal(total, count, result.overflowed)) return false;
+    counts.push_back(count);
     uint64_t now = tickCount();
     std::printf("%2d %5d %6llu %11llu\n", d, 0, (unsigned long long)((now - start + 4) / 10),
                 (unsigned long long)count);
@@ -106,22 +175,42 @@ bool runPerDepth(const Position &pos, int depth, uint64_t start, uint64_t &total
   return true;
 }
 
-bool runDivide(const Position &pos, int depth, uint64_t &total, bool uciText, int threads) {
+namespace {
+
+bool printDivideLine(const RootCount &root, DivideFormat format) {
+  if (format.uciText || format.perftree)
+    std::fputs(::uciText(root.move).c_str(), stdout);
+  else
+    printMove(root.move);
+  std::printf(format.perftree ? " %llu\n" : ": %llu\n", (unsigned long long)root.count);
+  return flushOutput("perft");
+}
+
+}  // namespace
+
+bool runDivide(const Position &pos, int depth, uint64_t &total, DivideFormat format, int threads) {
   ProgressLine progress;
+  progress.depth = depth;
+  progress.divide = true;
   ThreadedCount threaded = progress.count(threads);
-  return divide(
+  std::vector<std::pair<std::string, RootCount>> held;
+  bool ok = divide(
       pos, pos.sideToMove, depth,
       [&](const RootCount &root) {
         progress.clear();
         if (root.overflowed) return addToTotal(total, 0, true);
-        if (uciText)
-          std::fputs(::uciText(root.move).c_str(), stdout);
-        else
-          printMove(root.move);
-        std::printf(": %llu\n", (unsigned long long)root.count);
-        return flushOutput("perft") && addToTotal(total, root.count, false);
+        if (format.sorted) {
+          held.emplace_back(::uciText(root.move), root);
+          return addToTotal(total, root.count, false);
+        }
+        return printDivideLine(root, format) && addToTotal(total, root.count, false);
       },
       threads ? &threaded : nullptr);
+  if (!ok) return false;
+  std::sort(held.begin(), held.end(), [](const auto &a, const auto &b) { return a.first < b.first; });
+  for (const auto &h : held)
+    if (!printDivideLine(h.second, format)) return false;
+  return true;
 }
 
 void printSummary(uint64_t total, uint64_t start) {

@@ -8,15 +8,31 @@
 #pragma once
 
 #include <cstdint>
+#include <string>
 
 #include "position/position.h"
 
 // One line per depth 1..depth of pos: "%2d %5d %6llu %11llu".
 bool runPerDepth(const Position &pos, int depth, uint64_t start, uint64_t &total, int threads = 0);
 
-// One line per legal root move of pos, in list order: the move text ("Pe2-e4",
-// or with uciText "e2e4") and ": count".
-bool runDivide(const Position &pos, int depth, uint64_t &total, bool uciText = false, int threads = 0);
+// How the divide lines are written: the move as "Pe2-e4: 20", with uciText as
+// "e2e4: 20", with perftree as "e2e4 20" (the perftree tool's script lines);
+// in list order, each as soon as it is counted, or with sorted all at the end
+// in the order of their UCI text, so that two programs' divides compare with
+// diff.
+struct DivideFormat {
+  bool uciText = false;
+  bool perftree = false;
+  bool sorted = false;
+};
+
+// One line per legal root move of pos, depth >= 1.
+bool runDivide(const Position &pos, int depth, uint64_t &total, DivideFormat format, int threads = 0);
+inline bool runDivide(const Position &pos, int depth, uint64_t &total, bool uciText = false, int threads = 0) {
+  DivideFormat format;
+  format.uciText = uciText;
+  return runDivide(pos, depth, total, format, threads);
+}
 
 // Adds count to total; false, with the message that no count past 2^64 - 1 is
 // printed, when count overflowed or the sum would.
@@ -25,3 +41,8 @@ bool refuseOverflow();
 
 // The closing line: total, milliseconds + 1 and knps.
 void printSummary(uint64_t total, uint64_t start);
+
+// The progress line's numbers: "950", "12.3 k", "7.10 G" (three digits and a
+// unit of 1000), and seconds as "4.2 s", "42 s", "3 min 20 s", "2 h 5 min".
+std::string readable(double x);
+std::string readableSeconds(double seconds);

@@ -18,6 +18,10 @@ int readDriverOptions(int argc, char **argv, int first, OptionMode mode, DriverO
       o.uci = true;
     } else if (count && std::strcmp(a, "--uci-moves") == 0) {
       o.uciMoves = true;
+    } else if (count && std::strcmp(a, "--perftree") == 0) {
+      o.perftree = true;
+    } else if (count && std::strcmp(a, "--sort") == 0) {
+      o.sort = true;
     } else if (count && (std::strcmp(a, "--moves") == 0 || std::strncmp(a, "--moves=", 8) == 0)) {
       if (a[7] == '=') {
         o.moves = a + 8;

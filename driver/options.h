@@ -14,12 +14,14 @@ struct DriverOptions {
   bool uciMoves = false;  // --uci-moves: divide lines in UCI text
   bool playMoves = false; // --moves "m1 m2 ...": played from the FEN before counting
   std::string moves;
+  bool perftree = false;  // --perftree: the perftree tool's script protocol
+  bool sort = false;      // --sort: divide lines in the order of their UCI text
   bool json = false;      // --json, of the statistics mode
   CountOptions count;     // --threads N, --hash SIZE
 };
 
 // The options each mode knows besides --threads and --hash: the plain count
-// --uci, --uci-moves and --moves, the statistics mode --json.
+// --uci, --uci-moves, --moves, --perftree and --sort, the statistics mode --json.
 enum class OptionMode { COUNT, STATS };
 
 // Reads argv[first] to argv[argc - 1] in order: the options mode knows into o,

@@ -583,3 +583,61 @@ TEST(UciMoveText, PlayedMovesStopAtTheFirstBadOne) {
 }
 
 }  // namespace
+
+// perft as the engine of the perftree protocol: the counts of the published
+// positions at depth 3, from a FEN and from moves, in list order and sorted.
+std::string perftAsPerftree(const std::string &options = "") {
+  return shellQuote(PERFT_BINARY) + " --perftree" + options;
+}
+
+TEST(Compare, PerftAsPerftreeEngineAgrees) {
+  for (const EpdEntry &e : readEpd(REFERENCE_EPD)) {
+    ProgramRun run = compare({"--perftree", perftAsPerftree(), "3", e.fen});
+    EXPECT_EQ(run.status, 0) << e.fen << run.out << run.err;
+    EXPECT_EQ(run.out, "equal: " + std::to_string(e.counts[2]) + " leaves at depth 3 from " + e.fen +
+                           " (1 question to the engine)\n");
+  }
+  ProgramRun run = compare({"--perftree", perftAsPerftree(" --sort --threads 2 --hash 16"), "3", "--moves", "e2e4"});
+  EXPECT_EQ(run.status, 0) << run.out << run.err;
+  EXPECT_NE(run.out.find("equal: 13160 leaves at depth 3"), std::string::npos) << run.out;
+}
+
+// perft --perftree as the reference of two outside engines, and as the engine
+// with another as the reference: the faulty side is found either way.
+TEST(Compare, PerftAsPerftreeReferenceFindsTheFaultOnEitherSide) {
+  const std::string deep = "r3k2r/p1ppqpb1/Bn2pnp1/3PN3/4P3/2B2Q1p/PPP2PPP/R3K2R b KQkq - 0 1";
+  ProgramRun run = compare({"--uci", fake("--uci --fault missing --move e8g8 --at '" + deep + "'"),
+                            "--reference-perftree", perftAsPerftree(), "4", KIWIPETE});
+  ASSERT_EQ(run.status, 1) << run.out << run.err;
+  EXPECT_EQ(section(run.out, "the fault is in the position 3 plies down, after e2a6 b4c3 d2c3:"),
+            std::vector<std::string>{deep});
+  std::vector<std::string> fault = section(run.out, "moves of the reference that the engine lacks (1):");
+  ASSERT_EQ(fault.size(), 1u) << run.out;
+  EXPECT_TRUE(std::regex_match(fault[0], std::regex("  e8g8 +king, castling king-side +reference 1"))) << fault[0];
+
+  run = compare({"--perftree", perftAsPerftree(), "--reference-uci",
+                 fake("--uci --fault extra --move e1f2 --at '" + deep + "'"), "4", KIWIPETE});
+  ASSERT_EQ(run.status, 1) << run.out << run.err;
+  EXPECT_EQ(section(run.out, "the fault is in the position 3 plies down, after e2a6 b4c3 d2c3:"),
+            std::vector<std::string>{deep});
+  EXPECT_NE(run.out.find("the reference's moves here are not the legal ones"), std::string::npos) << run.out;
+
+  run = compare({"--perftree", perftAsPerftree(), "--reference-uci", fake("--uci"), "3", KIWIPETE});
+  EXPECT_EQ(run.status, 0) << run.out << run.err;
+}
+
+// Stockfish and perft --perftree, each as the other's reference.
+TEST(Compare, StockfishAndPerftAsPerftreeAgreeBothWays) {
+  std::string stockfish = stockfishPath();
+  if (stockfish.empty()) GTEST_SKIP() << "stockfish is not installed";
+  std::vector<std::vector<std::string>> sides = {{"--uci", stockfish, "--reference-perftree", perftAsPerftree()},
+                                                 {"--perftree", perftAsPerftree(), "--reference-uci", stockfish}};
+  for (const EpdEntry &e : readEpd(REFERENCE_EPD))
+    for (std::vector<std::string> args : sides) {
+      args.insert(args.end(), {std::to_string(REFERENCE_DEPTH), e.fen});
+      ProgramRun run = compare(args);
+      EXPECT_EQ(run.status, 0) << e.fen << run.out << run.err;
+      EXPECT_TRUE(startsWith(run.out, "equal: " + std::to_string(e.counts[REFERENCE_DEPTH - 1]) + " leaves"))
+          << run.out;
+    }
+}

@@ -2,6 +2,7 @@
 // compared as text with the time columns masked.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <fstream>
 #include <regex>
@@ -255,4 +256,87 @@ TEST(Program, Chess960CountsTextsAndWarnings) {
                          "square; a Chess960 position is read with --chess960\n"),
             std::string::npos)
       << run.err;
+}
+
+// perft --perftree DEPTH FEN [MOVES]: the answer alone, "move count" lines in
+// UCI text, an empty line and the total. Two bare kings: each of the three
+// moves of the king on a1 leaves the king on a8 its three.
+TEST(Program, PerftreeAnswersInTheScriptLines) {
+  const char *kings = "k7/8/8/8/8/8/8/K7 w - - 0 1";
+  ProgramRun run = perft({"--perftree", "2", kings, "--sort"});
+  EXPECT_EQ(run.status, 0);
+  EXPECT_EQ(run.err, "");
+  EXPECT_EQ(run.out, "a1a2 3\na1b1 3\na1b2 3\n\n9\n");
+  run = perft({"--perftree", "0", kings});
+  EXPECT_EQ(run.out, "\n1\n");
+  // Published: 13160 leaves three plies below e2e4, 43 one ply below Kiwipete's
+  // e1g1; the MOVES argument and --moves both play.
+  struct Case {
+    std::vector<std::string> args;
+    size_t moves;
+    std::string total;
+  } cases[] = {
+      {{"--perftree", "3", START_FEN, "e2e4"}, 20, "13160"},
+      {{"--perftree", "1", KIWIPETE, "e1g1"}, 43, "43"},
+      {{"--perftree", "1", KIWIPETE, "--moves", "e1g1"}, 43, "43"},
+      {{"--perftree", "4", KIWIPETE, "--threads", "2", "--hash", "16"}, 48, "4085603"},
+  };
+  for (const Case &c : cases) {
+    run = perft(c.args);
+    EXPECT_EQ(run.status, 0) << run.err;
+    std::vector<std::string> out;
+    std::stringstream in(run.out);
+    for (std::string line; std::getline(in, line);) out.push_back(line);
+    ASSERT_EQ(out.size(), c.moves + 2) << run.out;
+    for (size_t i = 0; i < c.moves; i++) EXPECT_TRUE(std::regex_match(out[i], std::regex("[a-h][1-8][a-h][1-8][nbrq]? [0-9]+"))) << out[i];
+    EXPECT_EQ(out[c.moves], "");
+    EXPECT_EQ(out[c.moves + 1], c.total);
+  }
+}
+
+TEST(Program, PerftreeAndSortRefusals) {
+  struct Case {
+    std::vector<std::string> args;
+    std::string message;
+  } cases[] = {
+      {{"--perftree", "2"}, "--perftree takes DEPTH FEN [MOVES]"},
+      {{"--perftree", "2", START_FEN, "e2e4", "e7e5"}, "--perftree takes DEPTH FEN [MOVES]"},
+      {{"--perftree", "2x", START_FEN}, "--perftree depth 2x is not an integer from 0 to 32"},
+      {{"--perftree", "-2", START_FEN}, "--perftree depth -2 is not an integer from 0 to 32"},
+      {{"--perftree", "33", START_FEN}, "--perftree depth 33 is not an integer from 0 to 32"},
+      {{"--perftree", "2", START_FEN, "e2e5"}, "the move \"e2e5\" is not legal"},
+      {{"2", "--sort"}, "--sort orders the divide lines"},
+  };
+  for (const Case &c : cases) {
+    ProgramRun run = perft(c.args);
+    EXPECT_EQ(run.status, 1);
+    EXPECT_EQ(run.out, "");
+    EXPECT_NE(run.err.find("perft: " + c.message), std::string::npos) << run.err;
+  }
+}
+
+// --sort orders the divide lines by their UCI text, whichever text they show.
+TEST(Program, SortedDivideFollowsTheUciText) {
+  const char *uci[] = {"a2a3", "a2a4", "b1a3", "b1c3", "b2b3", "b2b4", "c2c3", "c2c4", "d2d3", "d2d4",
+                       "e2e3", "e2e4", "f2f3", "f2f4", "g1f3", "g1h3", "g2g3", "g2g4", "h2h3", "h2h4"};
+  const char *plain[] = {"Pa2-a3", "Pa2-a4", "Nb1-a3", "Nb1-c3", "Pb2-b3", "Pb2-b4", "Pc2-c3",
+                         "Pc2-c4", "Pd2-d3", "Pd2-d4", "Pe2-e3", "Pe2-e4", "Pf2-f3", "Pf2-f4",
+                         "Ng1-f3", "Ng1-h3", "Pg2-g3", "Pg2-g4", "Ph2-h3", "Ph2-h4"};
+  for (bool uciText : {true, false}) {
+    std::vector<std::string> args = {"-1", "--sort"};
+    if (uciText) args.push_back("--uci-moves");
+    ProgramRun run = perft(args);
+    ASSERT_EQ(run.status, 0) << run.err;
+    unsigned long long total = 0;
+    auto out = modeLines(run, &total);
+    ASSERT_EQ(out.size(), 20u);
+    for (int i = 0; i < 20; i++) EXPECT_EQ(out[i], std::string(uciText ? uci[i] : plain[i]) + ": 1");
+    EXPECT_EQ(total, 20u);
+  }
+  // Kiwipete at depth 2 on two threads: published total 2039, sorted the same.
+  ProgramRun run = perft({"-2", KIWIPETE, "--sort", "--uci-moves", "--threads", "2", "--hash", "16"});
+  unsigned long long total = 0;
+  auto out = modeLines(run, &total);
+  EXPECT_EQ(total, 2039u);
+  EXPECT_TRUE(std::is_sorted(out.begin(), out.end()));
 }

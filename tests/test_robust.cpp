@@ -390,7 +390,7 @@ TEST(Robust, TheToolsFollowTheCommandLineConventions) {
   struct Case {
     std::string binary, name, usage;
   } cases[] = {
-      {PERFT_BINARY, "perft", "usage: perft [DEPTH] [FEN] [--uci-moves] [--moves \"m1 m2 ...\"]\n"},
+      {PERFT_BINARY, "perft", "usage: perft [DEPTH] [FEN] [--uci-moves] [--sort] [--moves \"m1 m2 ...\"]\n"},
       {SUITE_BINARY, "perft-suite", "usage: perft-suite FILE"},
       {SPLIT_BINARY, "perft-split", "usage: perft-split DEPTH SPLIT FEN\n"},
   };
@@ -492,6 +492,10 @@ TEST(Robust, ProgressLineIsClearedWhenAStopSignalEndsTheCount) {
     waitpid(pid, &status, 0);
     EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == sig) << status;
     EXPECT_TRUE(contains(err, " jobs, ")) << err;
+    // The depth, the jobs, the leaves and the rate in units of 1000, the time left.
+    EXPECT_TRUE(std::regex_search(err, std::regex("\rdepth [0-9]+: [0-9]+ of [0-9]+ jobs, [0-9.]+( [kMGTPE])? leaves, "
+                                                  "[0-9.]+( [kMGTPE])? nodes/s, about [0-9.]+ (s|min [0-9]+ s|h [0-9]+ min) left\033\\[K")))
+        << err;
     EXPECT_TRUE(err.size() >= 4 && err.substr(err.size() - 4) == "\r\033[K") << err;
   }
 }
