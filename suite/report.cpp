@@ -98,8 +98,8 @@ void printJson(const Options &opt, const std::vector<Entry> &entries, const std:
 }
 
 void printText(const std::vector<Entry> &entries, double seconds, const Totals &t) {
-  std::printf("\n%zu positions, %d counts checked, %d mismatch%s", entries.size(), t.checked, t.mismatches,
-              t.mismatches == 1 ? "" : "es");
+  std::printf("\n%zu position%s, %d count%s checked, %d mismatch%s", entries.size(), entries.size() == 1 ? "" : "s",
+              t.checked, t.checked == 1 ? "" : "s", t.mismatches, t.mismatches == 1 ? "" : "es");
   if (t.failedPositions) std::printf(", %d position%s failed", t.failedPositions, t.failedPositions == 1 ? "" : "s");
   if (t.nodesOverflowed)
     std::printf("\ntime %.3f s\n", seconds);

@@ -302,7 +302,7 @@ TEST(Robust, ImpossibleEnPassantIsWarnedOfByEveryTool) {
       {PERFT_BINARY, {"1", fen}, "", "Nodes: 5 "},
       {PERFT_BINARY, {"--stats", "1", fen}, "", ""},
       {PERFT_BINARY, {"--job", "1/1", "1", "1", fen}, "perft --job: ", "1/1 1 5 depth 1"},
-      {SUITE_BINARY, {file.path}, "perft-suite: " + file.path + ":1: ", "1 positions, 1 counts checked, 0 mismatches"},
+      {SUITE_BINARY, {file.path}, "perft-suite: " + file.path + ":1: ", "1 position, 1 count checked, 0 mismatches"},
       {SPLIT_BINARY, {"2", "1", fen}, "perft-split: ", "5/5\t1\t1\t8/8/2k5/8/3Pp3/8/8/4KQ2 w - - 0 1"},
   };
   for (const Case &c : cases) {
