@@ -113,7 +113,7 @@ bool prepareSharedTable(const CountOptions &options, const char *program, int wo
   }
   // Cleared by every core, however few threads will count: on one core a
   // table of 4 GiB takes seconds.
-  if (allocateSharedTable(bytes, std::max(options.threads, coresAvailable()))) {
+  if (allocateSharedTable(bytes)) {
     if (options.hashBytes && options.hashAskedBytes != bytes)
       std::fprintf(stderr, "%s: warning: --hash %s is rounded down to %llu MiB, a power of two\n", program,
                    size.c_str(), (unsigned long long)(bytes >> 20));

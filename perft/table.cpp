@@ -66,10 +66,10 @@ uint64_t memoryAvailable() {
   return found && kib * 1024 < physical ? kib * 1024 : physical;
 }
 
-bool allocateSharedTable(uint64_t bytes, int threads) {
+bool allocateSharedTable(uint64_t bytes) {
   freeSharedTable();
   // More than the memory available would only end in the kernel killing the
-  // process while the table is cleared, or in the system swapping.
+  // process as the count fills the table, or in the system swapping.
   if (bytes < BUCKET_BYTES || bytes > MAX_TABLE_BYTES || (bytes & (bytes - 1)) || bytes > memoryAvailable())
     return false;
   uint64_t length = bytes + HUGE_PAGE;
@@ -82,7 +82,6 @@ bool allocateSharedTable(uint64_t bytes, int threads) {
   sharedTable.words = (std::atomic<uint64_t> *)start;
   sharedTable.bucketMask = bytes / BUCKET_BYTES - 1;
   sharedTable.bytes = bytes;
-  clearSharedTable(threads);
   return true;
 }
 

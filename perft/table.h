@@ -51,11 +51,13 @@ extern SharedTable sharedTable;
 uint64_t memoryAvailable();
 
 // Replaces the table by one of `bytes` (a power of two, at least one bucket),
-// cleared by `threads` threads. False, with no table, when the memory cannot be
-// had.
-bool allocateSharedTable(uint64_t bytes, int threads);
+// empty: a fresh mapping, which the kernel gives zeroed, page by page as the
+// count first touches it, so it is not cleared again. False, with no table,
+// when the memory cannot be had.
+bool allocateSharedTable(uint64_t bytes);
 void freeSharedTable();
-// Empties every entry, `threads` threads sharing the work.
+// Empties every entry of a table that has been used, `threads` threads
+// sharing the work.
 void clearSharedTable(int threads);
 
 inline std::atomic<uint64_t> *bucketOf(uint64_t key) {

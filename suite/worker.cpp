@@ -63,7 +63,7 @@ void countEntry(const Entry &e) {
   if (!inRules) clearHashTable();
   else if (!threaded) newHashGeneration();
   else if (sharedTable.words) clearSharedTable(counting.threads);
-  else if (!allocateSharedTable(counting.tableBytes(), counting.threads))
+  else if (!allocateSharedTable(counting.tableBytes()))
     std::printf("X the table of %llu MiB cannot be allocated\n", (unsigned long long)(counting.tableBytes() >> 20));
   int firstBad = 0;
   for (int d : e.depths) {

@@ -101,7 +101,7 @@ uint64_t castlesBelow(int side, int depth) {
 // The classic table, no table at all (the first count after clearing it meets
 // no entry at depth 1 and 2), and threads over the shared table.
 TEST(Chess960, HandMadeRulesGiveStockfishCounts) {
-  ASSERT_TRUE(allocateSharedTable(16 << 20, 3));
+  ASSERT_TRUE(allocateSharedTable(16 << 20));
   for (const Counted &c : HAND_MADE) {
     setChess960(c.fen);
     clearHashTable();
@@ -118,7 +118,7 @@ TEST(Chess960, HandMadeRulesGiveStockfishCounts) {
 // as Chess960 is the game of standard chess, table entries and all.
 TEST(Chess960, GamesWithOtherCastlingRooksShareNoTableEntries) {
   const char *inner = "3k2rr/8/8/8/8/8/8/3K2RR w Gg - 0 1", *outer = "3k2rr/8/8/8/8/8/8/3K2RR w Hh - 0 1";
-  ASSERT_TRUE(allocateSharedTable(16 << 20, 2));
+  ASSERT_TRUE(allocateSharedTable(16 << 20));
   clearHashTable();
   for (int threads : {0, 2}) {
     for (int round = 0; round < 2; round++) {

@@ -71,7 +71,7 @@ TEST(Parallel, PublishedCountsForEveryThreadCountAndTableSize) {
     uint64_t bytes;
   } cases[] = {{2, TINY}, {3, TINY}, {8, TINY}, {1, LARGE}, {2, LARGE}, {5, LARGE}, {8, LARGE}};
   for (const Case &c : cases) {
-    ASSERT_TRUE(allocateSharedTable(c.bytes, c.threads));
+    ASSERT_TRUE(allocateSharedTable(c.bytes));
     // Twice over one table: the second pass reads what the first stored.
     for (int pass = 0; pass < 2; pass++)
       for (const EpdEntry &e : readEpd(REFERENCE_EPD)) {
@@ -90,7 +90,7 @@ TEST(Parallel, DivideEqualsTheSingleThreadCountOfEveryRootMove) {
     uint64_t bytes;
   } cases[] = {{2, TINY}, {8, TINY}, {4, LARGE}, {7, LARGE}};
   for (const Case &c : cases) {
-    ASSERT_TRUE(allocateSharedTable(c.bytes, c.threads));
+    ASSERT_TRUE(allocateSharedTable(c.bytes));
     for (const EpdEntry &e : readEpd(REFERENCE_EPD)) {
       setFen(e.fen);
       for (size_t d = 1; d <= e.counts.size() && e.counts[d - 1] <= LIMIT; d++) {
@@ -123,7 +123,7 @@ TEST(Parallel, EdgesOfTheCut) {
       {"8/8/8/8/8/8/1r6/K6k w - - 0 1", 5, 8, -1},
       {"K7/8/8/8/8/8/8/7k w - - 0 1", 6, 16, -1},  // three root moves
   };
-  ASSERT_TRUE(allocateSharedTable(LARGE, 4));
+  ASSERT_TRUE(allocateSharedTable(LARGE));
   for (const Case &c : cases) {
     setFen(c.fen);
     clearHashTable();
@@ -142,7 +142,7 @@ TEST(Parallel, EdgesOfTheCut) {
 // A report that returns false ends the threaded divide there, as it ends the
 // single-thread one.
 TEST(Parallel, DivideStopsWhenTheReportSaysSo) {
-  ASSERT_TRUE(allocateSharedTable(LARGE, 4));
+  ASSERT_TRUE(allocateSharedTable(LARGE));
   setFen(KIWIPETE);
   ThreadedCount threaded{4, nullptr};
   int reported = 0;
@@ -154,7 +154,7 @@ TEST(Parallel, DivideStopsWhenTheReportSaysSo) {
 // An entry whose words come from two different stores is no entry at all,
 // whichever of its words the second store reached.
 TEST(SharedTable, TornEntryReadsAsAMiss) {
-  ASSERT_TRUE(allocateSharedTable(TINY, 1));
+  ASSERT_TRUE(allocateSharedTable(TINY));
   struct Store {
     uint64_t key, verify, count;
   } a{0x1234567890abcdefULL << 4, 0x0fedcba987654321ULL, 1000}, b{0x7777000011112222ULL << 4, 0x5555aaaa5555aaaaULL, 999};
@@ -180,7 +180,7 @@ TEST(SharedTable, TornEntryReadsAsAMiss) {
 // A count that passes 2^64 - 1 is reported, not wrapped: two planted counts of
 // 2^63 under one root, added inside one job (one thread) or as two jobs.
 TEST(Parallel, OverflowIsReported) {
-  ASSERT_TRUE(allocateSharedTable(LARGE, 2));
+  ASSERT_TRUE(allocateSharedTable(LARGE));
   setFen("rnbqkbnr/pppppppp/8/8/4P3/8/PPPP1PPP/RNBQKBNR b KQkq e3 0 1");
   plantSharedCounts(pos, BLACK, 2, 2, 1ULL << 63);
   for (int threads : {1, 2}) {
@@ -219,6 +219,6 @@ TEST(SharedTable, UnusableEnPassantSquareSharesTheKey) {
 
 TEST(SharedTable, SizesThatCannotBeHadAreRefused) {
   for (uint64_t bytes : {(uint64_t)0, BUCKET_BYTES / 2, 3 * BUCKET_BYTES, MAX_TABLE_BYTES * 2, (uint64_t)1 << 62})
-    EXPECT_FALSE(allocateSharedTable(bytes, 2)) << bytes;
+    EXPECT_FALSE(allocateSharedTable(bytes)) << bytes;
   EXPECT_EQ(sharedTable.words, nullptr);
 }

@@ -141,7 +141,7 @@ TEST(Perft, DriverRefusesAnOverflowedCount) {
     setFen("8/8/8/8/8/8/8/K6k w - - 0 1");
     clearHashTable();
     if (c.planted) {
-      ASSERT_TRUE(allocateSharedTable(1 << 20, 1));
+      ASSERT_TRUE(allocateSharedTable(1 << 20));
       Position afterMove = pos;
       makeMove(afterMove, findUciMove(afterMove, WHITE, "a1b1"), WHITE);
       plantSharedCounts(afterMove, BLACK, 2, 2, 1ULL << 63);

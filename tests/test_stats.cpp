@@ -321,7 +321,7 @@ TEST(StatsThreads, PublishedValuesForEveryThreadCountAndTableSize) {
   initStatsTable(1 << 20);
   std::vector<Published> rows = readPublished();
   for (ThreadCase c : THREAD_CASES) {
-    ASSERT_TRUE(allocateSharedTable(c.bytes, c.threads));
+    ASSERT_TRUE(allocateSharedTable(c.bytes));
     for (const Published &row : rows) {
       if (row.values[0] > NODE_LIMIT / 4) continue;
       setFen(row.fen);
@@ -349,7 +349,7 @@ TEST(StatsThreads, AgreeWithTheReferenceOverASuite) {
   for (const EpdEntry &e : readEpd(REFERENCE_EPD)) entries.push_back(e);
   size_t n = 0;
   for (ThreadCase c : THREAD_CASES) {
-    ASSERT_TRUE(allocateSharedTable(c.bytes, c.threads));
+    ASSERT_TRUE(allocateSharedTable(c.bytes));
     // Each case takes its share of the positions, so that every one is met.
     for (size_t k = 0; k < entries.size() / std::size(THREAD_CASES) + 1 && n < entries.size(); k++, n++) {
       const EpdEntry &e = entries[n];
@@ -370,7 +370,7 @@ TEST(StatsThreads, AgreeWithTheReferenceOverASuite) {
 // An entry whose words come from two different stores is no entry at all,
 // whichever of its words the second store reached: all 254 mixtures.
 TEST(StatsThreads, TornEntryReadsAsAMiss) {
-  ASSERT_TRUE(allocateSharedTable(TINY_TABLE, 1));
+  ASSERT_TRUE(allocateSharedTable(TINY_TABLE));
   struct Store {
     uint64_t key, verify;
     Stats stats;

@@ -98,7 +98,7 @@ void position(const std::vector<std::string> &w) {
 // every core; false, with the error told, when it cannot be had.
 bool makeTable() {
   uint64_t bytes = (uint64_t)1 << (63 - __builtin_clzll((uint64_t)hashMiB << 20));
-  if (allocateSharedTable(bytes, std::max(threadsOption, coresAvailable()))) return true;
+  if (allocateSharedTable(bytes)) return true;
   tell("error: a table of " + std::to_string(bytes >> 20) + " MiB cannot be allocated");
   return false;
 }
