@@ -2,7 +2,9 @@
 """Times the built perft as a whole process on fixed positions and checks every
 count against its published value. When stockfish is installed, times its
 `go perft` on the same counts in the same run, the two taking turns, and prints
-the ratio of the medians of the counting times. Then the multi-core table:
+the ratio of the medians of the counting times. Beside the default run, the
+same count with no table at all (perft-nodes, built beside perft) in millions
+of leaves per second: the generator's and the counter's own speed. Then the multi-core table:
 deep counts on 1, 2, 4, 8 and all cores with one table size, each against one
 thread with that table and against the default run (one thread, the classic
 table), all measured in this run."""
@@ -36,6 +38,15 @@ def run_perft(binary, fen, depth, options=()):
         sys.exit(f"FAILED: perft exited with {proc.returncode}: {proc.stderr.decode().strip()}")
     summary = proc.stdout.decode().strip().splitlines()[-1].split()
     return int(summary[1]), (int(summary[3]) - 1) / 1000, wall
+
+
+def run_no_table(binary, fen, depth):
+    """The walk with no table: its leaves and its counting time."""
+    proc = subprocess.run([binary, str(depth), fen], capture_output=True)
+    if proc.returncode != 0:
+        sys.exit(f"FAILED: perft-nodes exited with {proc.returncode}: {proc.stderr.decode().strip()}")
+    nodes, seconds = proc.stdout.decode().split()
+    return int(nodes), float(seconds)
 
 
 def peak_memory_kib(binary, fen):
@@ -89,14 +100,18 @@ def main():
         multicore(args)
         return
     engine = None if args.no_stockfish else find_stockfish()
+    no_table = os.path.join(os.path.dirname(args.binary), "perft-nodes")
+    if not os.access(no_table, os.X_OK):
+        no_table = None
     chosen = [p for p in POSITIONS if not args.only or p[0] in args.only.split(",")]
     print(f"{'position':<10} {'depth':>5} {'nodes':>12} {'count s':>8} {'wall s':>7} {'Mnps':>7}"
+          + (f" {'no-table Mnps':>13}" if no_table else "")
           + (f" {'stockfish s':>12} {'ratio':>7}" if engine else ""))
     failed = False
     for name, fen, depth, expected in chosen:
         # The two programs take turns, so that a change in the machine's load
         # falls on both sides of the ratio.
-        times, walls, sf_times = [], [], []
+        times, walls, sf_times, bare_times = [], [], [], []
         for _ in range(args.runs):
             nodes, elapsed, wall = run_perft(args.binary, fen, depth)
             if nodes != expected:
@@ -105,6 +120,12 @@ def main():
                 break
             times.append(elapsed)
             walls.append(wall)
+            if no_table:
+                bare_nodes, bare_time = run_no_table(no_table, fen, depth)
+                if bare_nodes != expected:
+                    print(f"FAILED: {name} depth {depth} with no table: counted {bare_nodes}, published {expected}")
+                    failed = True
+                bare_times.append(bare_time)
             if engine:
                 sf_nodes, sf_time = run_stockfish(engine, fen, depth)
                 if sf_nodes != expected:
@@ -116,6 +137,8 @@ def main():
         median = max(statistics.median(times), 0.001)
         line = (f"{name:<10} {depth:>5} {expected:>12} {median:>8.3f} {statistics.median(walls):>7.3f}"
                 f" {expected / median / 1e6:>7.0f}")
+        if no_table:
+            line += f" {expected / max(statistics.median(bare_times), 0.001) / 1e6:>13.0f}"
         if engine:
             sf_median = statistics.median(sf_times)
             line += f" {sf_median:>12.3f} {sf_median / median:>6.1f}x"
