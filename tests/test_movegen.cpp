@@ -125,6 +125,31 @@ TEST(GenerateEvasions, OrderAndCheckerCount) {
   }
 }
 
+// A Chess960 king with every square around it taken may still castle; a
+// knight or a pawn attacking the square it lands on forbids that, as the
+// generator says.
+TEST(CountMoves, CastlingOfAKingWithNoTargetSquare) {
+  struct Case {
+    const char *fen;
+    int moves;
+    bool castles;
+  } cases[] = {
+      {"4k3/8/8/8/8/8/4PPP1/4NKR1 w G - 0 1", 11, true},
+      {"4k3/8/8/8/8/7n/4PPP1/4NKR1 w G - 0 1", 11, false},
+      {"4k3/8/8/8/8/8/4PPPp/4NKR1 w G - 0 1", 10, false},
+  };
+  for (const Case &c : cases) {
+    setFen(c.fen);
+    MoveList list, scratch;
+    generateMoves(pos, pos.sideToMove, list);
+    bool castles = false;
+    for (int i = 1; i <= list[0]; i++) castles |= isCastling(list[i]);
+    EXPECT_EQ(list[0], c.moves) << c.fen;
+    EXPECT_EQ(castles, c.castles) << c.fen;
+    EXPECT_EQ(countMoves(pos, pos.sideToMove, scratch), c.moves) << c.fen;
+  }
+}
+
 TEST(CountMoves, MaximalLegalPosition) {
   setFen("R6R/3Q4/1Q4Q1/4Q3/2Q4Q/Q4Q2/pp1Q4/kBNN1KB1 w - - 0 1");
   MoveList list;
