@@ -42,7 +42,9 @@ bool refuseOverflow();
 // The closing line: total, milliseconds + 1 and knps.
 void printSummary(uint64_t total, uint64_t start);
 
-// The progress line's numbers: "950", "12.3 k", "7.10 G" (three digits and a
-// unit of 1000), and seconds as "4.2 s", "42 s", "3 min 20 s", "2 h 5 min".
-std::string readable(double x);
-std::string readableSeconds(double seconds);
+// The leaves of depth below pos foreseen from counts of depths of the same
+// parity below it (foreseenLeavesTwoPlies), counted on the calling thread
+// with the classic table, none of more than about 3e8 leaves; 0 when fewer
+// than three such depths exist. For the progress line of a count that does
+// not count the depths before it.
+double foreseeLeaves(const Position &pos, int depth);

@@ -4,6 +4,7 @@
 
 #include <cstdio>
 #include <cstring>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -11,6 +12,7 @@
 #include "common/json.h"
 #include "common/output.h"
 #include "common/printers.h"
+#include "common/progress.h"
 #include "common/startup.h"
 #include "driver/modes.h"
 #include "driver/options.h"
@@ -115,27 +117,42 @@ int runStats(int argc, char **argv) {
   uint64_t start = tickCount();
   uint64_t total = 0;
   std::vector<Row> rows;
+  ThreadedCount threaded{threads, nullptr};
+  // The threaded counts show their progress as the plain count's do.
+  std::unique_ptr<CountProgress> progress;
   auto add = [&](const Row &row, const StatsResult &r) {
+    if (progress) progress->clear();
     if (!addRow(total, r)) return false;
     if (!json && !printRow(row, divide)) return false;
     rows.push_back(row);
     return true;
   };
-  ThreadedCount threaded{threads, nullptr};
-  const ThreadedCount *onThreads = threads ? &threaded : nullptr;
+  auto onThreads = [&](int d) -> const ThreadedCount * {
+    progress = std::make_unique<CountProgress>();
+    progress->depth = d;
+    progress->divide = divide;
+    return threads ? &(threaded = progress->count(threads)) : nullptr;
+  };
   bool ok = true;
   if (divide) {
+    const ThreadedCount *counting = onThreads(depth);
+    progress->foresee = [&pos, depth] { return foreseeLeaves(pos, depth); };
     ok = divideStats(pos, pos.sideToMove, depth, [&](const RootStats &root) {
       char text[8];
       formatMove(root.move, text);
       return add(Row{text, root.result.stats, root.move}, root.result);
-    }, onThreads);
+    }, counting);
   } else {
+    std::vector<uint64_t> counts;
     for (int d = 1; d <= depth && ok; d++) {
-      StatsResult r = countStatsDepth(pos, pos.sideToMove, d, onThreads);
+      const ThreadedCount *counting = onThreads(d);
+      progress->left.expectedLeaves = foreseenLeaves(counts, d);
+      StatsResult r = countStatsDepth(pos, pos.sideToMove, d, counting);
+      counts.push_back(r.stats.nodes);
       ok = add(Row{std::to_string(d), r.stats}, r);
     }
   }
+  progress.reset();
   if (!ok) return finishOutput("perft", 1);
   uint64_t ms = tickCount() - start + 1;
   if (json)

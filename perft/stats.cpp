@@ -323,7 +323,7 @@ StatsResult countJob(const Job &job, CountState &state, int side, int depth) {
 }
 
 // The statistics on threads, one result per group handed to done in order.
-bool countStatsParallel(const Position &pos, int side, int depth, bool divide, int threads,
+bool countStatsParallel(const Position &pos, int side, int depth, bool divide, const ThreadedCount &threaded,
                         const std::function<bool(int group, const StatsResult &)> &done) {
   std::vector<StatsResult> results;
   std::vector<int> groupOf;
@@ -341,7 +341,8 @@ bool countStatsParallel(const Position &pos, int side, int depth, bool divide, i
       addStats(sum.stats, results[next].stats, sum.overflowed);
     return done(group, sum);
   };
-  return runJobs(pos, side, depth, divide, threads, count, groupDone, nullptr, [&](const std::vector<Job> &jobs) {
+  return runJobs(pos, side, depth, divide, threaded.threads, count, groupDone, threaded.progress,
+                 [&](const std::vector<Job> &jobs) {
     results.assign(jobs.size(), StatsResult{});
     groupOf.clear();
     for (const Job &job : jobs) groupOf.push_back(job.group);
@@ -375,7 +376,7 @@ void initStatsTable(uint64_t bytes) {
 StatsResult countStatsDepth(const Position &pos, int side, int depth, const ThreadedCount *threaded) {
   if (threaded) {
     StatsResult result{};
-    countStatsParallel(pos, side, depth, false, threaded->threads, [&](int, const StatsResult &r) {
+    countStatsParallel(pos, side, depth, false, *threaded, [&](int, const StatsResult &r) {
       result = r;
       return true;
     });
@@ -392,7 +393,7 @@ bool divideStats(const Position &pos, int side, int depth, const std::function<b
   if (threaded && depth > 1) {
     MoveList roots;
     generateMoves(root, side, roots);
-    return countStatsParallel(root, side, depth, true, threaded->threads, [&](int group, const StatsResult &r) {
+    return countStatsParallel(root, side, depth, true, *threaded, [&](int group, const StatsResult &r) {
       return report({roots[group + 1], r});
     });
   }

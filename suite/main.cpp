@@ -10,6 +10,7 @@
 
 #include "common/output.h"
 #include "common/countoptions.h"
+#include "common/progress.h"
 #include "common/startup.h"
 #include "perft/table.h"
 #include "suite/entries.h"
@@ -22,6 +23,24 @@
 namespace {
 
 double secondsSince(uint64_t start) { return (tickCount() - start) / 1000.0; }
+
+// The progress of the position counted longest: the depth under way and,
+// when threads count it, their progress and time left, foreseen from the
+// count the suite expects.
+struct CurrentPosition {
+  int task = -1, depth = 0;
+  TimeLeft left;
+
+  std::string describe(int shown, const Entry &e, const Outcome &o) {
+    if (o.checks.size() >= e.depths.size()) return "";
+    int d = e.depths[o.checks.size()];
+    if (shown != task || d != depth) task = shown, depth = d, left = TimeLeft();
+    std::string what = "line " + std::to_string(e.line) + " at depth " + std::to_string(d);
+    if (o.countingDepth != d) return what;
+    left.expectedLeaves = (double)e.expected[d];
+    return countProgressText(what, o.counting, o.countingMs, left.seconds(o.counting, o.countingMs));
+  }
+};
 
 }  // namespace
 
@@ -47,7 +66,11 @@ int main(int argc, char **argv) {
   watchStopSignals();
   std::vector<Outcome> outcomes(entries.size());
   WorkerPool *running = nullptr;
-  bool progress = isatty(2);
+  // The suite's own signal handling (signals.h) clears the line before it
+  // says why it stopped.
+  ProgressLine line(2, false);
+  bool progress = line.onTerminal();
+  reportProgress(progress);
   uint64_t start = tickCount();
   size_t finished = 0;
   int failedPositions = 0;
@@ -56,14 +79,16 @@ int main(int argc, char **argv) {
     o.done = true;
     finished++;
     failedPositions += !o.ok();
-    if (progress) std::fprintf(stderr, "\r\033[K");
+    line.clear();
     if (!opt.json) printOutcome(opt, entries[task], o);
     if (!flushOutput("perft-suite") && running) running->stop();
   };
+  CurrentPosition current;
   auto showProgress = [&] {
-    if (progress && finished < entries.size())
-      std::fprintf(stderr, "\r\033[Kperft-suite: %zu of %zu positions done, %d failed, %.1f s", finished,
-                   entries.size(), failedPositions, secondsSince(start));
+    if (!line.due() || finished >= entries.size() || !running) return;
+    std::vector<int> tasks = running->running();
+    std::string now = tasks.empty() ? "" : current.describe(tasks[0], entries[tasks[0]], outcomes[tasks[0]]);
+    line.show(suiteProgressText(finished, entries.size(), failedPositions, line.elapsed(), now));
   };
   bool outputLost = false;
   {
@@ -77,7 +102,7 @@ int main(int argc, char **argv) {
     outputLost = pool.stopped() && !stopSignal();
     running = nullptr;
   }
-  if (progress) std::fprintf(stderr, "\r\033[K");
+  line.clear();
   if (int sig = stopSignal()) {
     std::fprintf(stderr, "perft-suite: stopped by signal %d (%s); the workers were ended\n", sig, strsignal(sig));
     return 128 + sig;

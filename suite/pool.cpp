@@ -8,6 +8,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
@@ -71,6 +72,7 @@ void WorkerPool::assign(Worker &w) {
     int task = order[next++];
     if (write(w.commands, &task, sizeof task) == (ssize_t)sizeof task) {
       w.task = task;
+      w.handedOut = next;
       return;
     }
     next--;  // the worker is gone; its end-of-file hands the task on
@@ -165,6 +167,16 @@ void WorkerPool::run(int waitMs, const std::function<void(int)> &finished, const
     }
     waited();
   }
+}
+
+std::vector<int> WorkerPool::running() const {
+  std::vector<const Worker *> busy;
+  for (const Worker &w : workers)
+    if (w.task >= 0) busy.push_back(&w);
+  std::sort(busy.begin(), busy.end(), [](const Worker *a, const Worker *b) { return a->handedOut < b->handedOut; });
+  std::vector<int> tasks;
+  for (const Worker *w : busy) tasks.push_back(w->task);
+  return tasks;
 }
 
 WorkerPool::~WorkerPool() {

@@ -25,6 +25,8 @@ class WorkerPool {
   // (see signals.h) does the same.
   void stop() { stopping = true; }
   bool stopped() const { return stopping; }
+  // The entries being counted, the one handed out first first.
+  std::vector<int> running() const;
   // Closes the pipes and collects the workers still running, killed first
   // when the run was stopped.
   ~WorkerPool();
@@ -34,6 +36,7 @@ class WorkerPool {
     pid_t pid = -1;
     int commands = -1, results = -1;
     int task = -1;
+    size_t handedOut = 0;  // the task's place in order
     std::string buffer;
   };
   bool spawn(Worker &w);

@@ -8,6 +8,7 @@
 
 #include "common/countoptions.h"
 #include "common/epd.h"
+#include "perft/jobs.h"
 
 struct Options {
   const char *path = nullptr;  // FILE, or the installed suite it names
@@ -47,6 +48,11 @@ struct Outcome {
   std::vector<Check> checks;
   int divideDepth = 0;
   std::vector<DivideLine> divide;
+  // While the position is counted by threads: the depth under way, its
+  // count's progress and the milliseconds it has taken, as last reported.
+  int countingDepth = 0;
+  ParallelProgress counting{};
+  uint64_t countingMs = 0;
   int mismatches() const {
     int n = 0;
     for (const Check &c : checks) n += !c.ok();

@@ -20,6 +20,7 @@ namespace {
 
 CountOptions counting;
 bool threaded;  // this position is counted by threads over the shared table
+bool progressLines;
 
 bool readFull(int fd, void *data, size_t size) {
   char *p = (char *)data;
@@ -69,6 +70,13 @@ void countEntry(const Entry &e) {
   for (int d : e.depths) {
     if (threaded && !sharedTable.words) break;
     ThreadedCount threads{counting.threads, nullptr};
+    uint64_t depthStart = tickCount();
+    if (progressLines)
+      threads.progress = [d, depthStart](const ParallelProgress &p) {
+        std::printf("P %d %llu %llu %llu %llu\n", d, (unsigned long long)p.jobsDone, (unsigned long long)p.jobs,
+                    (unsigned long long)p.leavesDone, (unsigned long long)(tickCount() - depthStart));
+        std::fflush(stdout);
+      };
     CountResult counted;
     try {
       counted = countDepth(pos, pos.sideToMove, d, threaded ? &threads : nullptr);
@@ -78,6 +86,8 @@ void countEntry(const Entry &e) {
     }
     std::printf("C %d %llu %llu %d\n", d, (unsigned long long)e.expected[d], (unsigned long long)counted.leaves,
                 counted.overflowed ? 1 : 0);
+    // The progress line names the depth under way.
+    if (progressLines) std::fflush(stdout);
     if ((counted.overflowed || counted.leaves != e.expected[d]) && !firstBad) firstBad = d;
   }
   std::printf("T %llu\n", (unsigned long long)(tickCount() - start));
@@ -90,6 +100,8 @@ void countEntry(const Entry &e) {
 
 void countWithThreads(const CountOptions &options) { counting = options; }
 
+void reportProgress(bool on) { progressLines = on; }
+
 void workerLoop(int commands, const std::vector<Entry> &entries) {
   int index;
   while (readFull(commands, &index, sizeof index)) countEntry(entries[index]);
@@ -98,7 +110,7 @@ void workerLoop(int commands, const std::vector<Entry> &entries) {
 }
 
 bool takeWorkerLine(const std::string &line, Outcome &o) {
-  unsigned long long a, b, c;
+  unsigned long long a, b, c, d;
   int depth, flag;
   char move[16], uci[16];
   if (line == "E") return true;
@@ -106,6 +118,10 @@ bool takeWorkerLine(const std::string &line, Outcome &o) {
     o.checks.push_back({depth, a, b, flag != 0});
   } else if (line.rfind("X ", 0) == 0) {
     if (o.error.empty()) o.error = line.substr(2);
+  } else if (std::sscanf(line.c_str(), "P %d %llu %llu %llu %llu", &depth, &a, &b, &c, &d) == 5) {
+    o.countingDepth = depth;
+    o.counting = {a, b, c};
+    o.countingMs = d;
   } else if (std::sscanf(line.c_str(), "T %llu", &a) == 1) {
     o.ms = a;
   } else if (std::sscanf(line.c_str(), "V %d", &depth) == 1) {

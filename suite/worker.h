@@ -4,7 +4,9 @@
 // lines on its standard output (the result pipe): "C depth expected counted
 // overflowed" per depth, "T ms", then on a mismatch "V depth" and one
 // "M move ucimove count overflowed" per root move, and "E" at the end; "X why"
-// when the position cannot be counted.
+// when the position cannot be counted. While a depth is counted by threads,
+// and the suite shows its progress, "P depth jobsdone jobs leaves ms" lines
+// report that count's progress.
 #pragma once
 
 #include <string>
@@ -15,6 +17,10 @@
 // Makes the workers started from now on count with threads over a shared
 // table of their own, as the options ask.
 void countWithThreads(const CountOptions &options);
+
+// Makes the workers started from now on report the progress of their
+// threaded counts (the P lines).
+void reportProgress(bool on);
 
 // The worker's side: counts entries[index] for each index read from the
 // command pipe, until it closes; then the process ends.

@@ -1,7 +1,20 @@
-// The progress line's readable numbers and times.
+// The progress line: its numbers and text, its time left, and where it is
+// written.
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <poll.h>
+#include <termios.h>
+#include <unistd.h>
 
+#include <cmath>
+#include <cstdlib>
+#include <string>
+#include <vector>
+
+#include "common/progress.h"
+#include "common/startup.h"
 #include "driver/modes.h"
+#include "position/fen.h"
 
 TEST(Progress, ReadableNumbers) {
   struct Case {
@@ -24,4 +37,123 @@ TEST(Progress, ReadableSeconds) {
       {99.4, "99 s"}, {200, "3 min 20 s"}, {5999, "99 min 59 s"}, {7500, "2 h 5 min"},
   };
   for (const Case &c : cases) EXPECT_EQ(readableSeconds(c.seconds), c.text) << c.seconds;
+}
+
+TEST(Progress, CountLine) {
+  ParallelProgress p{1049, 2038, 184000000000ULL};
+  EXPECT_EQ(countProgressText("depth 7", p, 18776, 7.4),
+            "depth 7: 1049 of 2038 jobs, 184 G leaves, 9.80 G nodes/s, about 7.4 s left");
+  EXPECT_EQ(countProgressText("divide at depth 3", {0, 400, 0}, 0, -1), "divide at depth 3: 0 of 400 jobs, 0 leaves, 0 nodes/s");
+}
+
+// A count whose rate grows as r0 / (1 - x), x the share counted, as the
+// estimate supposes: x(t) = 1 - sqrt(1 - t / T) for a count of T seconds.
+TEST(Progress, TimeLeftFollowsTheGrowingRate) {
+  const double total = 1e12, seconds = 40;
+  TimeLeft left;
+  left.expectedLeaves = total;
+  for (uint64_t ms = 250; ms < 36000; ms += 250) {
+    double x = 1 - std::sqrt(1 - ms / 1000.0 / seconds);
+    double estimate = left.seconds({ms, 40000, (uint64_t)(x * total)}, ms);
+    if (ms >= 1500) {
+      EXPECT_NEAR(estimate, seconds - ms / 1000.0, 0.05 * (seconds - ms / 1000.0)) << ms;
+    }
+  }
+}
+
+// Without foreseen leaves, or past them, the jobs left at the jobs' average.
+TEST(Progress, TimeLeftByJobs) {
+  TimeLeft left;
+  EXPECT_DOUBLE_EQ(left.seconds({0, 400, 0}, 1000), 0);
+  EXPECT_DOUBLE_EQ(left.seconds({100, 400, 5000}, 2000), 6.0);
+  left.expectedLeaves = 4000;
+  EXPECT_DOUBLE_EQ(left.seconds({200, 400, 9000}, 4000), 4.0);
+}
+
+// Against the published counts of the start position and Kiwipete.
+TEST(Progress, ForeseenLeaves) {
+  std::vector<uint64_t> start = {20, 400, 8902, 197281, 4865609, 119060324, 3195901860ULL};
+  std::vector<uint64_t> kiwipete = {48, 2039, 97862, 4085603, 193690690, 8031647685ULL};
+  EXPECT_NEAR(foreseenLeaves(start, 8) / 84998978956.0, 1, 0.1);
+  EXPECT_NEAR(foreseenLeaves(kiwipete, 7) / 374190009323.0, 1, 0.1);
+  EXPECT_EQ(foreseenLeaves(start, 3), 0);
+  EXPECT_NEAR(foreseenLeavesTwoPlies(start[5], start[3], start[1], 1) / 84998978956.0, 1, 0.05);
+  EXPECT_NEAR(foreseenLeavesTwoPlies(start[5], start[3], start[1], 2) / 69352859712417.0, 1, 0.2);
+  EXPECT_NEAR(foreseenLeavesTwoPlies(kiwipete[4], kiwipete[2], kiwipete[0], 1) / 374190009323.0, 1, 0.05);
+  EXPECT_NEAR(foreseenLeavesTwoPlies(kiwipete[3], kiwipete[1], 1, 2) / 15519504249636.0, 1, 0.05);
+  EXPECT_EQ(foreseenLeavesTwoPlies(400, 0, 1, 1), 0);
+}
+
+// The divide's foresight counts the depths of its parity below it: 1, 3 and
+// 5 for depth 7.
+TEST(Progress, ForeseeingCounts) {
+  buildTables();
+  Position pos;
+  parseFen(pos, START_FEN);
+  EXPECT_NEAR(foreseeLeaves(pos, 7) / 3195901860.0, 1, 0.05);
+  EXPECT_EQ(foreseeLeaves(pos, 3), 0);
+}
+
+namespace {
+
+// What fd holds, waiting up to a second for each further piece.
+std::string readAvailable(int fd) {
+  std::string text;
+  char buffer[256];
+  pollfd ready{fd, POLLIN, 0};
+  while (poll(&ready, 1, 1000) > 0) {
+    ssize_t n = read(fd, buffer, sizeof buffer);
+    if (n <= 0) break;
+    text.append(buffer, n);
+  }
+  return text;
+}
+
+}  // namespace
+
+// What is not a terminal (a pipe here, a file or /dev/null in use) never sees
+// the line, however long the run.
+TEST(Progress, NothingWhenNotATerminal) {
+  int fds[2];
+  ASSERT_EQ(pipe(fds), 0);
+  {
+    ProgressLine line(fds[1], false);
+    line.restart(tickCount() - 60000);
+    EXPECT_FALSE(line.due());
+    line.show("depth 9: 1 of 2 jobs");
+    line.clear();
+  }
+  close(fds[1]);
+  EXPECT_EQ(readAvailable(fds[0]), "");
+  close(fds[0]);
+}
+
+// On a terminal the line shows from 1.5 s into the run, each showing over the
+// last, and is cleared once.
+TEST(Progress, OnATerminalAfterASecondAndAHalf) {
+  int master = posix_openpt(O_RDWR | O_NOCTTY);
+  ASSERT_GE(master, 0);
+  ASSERT_EQ(grantpt(master), 0);
+  ASSERT_EQ(unlockpt(master), 0);
+  int terminal = open(ptsname(master), O_RDWR | O_NOCTTY);
+  ASSERT_GE(terminal, 0);
+  termios raw;
+  tcgetattr(terminal, &raw);
+  cfmakeraw(&raw);
+  tcsetattr(terminal, TCSANOW, &raw);
+  {
+    ProgressLine line(terminal, false);
+    EXPECT_FALSE(line.due());
+    line.show("too early");
+    line.clear();
+    line.restart(tickCount() - 1500);
+    EXPECT_TRUE(line.due());
+    line.show("one");
+    line.show("two");
+    line.clear();
+    line.clear();
+  }
+  close(terminal);
+  EXPECT_EQ(readAvailable(master), "\rone\033[K\rtwo\033[K\r\033[K");
+  close(master);
 }

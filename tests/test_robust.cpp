@@ -449,53 +449,90 @@ TEST(Robust, JobArgumentsAfterTheFenAreNamed) {
   }
 }
 
-// perft's progress line on a terminal (a pseudo-terminal here) is cleared
-// when a signal stops the count, and the signal still ends it.
-TEST(Robust, ProgressLineIsClearedWhenAStopSignalEndsTheCount) {
-  for (int sig : {SIGINT, SIGTERM}) {
-    int master = posix_openpt(O_RDWR | O_NOCTTY);
-    ASSERT_GE(master, 0);
-    ASSERT_EQ(grantpt(master), 0);
-    ASSERT_EQ(unlockpt(master), 0);
-    std::string slave = ptsname(master);
-    pid_t pid = fork();
-    if (pid == 0) {
-      int tty = open(slave.c_str(), O_RDWR | O_NOCTTY), null = open("/dev/null", O_WRONLY);
-      dup2(null, 1);
-      dup2(tty, 2);
-      close(master);
-      execl(PERFT_BINARY, PERFT_BINARY, "9", "--threads", "2", (char *)nullptr);
-      _exit(127);
-    }
-    std::string err;
-    bool signalled = false;
-    char buffer[4096];
-    // Read until the terminal closes; the signal once the line is shown (or
-    // after a minute at most, which leaves the test failing).
-    for (int waited = 0;;) {
-      pollfd p{master, POLLIN, 0};
-      int ready = poll(&p, 1, 100);
-      if (ready > 0) {
-        ssize_t n = read(master, buffer, sizeof buffer);
-        if (n <= 0) break;
-        err.append(buffer, n);
-      } else {
-        waited++;
-      }
-      if (!signalled && (contains(err, " jobs, ") || waited > 600)) {
-        kill(pid, sig);
-        signalled = true;
-      }
-    }
+namespace {
+
+// Runs binary with args, standard output to /dev/null and standard error on a
+// pseudo-terminal, sends sig once shown appears there (or after a minute at
+// most, which leaves the test failing) and reads until the terminal closes.
+std::string stderrOnATerminal(const char *binary, const std::vector<std::string> &args, const std::string &shown,
+                              int sig, int &status) {
+  int master = posix_openpt(O_RDWR | O_NOCTTY);
+  if (master < 0 || grantpt(master) != 0 || unlockpt(master) != 0) return "no pseudo-terminal";
+  std::string slave = ptsname(master);
+  pid_t pid = fork();
+  if (pid == 0) {
+    int tty = open(slave.c_str(), O_RDWR | O_NOCTTY), null = open("/dev/null", O_WRONLY);
+    dup2(null, 1);
+    dup2(tty, 2);
     close(master);
+    std::vector<char *> argv{(char *)binary};
+    for (const std::string &arg : args) argv.push_back((char *)arg.c_str());
+    argv.push_back(nullptr);
+    execv(binary, argv.data());
+    _exit(127);
+  }
+  std::string err;
+  bool signalled = false;
+  char buffer[4096];
+  for (int waited = 0;;) {
+    pollfd p{master, POLLIN, 0};
+    int ready = poll(&p, 1, 100);
+    if (ready > 0) {
+      ssize_t n = read(master, buffer, sizeof buffer);
+      if (n <= 0) break;
+      err.append(buffer, n);
+    } else {
+      waited++;
+    }
+    if (!signalled && (contains(err, shown) || waited > 600)) {
+      kill(pid, sig);
+      signalled = true;
+    }
+  }
+  close(master);
+  waitpid(pid, &status, 0);
+  return err;
+}
+
+}  // namespace
+
+// The progress line on a terminal (a pseudo-terminal here) of perft's count,
+// its divide and its statistics: the depth, the jobs, the leaves and the rate
+// in units of 1000, the time left; cleared when a signal stops the count, and
+// the signal still ends it.
+TEST(Robust, ProgressLineIsClearedWhenAStopSignalEndsTheCount) {
+  const std::string numbers = ": [0-9]+ of [0-9]+ jobs, [0-9.]+( [kMGTPE])? leaves, [0-9.]+( [kMGTPE])? nodes/s, "
+                              "about [0-9.]+ (s|min [0-9]+ s|h [0-9]+ min) left\033\\[K";
+  struct Case {
+    std::vector<std::string> args;
+    int sig;
+    std::string line;
+  } cases[] = {
+      {{"9", "--threads", "2"}, SIGINT, "\rdepth [0-9]+"},
+      {{"9", "--threads", "2"}, SIGTERM, "\rdepth [0-9]+"},
+      {{"-9", "--threads", "2"}, SIGINT, "\rdivide at depth 9"},
+      {{"--stats", "9", "--threads", "2"}, SIGTERM, "\rdepth [0-9]+"},
+      {{"--stats", "-9", "--threads", "2"}, SIGINT, "\rdivide at depth 9"},
+  };
+  for (const Case &c : cases) {
     int status = 0;
-    waitpid(pid, &status, 0);
-    EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == sig) << status;
-    EXPECT_TRUE(contains(err, " jobs, ")) << err;
-    // The depth, the jobs, the leaves and the rate in units of 1000, the time left.
-    EXPECT_TRUE(std::regex_search(err, std::regex("\rdepth [0-9]+: [0-9]+ of [0-9]+ jobs, [0-9.]+( [kMGTPE])? leaves, "
-                                                  "[0-9.]+( [kMGTPE])? nodes/s, about [0-9.]+ (s|min [0-9]+ s|h [0-9]+ min) left\033\\[K")))
-        << err;
+    std::string err = stderrOnATerminal(PERFT_BINARY, c.args, " jobs, ", c.sig, status);
+    EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == c.sig) << status;
+    EXPECT_TRUE(std::regex_search(err, std::regex(c.line + numbers))) << c.args[0] << "\n" << err;
     EXPECT_TRUE(err.size() >= 4 && err.substr(err.size() - 4) == "\r\033[K") << err;
   }
+}
+
+// perft-suite's line: the positions done, the failures, the time, and the
+// position under way with its threads' progress; cleared before the message
+// of the signal that stopped the run.
+TEST(Robust, SuiteProgressLineNamesThePositionUnderWay) {
+  TempFile file("rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR w KQkq - 0 1 ;D8 84998978956 ;D9 2439530234167\n");
+  int status = 0;
+  std::string err = stderrOnATerminal(SUITE_BINARY, {file.path, "--threads", "2"}, " jobs, ", SIGINT, status);
+  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 128 + SIGINT) << status;
+  EXPECT_TRUE(std::regex_search(err, std::regex("\rperft-suite: 0 of 1 position done, 0 failed, [0-9.]+ s; line 1 at "
+                                                "depth [89]: [0-9]+ of [0-9]+ jobs, [^\r]* left\033\\[K")))
+      << err;
+  EXPECT_TRUE(contains(err, "\r\033[Kperft-suite: stopped by signal 2")) << err;
 }

@@ -1,0 +1,194 @@
+// The one progress line of the programs, its numbers and its time left.
+#include "common/progress.h"
+
+#include <signal.h>
+#include <sys/ioctl.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <system_error>
+
+#include "common/startup.h"
+
+std::string readable(double x) {
+  static const char *units[] = {"", " k", " M", " G", " T", " P", " E"};
+  int unit = 0;
+  while (x >= 999.5 && unit < 6) x /= 1000, unit++;
+  char text[32];
+  std::snprintf(text, sizeof text, unit == 0 ? "%.0f%s" : x < 9.995 ? "%.2f%s" : x < 99.95 ? "%.1f%s" : "%.0f%s", x,
+                units[unit]);
+  return text;
+}
+
+std::string readableSeconds(double seconds) {
+  char text[48];
+  uint64_t s = (uint64_t)(seconds + 0.5);
+  if (seconds < 9.95)
+    std::snprintf(text, sizeof text, "%.1f s", seconds);
+  else if (s < 100)
+    std::snprintf(text, sizeof text, "%llu s", (unsigned long long)s);
+  else if (s < 6000)
+    std::snprintf(text, sizeof text, "%llu min %llu s", (unsigned long long)(s / 60), (unsigned long long)(s % 60));
+  else
+    std::snprintf(text, sizeof text, "%llu h %llu min", (unsigned long long)(s / 3600),
+                  (unsigned long long)(s % 3600 / 60));
+  return text;
+}
+
+std::string countProgressText(const std::string &what, const ParallelProgress &p, uint64_t ms, double secondsLeft) {
+  double rate = ms ? p.leavesDone * 1000.0 / (double)ms : 0;
+  std::string text = what + ": " + std::to_string(p.jobsDone) + " of " + std::to_string(p.jobs) + " jobs, " +
+                     readable((double)p.leavesDone) + " leaves, " + readable(rate) + " nodes/s";
+  if (secondsLeft >= 0) text += ", about " + readableSeconds(secondsLeft) + " left";
+  return text;
+}
+
+std::string suiteProgressText(size_t done, size_t positions, int failed, uint64_t ms, const std::string &current) {
+  std::string text = "perft-suite: " + std::to_string(done) + " of " + std::to_string(positions) +
+                     (positions == 1 ? " position" : " positions") + " done, " + std::to_string(failed) +
+                     " failed, " + readableSeconds(ms / 1000.0);
+  if (!current.empty()) text += "; " + current;
+  return text;
+}
+
+void TimeLeft::note(const ParallelProgress &p, uint64_t ms) {
+  if (samples.empty() || ms > samples.back().first) samples.push_back({ms, p.leavesDone});
+}
+
+double TimeLeft::seconds(const ParallelProgress &p, uint64_t ms) {
+  // The last quarter of the count so far, at least a second: the later jobs
+  // meet the earlier ones' subtrees in the table and go faster.
+  note(p, ms);
+  size_t first = 0;
+  while (first + 1 < samples.size() && ms - samples[first + 1].first >= std::max<uint64_t>(1000, ms / 4)) first++;
+  samples.erase(samples.begin(), samples.begin() + first);
+  auto [since, leavesThen] = samples[0];
+  // Measured on the start position at depth 8 and Kiwipete at depth 7, the
+  // rate grows as r0 / (1 - x), x the share of the leaves counted: from x0 to
+  // x1 takes (1 - x0)^2 - (1 - x1)^2 times L / 2 r0, and the rest (1 - x1)^2
+  // times the same, which the time from x0 to x1 measures.
+  if (expectedLeaves > p.leavesDone && p.leavesDone > leavesThen && ms > since) {
+    double x0 = (double)leavesThen / expectedLeaves, x1 = (double)p.leavesDone / expectedLeaves;
+    double before = (1 - x0) * (1 - x0), after = (1 - x1) * (1 - x1);
+    return (double)(ms - since) / 1000.0 * after / (before - after);
+  }
+  if (p.jobsDone) return ms / 1000.0 * (double)(p.jobs - p.jobsDone) / (double)p.jobsDone;
+  return 0;
+}
+
+// The growth from depth d - 3 to d - 2 has the same side to move at its last
+// ply as the growth to d (the growth alternates with the side: Kiwipete's is
+// 42, 48, 42, 47, 42, 47).
+double foreseenLeaves(const std::vector<uint64_t> &counts, int d) {
+  if (d < 4 || (int)counts.size() < d - 1 || counts[d - 4] == 0) return 0;
+  return (double)counts[d - 2] * ((double)counts[d - 3] / (double)counts[d - 4]);
+}
+
+double foreseenLeavesTwoPlies(uint64_t k, uint64_t kMinus2, uint64_t kMinus4, int steps) {
+  if (!kMinus2 || !kMinus4) return 0;
+  double growth = (double)k / (double)kMinus2, trend = growth / ((double)kMinus2 / (double)kMinus4);
+  double leaves = (double)k;
+  for (int i = 0; i < steps; i++) growth *= trend, leaves *= growth;
+  return leaves;
+}
+
+namespace {
+
+// Whether a progress line stands on the terminal, for the signal handler.
+volatile sig_atomic_t progressShown = 0;
+
+// A run stopped by a signal leaves the terminal's line clean, then ends by
+// the signal as it would have.
+void clearProgressAndDie(int sig) {
+  if (progressShown) {
+    ssize_t written = write(2, "\r\033[K", 4);
+    (void)written;
+  }
+  signal(sig, SIG_DFL);
+  raise(sig);
+}
+
+void clearProgressOnStopSignals() {
+  static bool installed = false;
+  if (installed) return;
+  installed = true;
+  struct sigaction action = {};
+  action.sa_handler = clearProgressAndDie;
+  sigemptyset(&action.sa_mask);
+  for (int sig : {SIGINT, SIGTERM, SIGHUP}) sigaction(sig, &action, nullptr);
+}
+
+void writeAll(int fd, const std::string &text) {
+  for (size_t done = 0; done < text.size();) {
+    ssize_t n = write(fd, text.data() + done, text.size() - done);
+    if (n <= 0) return;  // a line that cannot be shown is not worth an error
+    done += (size_t)n;
+  }
+}
+
+}  // namespace
+
+ProgressLine::ProgressLine(int descriptor, bool handleStopSignals)
+    : fd(descriptor), terminal(isatty(descriptor)), stopSignals(handleStopSignals), start(tickCount()) {}
+
+uint64_t ProgressLine::elapsed() const { return tickCount() - start; }
+
+bool ProgressLine::due() const { return terminal && elapsed() >= 1500; }
+
+void ProgressLine::show(const std::string &text) {
+  if (!due()) return;
+  if (stopSignals && fd == 2) {
+    clearProgressOnStopSignals();
+    // Set before the line is written, so that a signal that comes as it
+    // shows finds it set.
+    progressShown = 1;
+  }
+  // A line longer than the terminal is wide would wrap, and the next one
+  // could not be written over it.
+  winsize size{};
+  std::string shownText = text;
+  if (ioctl(fd, TIOCGWINSZ, &size) == 0 && size.ws_col > 1 && shownText.size() >= size.ws_col)
+    shownText.resize(size.ws_col - 1);
+  // What is buffered for standard error goes before the line, not into it.
+  std::fflush(stderr);
+  writeAll(fd, "\r" + shownText + "\033[K");
+  shown = true;
+}
+
+void ProgressLine::clear() {
+  if (shown) writeAll(fd, "\r\033[K");
+  if (stopSignals && fd == 2) progressShown = 0;
+  shown = false;
+}
+
+void ProgressLine::restart(uint64_t from) { start = from; }
+void ProgressLine::restart() { restart(tickCount()); }
+
+void CountProgress::show(const ParallelProgress &p) {
+  // Begun half a second before the line is due, the foresight is mostly
+  // ready for its first showing.
+  if (foresee && !foreseeing && line.onTerminal() && line.elapsed() >= 1000) {
+    foreseeing = true;
+    try {
+      foreseen = std::async(std::launch::async, foresee);
+    } catch (const std::system_error &) {
+      // No thread to foresee with: the jobs' estimate stays.
+    }
+  }
+  if (!line.onTerminal()) return;
+  // The rates before the line shows count too: its first showing has a
+  // second of them.
+  uint64_t ms = line.elapsed();
+  left.note(p, ms);
+  if (!line.due()) return;
+  if (foreseen.valid() && foreseen.wait_for(std::chrono::seconds(0)) == std::future_status::ready)
+    left.expectedLeaves = foreseen.get();
+  double secondsLeft = left.seconds(p, ms);
+  line.show(countProgressText((divide ? "divide at depth " : "depth ") + std::to_string(depth), p, ms, secondsLeft));
+}
+
+ThreadedCount CountProgress::count(int threads) {
+  return {threads, [this](const ParallelProgress &p) { show(p); }};
+}
