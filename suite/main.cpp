@@ -85,7 +85,8 @@ int main(int argc, char **argv) {
   };
   CurrentPosition current;
   auto showProgress = [&] {
-    if (!line.due() || finished >= entries.size() || !running) return;
+    if (!line.onTerminal() || finished >= entries.size() || !running) return;
+    // Before the line is due too, for the rate that its time left needs.
     std::vector<int> tasks = running->running();
     std::string now = tasks.empty() ? "" : current.describe(tasks[0], entries[tasks[0]], outcomes[tasks[0]]);
     line.show(suiteProgressText(finished, entries.size(), failedPositions, line.elapsed(), now));

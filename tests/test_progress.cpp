@@ -3,6 +3,7 @@
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <poll.h>
+#include <sys/ioctl.h>
 #include <termios.h>
 #include <unistd.h>
 
@@ -129,7 +130,8 @@ TEST(Progress, NothingWhenNotATerminal) {
 }
 
 // On a terminal the line shows from 1.5 s into the run, each showing over the
-// last, and is cleared once.
+// last, within the terminal's width, and is cleared once (and when the line
+// ends).
 TEST(Progress, OnATerminalAfterASecondAndAHalf) {
   int master = posix_openpt(O_RDWR | O_NOCTTY);
   ASSERT_GE(master, 0);
@@ -152,8 +154,14 @@ TEST(Progress, OnATerminalAfterASecondAndAHalf) {
     line.show("two");
     line.clear();
     line.clear();
+    // Within a terminal of 12 columns, the line is cut to 11 characters.
+    winsize size{};
+    size.ws_col = 12;
+    size.ws_row = 24;
+    ioctl(terminal, TIOCSWINSZ, &size);
+    line.show("depth 9: 1 of 400 jobs");
   }
   close(terminal);
-  EXPECT_EQ(readAvailable(master), "\rone\033[K\rtwo\033[K\r\033[K");
+  EXPECT_EQ(readAvailable(master), "\rone\033[K\rtwo\033[K\r\033[K\rdepth 9: 1 \033[K\r\033[K");
   close(master);
 }
