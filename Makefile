@@ -43,11 +43,17 @@ run: programs
 install: programs
 	cmake --install $(RELEASE) --prefix "$(PREFIX)"
 
-# The Debian package of the portable build (x86-64-v3), in $(PACKAGE).
+# The Debian package of the portable build (x86-64-v3), in $(PACKAGE), with
+# the hardening that Debian's packages have: checked libc calls (which the
+# count does not make) and a relocation table made read-only at start-up;
+# the compiler's notes are taken out of the programs, as Debian's tools do.
+# MAINTAINER="Name <address>" sets the package's Maintainer field.
+DEB_FLAGS := -DCMAKE_CXX_FLAGS=-D_FORTIFY_SOURCE=2 "-DCMAKE_EXE_LINKER_FLAGS=-Wl,-z,relro,-z,now" \
+  $(if $(MAINTAINER),"-DPERFT_MAINTAINER=$(MAINTAINER)",-UPERFT_MAINTAINER)
 deb:
-	@$(call configure,$(PACKAGE),-DCMAKE_BUILD_TYPE=Release -DPERFT_PORTABLE=ON -DPERFT_TESTS=OFF -DCMAKE_INSTALL_PREFIX=/usr)
+	@$(call configure,$(PACKAGE),-DCMAKE_BUILD_TYPE=Release -DPERFT_PORTABLE=ON -DPERFT_TESTS=OFF -DCMAKE_INSTALL_PREFIX=/usr $(DEB_FLAGS))
 	cmake --build $(PACKAGE) -j $(JOBS)
-	cd $(PACKAGE) && cpack -G DEB
+	cd $(PACKAGE) && strip --remove-section=.comment --remove-section=.note $(PROGRAMS) && cpack -G DEB
 
 test: test-release test-sanitize test-tsan
 

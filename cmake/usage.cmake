@@ -14,9 +14,21 @@ function(perft_usage target text summary)
   target_include_directories(${target} PRIVATE ${CMAKE_BINARY_DIR}/generated)
 
   perft_man_page(page ${target} "${usage}" "${summary}" ${ARGN})
-  file(WRITE ${CMAKE_BINARY_DIR}/man/${target}.1 "${page}")
+  set(man ${CMAKE_BINARY_DIR}/man/${target}.1)
+  file(WRITE ${man} "${page}")
   install(TARGETS ${target} RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
-  install(FILES ${CMAKE_BINARY_DIR}/man/${target}.1 DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)
+  # Installed compressed, as Debian's policy asks (man reads either), by gzip
+  # -n so that the same page gives the same bytes; uncompressed without gzip.
+  find_program(GZIP gzip)
+  if(GZIP)
+    add_custom_command(OUTPUT ${man}.gz COMMAND ${GZIP} -9nc ${man} > ${man}.gz DEPENDS ${man}
+      COMMENT "Compressing the man page of ${target}")
+    add_custom_target(${target}-man DEPENDS ${man}.gz)
+    add_dependencies(${target} ${target}-man)
+    install(FILES ${man}.gz DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)
+  else()
+    install(FILES ${man} DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)
+  endif()
 endfunction()
 
 # troff: a backslash is written \e, a minus \- (so that options can be copied
