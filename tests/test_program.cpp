@@ -270,13 +270,15 @@ TEST(Program, PerftreeAnswersInTheScriptLines) {
   run = perft({"--perftree", "0", kings});
   EXPECT_EQ(run.out, "\n1\n");
   // Published: 13160 leaves three plies below e2e4, 43 one ply below Kiwipete's
-  // e1g1; the MOVES argument and --moves both play.
+  // e1g1; the MOVES argument and --moves both play, and an empty MOVES (a
+  // script's "$3" when no moves are given) plays nothing.
   struct Case {
     std::vector<std::string> args;
     size_t moves;
     std::string total;
   } cases[] = {
       {{"--perftree", "3", START_FEN, "e2e4"}, 20, "13160"},
+      {{"--perftree", "3", START_FEN, ""}, 20, "8902"},
       {{"--perftree", "1", KIWIPETE, "e1g1"}, 43, "43"},
       {{"--perftree", "1", KIWIPETE, "--moves", "e1g1"}, 43, "43"},
       {{"--perftree", "4", KIWIPETE, "--threads", "2", "--hash", "16"}, 48, "4085603"},
