@@ -39,7 +39,7 @@ run: programs
 	./$(RELEASE)/perft "$$PERFT_RUN_DEPTH" "$$PERFT_RUN_FEN"
 
 # The four programs, their man pages and the published suites under PREFIX
-# (bin/, share/man/man1/, share/perft/).
+# (bin/, share/man/man1/, share/perft/, share/doc/perft/).
 install: programs
 	cmake --install $(RELEASE) --prefix "$(PREFIX)"
 
