@@ -37,10 +37,11 @@ std::string readableSeconds(double seconds) {
   return text;
 }
 
-std::string countProgressText(const std::string &what, const ParallelProgress &p, uint64_t ms, double secondsLeft) {
+std::string countProgressText(const std::string &what, const ParallelProgress &p, uint64_t ms, double secondsLeft,
+                              bool leavesAndRate) {
   double rate = ms ? p.leavesDone * 1000.0 / (double)ms : 0;
-  std::string text = what + ": " + std::to_string(p.jobsDone) + " of " + std::to_string(p.jobs) + " jobs, " +
-                     readable((double)p.leavesDone) + " leaves, " + readable(rate) + " nodes/s";
+  std::string text = what + ": " + std::to_string(p.jobsDone) + " of " + std::to_string(p.jobs) + " jobs";
+  if (leavesAndRate) text += ", " + readable((double)p.leavesDone) + " leaves, " + readable(rate) + " nodes/s";
   if (secondsLeft >= 0) text += ", about " + readableSeconds(secondsLeft) + " left";
   return text;
 }
@@ -146,11 +147,13 @@ void ProgressLine::show(const std::string &text) {
     progressShown = 1;
   }
   // A line longer than the terminal is wide would wrap, and the next one
-  // could not be written over it.
+  // could not be written over it: it loses its last fields (or characters).
   winsize size{};
   std::string shownText = text;
-  if (ioctl(fd, TIOCGWINSZ, &size) == 0 && size.ws_col > 1 && shownText.size() >= size.ws_col)
-    shownText.resize(size.ws_col - 1);
+  if (ioctl(fd, TIOCGWINSZ, &size) == 0 && size.ws_col > 1 && shownText.size() >= size.ws_col) {
+    size_t cut = shownText.find_last_of(",;", size.ws_col - 1);
+    shownText.resize(cut != std::string::npos && cut > 0 ? cut : size.ws_col - 1);
+  }
   // What is buffered for standard error goes before the line, not into it.
   std::fflush(stderr);
   writeAll(fd, "\r" + shownText + "\033[K");

@@ -21,8 +21,10 @@ std::string readableSeconds(double seconds);
 
 // A threaded count's line: "depth 7: 1049 of 2038 jobs, 184 G leaves, 9.80 G
 // nodes/s, about 7.4 s left", what ("depth 7") first; the time left is left
-// out when secondsLeft is negative.
-std::string countProgressText(const std::string &what, const ParallelProgress &p, uint64_t ms, double secondsLeft);
+// out when secondsLeft is negative, the leaves and the rate without
+// leavesAndRate.
+std::string countProgressText(const std::string &what, const ParallelProgress &p, uint64_t ms, double secondsLeft,
+                              bool leavesAndRate = true);
 
 // perft-suite's line: "perft-suite: 12 of 128 positions done, 1 failed, 42 s",
 // then "; " and current, the position under way, when that is not empty.

@@ -25,8 +25,8 @@ namespace {
 double secondsSince(uint64_t start) { return (tickCount() - start) / 1000.0; }
 
 // The progress of the position counted longest: the depth under way and,
-// when threads count it, their progress and time left, foreseen from the
-// count the suite expects.
+// when threads count it, their jobs and time left, foreseen from the count
+// the suite expects.
 struct CurrentPosition {
   int task = -1, depth = 0;
   TimeLeft left;
@@ -38,7 +38,9 @@ struct CurrentPosition {
     std::string what = "line " + std::to_string(e.line) + " at depth " + std::to_string(d);
     if (o.countingDepth != d) return what;
     left.expectedLeaves = (double)e.expected[d];
-    return countProgressText(what, o.counting, o.countingMs, left.seconds(o.counting, o.countingMs));
+    // The jobs and the time left only, so that the line fits a terminal of
+    // about 100 columns (a narrower one keeps the positions alone).
+    return countProgressText(what, o.counting, o.countingMs, left.seconds(o.counting, o.countingMs), false);
   }
 };
 

@@ -44,7 +44,13 @@ TEST(Progress, CountLine) {
   ParallelProgress p{1049, 2038, 184000000000ULL};
   EXPECT_EQ(countProgressText("depth 7", p, 18776, 7.4),
             "depth 7: 1049 of 2038 jobs, 184 G leaves, 9.80 G nodes/s, about 7.4 s left");
-  EXPECT_EQ(countProgressText("divide at depth 3", {0, 400, 0}, 0, -1), "divide at depth 3: 0 of 400 jobs, 0 leaves, 0 nodes/s");
+  EXPECT_EQ(countProgressText("divide at depth 3", {0, 400, 0}, 0, -1),
+            "divide at depth 3: 0 of 400 jobs, 0 leaves, 0 nodes/s");
+  EXPECT_EQ(countProgressText("line 5 at depth 7", p, 18776, 7.4, false),
+            "line 5 at depth 7: 1049 of 2038 jobs, about 7.4 s left");
+  EXPECT_EQ(suiteProgressText(12, 128, 1, 42400, ""), "perft-suite: 12 of 128 positions done, 1 failed, 42 s");
+  EXPECT_EQ(suiteProgressText(0, 1, 0, 1500, "line 1 at depth 8"),
+            "perft-suite: 0 of 1 position done, 0 failed, 1.5 s; line 1 at depth 8");
 }
 
 // A count whose rate grows as r0 / (1 - x), x the share counted, as the
@@ -154,14 +160,17 @@ TEST(Progress, OnATerminalAfterASecondAndAHalf) {
     line.show("two");
     line.clear();
     line.clear();
-    // Within a terminal of 12 columns, the line is cut to 11 characters.
+    // Within a terminal of 30 columns, the line keeps the fields that fit in
+    // 29, or 29 characters of one field.
     winsize size{};
-    size.ws_col = 12;
+    size.ws_col = 30;
     size.ws_row = 24;
     ioctl(terminal, TIOCSWINSZ, &size);
-    line.show("depth 9: 1 of 400 jobs");
+    line.show("depth 9: 1 of 400 jobs, 12.3 G leaves, 9.80 G nodes/s");
+    line.show("perft-suite: 12 of 128 positions done");
   }
   close(terminal);
-  EXPECT_EQ(readAvailable(master), "\rone\033[K\rtwo\033[K\r\033[K\rdepth 9: 1 \033[K\r\033[K");
+  EXPECT_EQ(readAvailable(master), "\rone\033[K\rtwo\033[K\r\033[K\rdepth 9: 1 of 400 jobs\033[K"
+                                   "\rperft-suite: 12 of 128 positi\033[K\r\033[K");
   close(master);
 }
