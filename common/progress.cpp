@@ -147,17 +147,22 @@ void ProgressLine::show(const std::string &text) {
     progressShown = 1;
   }
   // A line longer than the terminal is wide would wrap, and the next one
-  // could not be written over it: it loses its last fields (or characters).
-  winsize size{};
+  // could not be written over it.
   std::string shownText = text;
-  if (ioctl(fd, TIOCGWINSZ, &size) == 0 && size.ws_col > 1 && shownText.size() >= size.ws_col) {
-    size_t cut = shownText.find_last_of(",;", size.ws_col - 1);
-    shownText.resize(cut != std::string::npos && cut > 0 ? cut : size.ws_col - 1);
+  size_t width = columns();
+  if (width > 1 && shownText.size() >= width) {
+    size_t cut = shownText.find_last_of(",;", width - 1);
+    shownText.resize(cut != std::string::npos && cut > 0 ? cut : width - 1);
   }
   // What is buffered for standard error goes before the line, not into it.
   std::fflush(stderr);
   writeAll(fd, "\r" + shownText + "\033[K");
   shown = true;
+}
+
+size_t ProgressLine::columns() const {
+  winsize size{};
+  return ioctl(fd, TIOCGWINSZ, &size) == 0 ? size.ws_col : 0;
 }
 
 void ProgressLine::clear() {
@@ -189,7 +194,11 @@ void CountProgress::show(const ParallelProgress &p) {
   if (foreseen.valid() && foreseen.wait_for(std::chrono::seconds(0)) == std::future_status::ready)
     left.expectedLeaves = foreseen.get();
   double secondsLeft = left.seconds(p, ms);
-  line.show(countProgressText((divide ? "divide at depth " : "depth ") + std::to_string(depth), p, ms, secondsLeft));
+  std::string what = (divide ? "divide at depth " : "depth ") + std::to_string(depth);
+  std::string text = countProgressText(what, p, ms, secondsLeft);
+  size_t width = line.columns();
+  if (width && text.size() >= width) text = countProgressText(what, p, ms, secondsLeft, false);
+  line.show(text);
 }
 
 ThreadedCount CountProgress::count(int threads) {

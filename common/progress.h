@@ -73,8 +73,11 @@ class ProgressLine {
   bool onTerminal() const { return terminal; }
   // Whether show would write: fd is a terminal and 1.5 s have passed.
   bool due() const;
-  // Writes text as the line when due.
+  // Writes text as the line when due; a text as wide as the terminal or wider
+  // loses its last fields, or characters.
   void show(const std::string &text);
+  // The terminal's width, 0 when it does not say.
+  size_t columns() const;
   // Takes the line off the terminal, if it was shown.
   void clear();
   // Counts the 1.5 s again from now (from start, in milliseconds of
@@ -89,7 +92,8 @@ class ProgressLine {
 };
 
 // The progress of one threaded count on a line of its own: the depth (or the
-// divide's depth), the jobs, the leaves, the rate and the time left.
+// divide's depth), the jobs, the leaves, the rate and the time left; on a
+// terminal too narrow for all, the leaves and the rate are left out.
 struct CountProgress {
   ProgressLine line;
   TimeLeft left;

@@ -9,6 +9,7 @@
 
 #include <cmath>
 #include <cstdlib>
+#include <regex>
 #include <string>
 #include <vector>
 
@@ -173,4 +174,42 @@ TEST(Progress, OnATerminalAfterASecondAndAHalf) {
   EXPECT_EQ(readAvailable(master), "\rone\033[K\rtwo\033[K\r\033[K\rdepth 9: 1 of 400 jobs\033[K"
                                    "\rperft-suite: 12 of 128 positi\033[K\r\033[K");
   close(master);
+}
+
+// A count's line on standard error (a pseudo-terminal here): in full where the
+// terminal is wide enough, without the leaves and the rate where it is not.
+TEST(Progress, CountLineFitsTheTerminal) {
+  int master = posix_openpt(O_RDWR | O_NOCTTY);
+  ASSERT_GE(master, 0);
+  ASSERT_EQ(grantpt(master), 0);
+  ASSERT_EQ(unlockpt(master), 0);
+  int terminal = open(ptsname(master), O_RDWR | O_NOCTTY);
+  ASSERT_GE(terminal, 0);
+  termios raw;
+  tcgetattr(terminal, &raw);
+  cfmakeraw(&raw);
+  tcsetattr(terminal, TCSANOW, &raw);
+  int savedStderr = dup(2);
+  dup2(terminal, 2);
+  for (int width : {120, 60}) {
+    winsize size{};
+    size.ws_col = width;
+    size.ws_row = 24;
+    ioctl(terminal, TIOCSWINSZ, &size);
+    CountProgress progress;
+    progress.depth = 8;
+    progress.divide = true;
+    progress.line.restart(tickCount() - 2000);
+    progress.show({100, 400, 20000000000ULL});
+  }
+  dup2(savedStderr, 2);
+  close(savedStderr);
+  close(terminal);
+  std::string shown = readAvailable(master);
+  close(master);
+  EXPECT_TRUE(std::regex_search(shown, std::regex("^\rdivide at depth 8: 100 of 400 jobs, 20.0 G leaves, [0-9.]+ G "
+                                                  "nodes/s, about [0-9.]+ s left\033\\[K\r\033\\[K")))
+      << shown;
+  EXPECT_TRUE(std::regex_search(shown, std::regex("\rdivide at depth 8: 100 of 400 jobs, about [0-9.]+ s left\033\\[K\r\033\\[K$")))
+      << shown;
 }
