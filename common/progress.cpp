@@ -172,7 +172,6 @@ void ProgressLine::clear() {
 }
 
 void ProgressLine::restart(uint64_t from) { start = from; }
-void ProgressLine::restart() { restart(tickCount()); }
 
 void CountProgress::show(const ParallelProgress &p) {
   // Begun half a second before the line is due, the foresight is mostly

@@ -58,6 +58,7 @@ double foreseenLeaves(const std::vector<uint64_t> &counts, int d);
 // from 5, 3 and 1, 0.995 on Kiwipete at depth 7.
 double foreseenLeavesTwoPlies(uint64_t k, uint64_t kMinus2, uint64_t kMinus4, int steps);
 
+// The line itself, on a descriptor.
 class ProgressLine {
  public:
   // The line on descriptor fd; with stopSignals, SIGINT, SIGTERM and SIGHUP
@@ -80,10 +81,8 @@ class ProgressLine {
   size_t columns() const;
   // Takes the line off the terminal, if it was shown.
   void clear();
-  // Counts the 1.5 s again from now (from start, in milliseconds of
-  // tickCount, when given).
+  // Counts the 1.5 s from start, in milliseconds of tickCount.
   void restart(uint64_t start);
-  void restart();
 
  private:
   int fd;
@@ -102,6 +101,7 @@ struct CountProgress {
   // When set, what foresees the count's leaves (left.expectedLeaves), run on
   // a thread of its own from a second into the count, so that only a long
   // count pays for it; until it answers, the time left is that of the jobs.
+  // The end of the count waits for it (it must be short).
   std::function<double()> foresee;
 
   void show(const ParallelProgress &p);
