@@ -314,6 +314,15 @@ TEST(Robust, ImpossibleEnPassantIsWarnedOfByEveryTool) {
   EXPECT_EQ(runProgram(PERFT_BINARY, {"1", "8/8/8/6k1/3Pp3/8/8/2B1K3 b - d3 0 1"}).err, "");
 }
 
+// The memory available now, in MiB, as /proc/meminfo gives it.
+uint64_t availableMiB() {
+  std::ifstream info("/proc/meminfo");
+  unsigned long long kib = 0;
+  for (std::string line; std::getline(info, line);)
+    if (std::sscanf(line.c_str(), "MemAvailable: %llu kB", &kib) == 1) return kib >> 10;
+  return 0;
+}
+
 // Threads that the memory limit does not let start are an error, said by
 // name, in every mode that counts on threads; the suite's parent goes on to
 // its report.
@@ -321,6 +330,10 @@ TEST(Robust, ThreadsThatCannotStartAreAnError) {
 #ifdef PERFT_SANITIZED
   GTEST_SKIP() << "the sanitizers need more address space than the limit leaves";
 #endif
+  // 256 threads' stacks of 8 MiB do not fit in the address space of 1.5 GB
+  // that the limit leaves, and with the table need 2064 MiB of memory, which
+  // the check before the count finds only on a machine that has it.
+  if (availableMiB() < 2064) GTEST_SKIP() << "less than 2064 MiB of memory available";
   TempFile file("rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR w KQkq - 0 1 ;D3 8902\n");
   const std::string limit = "ulimit -v 1500000; ";
   struct Case {
@@ -328,13 +341,13 @@ TEST(Robust, ThreadsThatCannotStartAreAnError) {
     int status;
     std::string said;  // in the output or on standard error
   } cases[] = {
-      {"perft 4 --threads 1024 --hash 16", 1, "perft: cannot start 1024 counting threads ("},
-      {"perft -4 --threads 1024 --hash 16", 1, "perft: cannot start 1024 counting threads ("},
-      {"perft --stats 3 --threads 1024 --hash 16", 1, "perft: cannot start 1024 counting threads ("},
-      {"printf 'setoption name Threads value 1024\\nsetoption name Hash value 16\\ngo perft 4\\n"
+      {"perft 4 --threads 256 --hash 16", 1, "perft: cannot start 256 counting threads ("},
+      {"perft -4 --threads 256 --hash 16", 1, "perft: cannot start 256 counting threads ("},
+      {"perft --stats 3 --threads 256 --hash 16", 1, "perft: cannot start 256 counting threads ("},
+      {"printf 'setoption name Threads value 256\\nsetoption name Hash value 16\\ngo perft 4\\n"
        "setoption name Threads value 1\\nisready\\n' | perft --uci",
-       0, "info string error: cannot start 1024 counting threads ("},
-      {"perft-suite " + file.path + " --threads 1024 --hash 16", 1, "cannot start 1024 counting threads ("},
+       0, "info string error: cannot start 256 counting threads ("},
+      {"perft-suite " + file.path + " --threads 256 --hash 16", 1, "cannot start 256 counting threads ("},
   };
   for (const Case &c : cases) {
     ProgramRun run = runShell(limit + c.command);
@@ -344,14 +357,6 @@ TEST(Robust, ThreadsThatCannotStartAreAnError) {
   }
 }
 
-// The memory available now, in MiB, as /proc/meminfo gives it.
-uint64_t availableMiB() {
-  std::ifstream info("/proc/meminfo");
-  unsigned long long kib = 0;
-  for (std::string line; std::getline(info, line);)
-    if (std::sscanf(line.c_str(), "MemAvailable: %llu kB", &kib) == 1) return kib >> 10;
-  return 0;
-}
 
 // A size rounded down is said; perft-suite's workers, each with its table,
 // are refused before anything is allocated when together they need more than
