@@ -513,11 +513,11 @@ TEST(Robust, ProgressLineIsClearedWhenAStopSignalEndsTheCount) {
     int sig;
     std::string line;
   } cases[] = {
-      {{"9", "--threads", "2"}, SIGINT, "\rdepth [0-9]+"},
-      {{"9", "--threads", "2"}, SIGTERM, "\rdepth [0-9]+"},
-      {{"-9", "--threads", "2"}, SIGINT, "\rdivide at depth 9"},
-      {{"--stats", "9", "--threads", "2"}, SIGTERM, "\rdepth [0-9]+"},
-      {{"--stats", "-9", "--threads", "2"}, SIGINT, "\rdivide at depth 9"},
+      {{"9", "--threads", "2", "--hash", "64"}, SIGINT, "\rdepth [0-9]+"},
+      {{"9", "--threads", "2", "--hash", "64"}, SIGTERM, "\rdepth [0-9]+"},
+      {{"-9", "--threads", "2", "--hash", "64"}, SIGINT, "\rdivide at depth 9"},
+      {{"--stats", "9", "--threads", "2", "--hash", "64"}, SIGTERM, "\rdepth [0-9]+"},
+      {{"--stats", "-9", "--threads", "2", "--hash", "64"}, SIGINT, "\rdivide at depth 9"},
   };
   for (const Case &c : cases) {
     int status = 0;
@@ -534,7 +534,8 @@ TEST(Robust, ProgressLineIsClearedWhenAStopSignalEndsTheCount) {
 TEST(Robust, SuiteProgressLineNamesThePositionUnderWay) {
   TempFile file("rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR w KQkq - 0 1 ;D8 84998978956 ;D9 2439530234167\n");
   int status = 0;
-  std::string err = stderrOnATerminal(SUITE_BINARY, {file.path, "--threads", "2"}, " jobs, ", SIGINT, status);
+  std::string err = stderrOnATerminal(SUITE_BINARY, {file.path, "--threads", "2", "--hash", "64", "--jobs", "1"},
+                                      " jobs, ", SIGINT, status);
   EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 128 + SIGINT) << status;
   EXPECT_TRUE(std::regex_search(err, std::regex("\rperft-suite: 0 of 1 position done, 0 failed, [0-9.]+ s; line 1 at "
                                                 "depth [89]: [0-9]+ of [0-9]+ jobs, [^\r]* left\033\\[K")))
