@@ -205,7 +205,7 @@ TEST(SharedTable, ANewCountReplacesTheSmallest) {
       {{30, 10, 40, 20, 25}, {true, false, true, true, true}},
       {{30, 40, 20, 10, 5}, {true, true, true, false, true}},
       {{(1ULL << 40) - 2, 9, 7, 8, 6}, {true, true, false, true, true}},
-      {{5, 6, 7, 8, 1ULL << 40}, {true, true, false, false, true}},
+      {{5, 6, 7, 8, (1ULL << 40) - 1}, {true, true, false, false, true}},
       {{5, 6, 7, 8, UINT64_MAX}, {true, true, false, false, true}},
   };
   for (const Case &c : cases) {
