@@ -1,4 +1,4 @@
-// The table that counting threads share: wide entries that hold any 64-bit
+// The table that counting threads share: entries that hold any 64-bit
 // count, checked against two independent keys, read and written without locks.
 #pragma once
 
@@ -26,16 +26,24 @@ inline uint64_t verifyKey(int side, int depth, int flags, uint64_t placement) {
   return verifyKeys[keyBlock(depth, side) | flags] ^ placement;
 }
 
-// One 64-byte bucket holds two entries of three words: the first key XOR the
-// count, the second key XOR the count, and the count. A reader accepts an entry
-// only when both XORs give back its keys, so an entry whose words come from two
-// different stores (a race between threads) reads as a miss, unless two 64-bit
-// keys happen to agree. Entry 0 keeps the larger counts, entry 1 takes the rest.
+// One 64-byte bucket holds four entries of two words: the count (below
+// WIDE_COUNT) above the first key's top 24 bits, then the second key XOR that
+// word. A reader accepts an entry only when both words give back its keys, so
+// that an entry whose words come from two different stores (a race between
+// threads) reads as a miss unless 64 bits of a key happen to agree, and a false
+// hit needs the whole second key and those 24 bits, which lie beyond the bucket
+// index, to agree. A larger count takes entries 2 and 3 as one wide entry: its
+// first word holds WIDE_COUNT in place of the count, then come the first key
+// XOR the count and the second key XOR the count. Four entries a bucket rather
+// than two of three words keep twice as many counts in the same memory.
 inline constexpr int BUCKET_WORDS = 8;
-inline constexpr int ENTRY_WORDS = 3;
+inline constexpr int BUCKET_ENTRIES = 4;
+inline constexpr int TAG_BITS = 24;
+inline constexpr uint64_t TAG_MASK = (1ULL << TAG_BITS) - 1;
+inline constexpr uint64_t WIDE_COUNT = (1ULL << (64 - TAG_BITS)) - 1;
+inline constexpr int WIDE_ENTRY = 2;
 inline constexpr uint64_t BUCKET_BYTES = BUCKET_WORDS * 8;
-// With more buckets than 2^32 fewer than 96 bits of the two keys would lie
-// beyond the bucket index.
+// Below 2^32 buckets the tag bits lie beyond the bucket index with room to spare.
 inline constexpr uint64_t MAX_TABLE_BYTES = BUCKET_BYTES << 32;
 
 struct SharedTable {
@@ -64,23 +72,47 @@ inline std::atomic<uint64_t> *bucketOf(uint64_t key) {
   return sharedTable.words + (key & sharedTable.bucketMask) * BUCKET_WORDS;
 }
 
+inline uint64_t keyTag(uint64_t key) { return key >> (64 - TAG_BITS); }
+
 inline bool probeShared(uint64_t key, uint64_t verify, uint64_t &count) {
   std::atomic<uint64_t> *bucket = bucketOf(key);
-  for (int e = 0; e < 2 * ENTRY_WORDS; e += ENTRY_WORDS) {
-    uint64_t c = bucket[e + 2].load(std::memory_order_relaxed);
-    if (c && (bucket[e].load(std::memory_order_relaxed) ^ c) == key &&
-        (bucket[e + 1].load(std::memory_order_relaxed) ^ c) == verify) {
-      count = c;
-      return true;
-    }
+  uint64_t tag = keyTag(key);
+  for (int e = 0; e < BUCKET_ENTRIES; e++) {
+    uint64_t word = bucket[2 * e].load(std::memory_order_relaxed);
+    if ((word & TAG_MASK) != tag || (bucket[2 * e + 1].load(std::memory_order_relaxed) ^ word) != verify) continue;
+    count = word >> TAG_BITS;
+    if (count != WIDE_COUNT) return true;
+    if (e != WIDE_ENTRY) return false;
+    count = bucket[2 * WIDE_ENTRY + 2].load(std::memory_order_relaxed) ^ key;
+    return (bucket[2 * WIDE_ENTRY + 3].load(std::memory_order_relaxed) ^ count) == verify;
   }
   return false;
 }
 
+// A count (not 0) replaces the entry of its own tag, else the entry of the
+// smallest count: the one whose loss costs least to count again.
 inline void storeShared(uint64_t key, uint64_t verify, uint64_t count) {
   std::atomic<uint64_t> *bucket = bucketOf(key);
-  int e = count > bucket[2].load(std::memory_order_relaxed) ? 0 : ENTRY_WORDS;
-  bucket[e].store(key ^ count, std::memory_order_relaxed);
-  bucket[e + 1].store(verify ^ count, std::memory_order_relaxed);
-  bucket[e + 2].store(count, std::memory_order_relaxed);
+  uint64_t tag = keyTag(key);
+  if (count >= WIDE_COUNT) {
+    uint64_t word = WIDE_COUNT << TAG_BITS | tag;
+    bucket[2 * WIDE_ENTRY].store(word, std::memory_order_relaxed);
+    bucket[2 * WIDE_ENTRY + 1].store(verify ^ word, std::memory_order_relaxed);
+    bucket[2 * WIDE_ENTRY + 2].store(key ^ count, std::memory_order_relaxed);
+    bucket[2 * WIDE_ENTRY + 3].store(verify ^ count, std::memory_order_relaxed);
+    return;
+  }
+  int victim = 0;
+  uint64_t least = UINT64_MAX;
+  for (int e = 0; e < BUCKET_ENTRIES; e++) {
+    uint64_t word = bucket[2 * e].load(std::memory_order_relaxed);
+    if ((word & TAG_MASK) == tag) {
+      victim = e;
+      break;
+    }
+    if (word >> TAG_BITS < least) least = word >> TAG_BITS, victim = e;
+  }
+  uint64_t word = count << TAG_BITS | tag;
+  bucket[2 * victim].store(word, std::memory_order_relaxed);
+  bucket[2 * victim + 1].store(verify ^ word, std::memory_order_relaxed);
 }

@@ -152,27 +152,75 @@ TEST(Parallel, DivideStopsWhenTheReportSaysSo) {
 }
 
 // An entry whose words come from two different stores is no entry at all,
-// whichever of its words the second store reached.
+// whichever of its words the second store reached, for the two-word entries
+// and for the wide ones of entries 2 and 3.
 TEST(SharedTable, TornEntryReadsAsAMiss) {
   ASSERT_TRUE(allocateSharedTable(TINY));
   struct Store {
-    uint64_t key, verify, count;
-  } a{0x1234567890abcdefULL << 4, 0x0fedcba987654321ULL, 1000}, b{0x7777000011112222ULL << 4, 0x5555aaaa5555aaaaULL, 999};
+    uint64_t key, verify;
+  } a{0x1234567890abcdefULL << 4, 0x0fedcba987654321ULL}, b{0x7777000011112222ULL << 4, 0x5555aaaa5555aaaaULL};
   std::atomic<uint64_t> *bucket = bucketOf(a.key);
   ASSERT_EQ(bucket, bucketOf(b.key));
-  for (int torn = 1; torn < 8; torn++) {  // bit w set: word w comes from the second store
-    storeShared(b.key, b.verify, b.count);
-    uint64_t second[3] = {bucket[0].load(), bucket[1].load(), bucket[2].load()};
-    storeShared(a.key, a.verify, a.count);
-    uint64_t count;
-    ASSERT_TRUE(probeShared(a.key, a.verify, count));
-    ASSERT_EQ(count, a.count);
-    for (int w = 0; w < 3; w++)
-      if (torn >> w & 1) bucket[w].store(second[w]);
-    bool whole = torn == 7;
-    EXPECT_EQ(probeShared(b.key, b.verify, count), whole) << torn;
-    EXPECT_FALSE(probeShared(a.key, a.verify, count)) << torn;
+  struct Case {
+    uint64_t countA, countB;
+    int first, words;  // the words that the entry takes
+  } cases[] = {{1000, 999, 0, 2}, {1ULL << 50, (1ULL << 40) + 3, 2 * WIDE_ENTRY, 4}};
+  auto empty = [&] {
     for (int w = 0; w < BUCKET_WORDS; w++) bucket[w].store(0);
+  };
+  for (const Case &c : cases)
+    for (int torn = 1; torn < 1 << c.words; torn++) {  // bit w set: word first + w comes from the second store
+      empty();
+      storeShared(b.key, b.verify, c.countB);
+      uint64_t second[BUCKET_WORDS];
+      for (int w = 0; w < BUCKET_WORDS; w++) second[w] = bucket[w].load();
+      empty();
+      storeShared(a.key, a.verify, c.countA);
+      uint64_t count;
+      ASSERT_TRUE(probeShared(a.key, a.verify, count));
+      ASSERT_EQ(count, c.countA);
+      for (int w = 0; w < c.words; w++)
+        if (torn >> w & 1) bucket[c.first + w].store(second[c.first + w]);
+      bool whole = torn == (1 << c.words) - 1;
+      EXPECT_EQ(probeShared(b.key, b.verify, count), whole) << c.countA << " " << torn;
+      if (whole) {
+        EXPECT_EQ(count, c.countB);
+      }
+      EXPECT_FALSE(probeShared(a.key, a.verify, count)) << c.countA << " " << torn;
+    }
+  freeSharedTable();
+}
+
+// Four counts fill a bucket; a fifth replaces the smallest, whatever its
+// size, and a count too large for an entry's 40 bits takes entries 2 and 3 as
+// a whole: every count reads back as it was stored, or is gone.
+TEST(SharedTable, ANewCountReplacesTheSmallest) {
+  ASSERT_TRUE(allocateSharedTable(TINY));
+  auto key = [](int n) { return (0x9e3779b97f4a7c15ULL * (uint64_t)(n + 1)) << 4; };
+  auto verify = [](int n) { return 0xc2b2ae3d27d4eb4fULL * (uint64_t)(n + 7); };
+  struct Case {
+    uint64_t counts[5];
+    bool kept[5];
+  } cases[] = {
+      {{30, 10, 40, 20, 25}, {true, false, true, true, true}},
+      {{30, 40, 20, 10, 5}, {true, true, true, false, true}},
+      {{(1ULL << 40) - 2, 9, 7, 8, 6}, {true, true, false, true, true}},
+      {{5, 6, 7, 8, (1ULL << 40) - 1}, {true, true, false, false, true}},
+      {{5, 6, 7, 8, UINT64_MAX}, {true, true, false, false, true}},
+  };
+  for (const Case &c : cases) {
+    for (int w = 0; w < BUCKET_WORDS; w++) bucketOf(key(0))[w].store(0);
+    for (int n = 0; n < 5; n++) {
+      ASSERT_EQ(bucketOf(key(n)), bucketOf(key(0)));
+      storeShared(key(n), verify(n), c.counts[n]);
+    }
+    for (int n = 0; n < 5; n++) {
+      uint64_t count = 0;
+      EXPECT_EQ(probeShared(key(n), verify(n), count), c.kept[n]) << c.counts[n];
+      if (c.kept[n]) {
+        EXPECT_EQ(count, c.counts[n]);
+      }
+    }
   }
   freeSharedTable();
 }
