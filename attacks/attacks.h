@@ -24,9 +24,7 @@ inline int isAttacked(const Position &pos, Square sq, int side, Bitboard occupie
   if ((rankLine(sq) & orthogonal) && (rankAttacks(sq, occupied) & orthogonal)) return 1;
   if ((fileLine(sq) & orthogonal) && (fileAttacks(sq, occupied) & orthogonal)) return 1;
   Bitboard diagonal = enemy & (pos.pieceBoards[BISHOP] | pos.pieceBoards[QUEEN]);
-  if ((diagMask[sq] & diagonal) && (diagAttacks(sq, occupied) & diagonal)) return 1;
-  if ((antiDiagMask[sq] & diagonal) && (antiDiagAttacks(sq, occupied) & diagonal)) return 1;
-  return 0;
+  return ((diagMask[sq] | antiDiagMask[sq]) & diagonal) && (bishopAttacks(sq, occupied) & diagonal);
 }
 
 inline int isAttacked(const Position &pos, Square sq, int side) { return isAttacked(pos, sq, side, pos.occupied); }
@@ -39,30 +37,44 @@ inline Bitboard pieceAttackers(const Position &pos, Square sq, int side) {
          pos.colourBoards[side ^ 1];
 }
 
+// The checkers and pins along one line through k, of the sub-table KIND: a
+// slider in `sliders` that the line's attacks from k reach checks, and one
+// behind the first blocker pins that blocker if it is the side's own, the two
+// attack sets from k and from the slider meeting on the blocker alone.
+template <int KIND>
+inline void lineCheckersAndPins(Bitboard occupied, Square k, int index, Bitboard sliders, Bitboard own,
+                                Bitboard &checkers, Bitboard &pinned) {
+  Bitboard fromK = lineTable[KIND][k][index];
+  checkers |= fromK & sliders;
+  for (Bitboard candidates = lineTable[KIND + LINE_KINDS][k][index] & sliders; candidates;) {
+    Square c = popLowest(candidates);
+    Bitboard fromC;
+    if constexpr (KIND == RANK_ATTACKS) fromC = lineTable[KIND][c][rankIndex(occupied, c)];
+    if constexpr (KIND == FILE_ATTACKS) fromC = lineTable[KIND][c][fileIndex(occupied, c)];
+    if constexpr (KIND == DIAG_ATTACKS) fromC = lineTable[KIND][c][diagIndex(occupied, c)];
+    if constexpr (KIND == ANTI_ATTACKS) fromC = lineTable[KIND][c][antiDiagIndex(occupied, c)];
+    pinned |= fromK & fromC & own;
+  }
+}
+
 // The checkers of the king of `side` on k and the pieces of `side` pinned
-// against it, sharing the four line lookups at k between the two. The tests
-// hold the plain queries for each (allAttackers, pinnedPieces) it must equal.
+// against it, each line looked up only when an enemy slider of its kind stands
+// on it, and each pin through the one line it lies on. The tests hold the
+// plain queries for each (allAttackers, pinnedPieces) it must equal.
 inline void checkersAndPins(const Position &pos, Square k, int side, Bitboard &checkers, Bitboard &pinned) {
-  Bitboard own = pos.colourBoards[side], enemy = pos.colourBoards[side ^ 1];
+  Bitboard own = pos.colourBoards[side], enemy = pos.colourBoards[side ^ 1], occupied = pos.occupied;
   Bitboard orthogonal = enemy & (pos.pieceBoards[ROOK] | pos.pieceBoards[QUEEN]);
   Bitboard diagonal = enemy & (pos.pieceBoards[BISHOP] | pos.pieceBoards[QUEEN]);
   checkers = (knightAttacks[k] & enemy & pos.pieceBoards[KNIGHT]) | (pawnAttacks[side][k] & enemy & pos.pieceBoards[PAWN]);
   pinned = 0;
-  // A line without an enemy slider on it holds neither a checker nor a pin.
-  if ((rankLine(k) | fileLine(k)) & orthogonal) {
-    int rankI = rankIndex(pos.occupied, k), fileI = fileIndex(pos.occupied, k);
-    Bitboard rookFromK = lineTable[RANK_ATTACKS][k][rankI] | lineTable[FILE_ATTACKS][k][fileI];
-    checkers |= rookFromK & orthogonal;
-    Bitboard candidates = (lineTable[RANK_XRAY][k][rankI] | lineTable[FILE_XRAY][k][fileI]) & orthogonal;
-    while (candidates) pinned |= rookFromK & rookAttacks(popLowest(candidates), pos.occupied) & own;
-  }
-  if ((diagMask[k] | antiDiagMask[k]) & diagonal) {
-    int diagI = diagIndex(pos.occupied, k), antiI = antiDiagIndex(pos.occupied, k);
-    Bitboard bishopFromK = lineTable[DIAG_ATTACKS][k][diagI] | lineTable[ANTI_ATTACKS][k][antiI];
-    checkers |= bishopFromK & diagonal;
-    Bitboard candidates = (lineTable[DIAG_XRAY][k][diagI] | lineTable[ANTI_XRAY][k][antiI]) & diagonal;
-    while (candidates) pinned |= bishopFromK & bishopAttacks(popLowest(candidates), pos.occupied) & own;
-  }
+  if (rankLine(k) & orthogonal)
+    lineCheckersAndPins<RANK_ATTACKS>(occupied, k, rankIndex(occupied, k), orthogonal, own, checkers, pinned);
+  if (fileLine(k) & orthogonal)
+    lineCheckersAndPins<FILE_ATTACKS>(occupied, k, fileIndex(occupied, k), orthogonal, own, checkers, pinned);
+  if (diagMask[k] & diagonal)
+    lineCheckersAndPins<DIAG_ATTACKS>(occupied, k, diagIndex(occupied, k), diagonal, own, checkers, pinned);
+  if (antiDiagMask[k] & diagonal)
+    lineCheckersAndPins<ANTI_ATTACKS>(occupied, k, antiDiagIndex(occupied, k), diagonal, own, checkers, pinned);
 }
 
 // Direction classes, one bit per line kind, all above the mover bits of the

@@ -4,7 +4,10 @@
 
 alignas(64) Bitboard diagMask[64];
 alignas(64) Bitboard antiDiagMask[64];
-alignas(64) Bitboard lineTable[2 * LINE_KINDS][64][128];
+alignas(64) Bitboard lineTable[2 * LINE_KINDS][64][LINE_INDICES];
+// 2^(inner squares of its diagonals) entries per square.
+alignas(64) Bitboard bishopTable[5248];
+alignas(64) BishopMagic bishopMagics[64];
 
 namespace {
 
@@ -82,4 +85,44 @@ void initLineTables() {
   buildLineTable(FILE_ATTACKS, rayFile, fileIndex);
   buildLineTable(DIAG_ATTACKS, rayDiag, diagIndex);
   buildLineTable(ANTI_ATTACKS, rayAntiDiag, antiDiagIndex);
+  initBishopMagics();
+}
+
+// Found once by a random search over sparse numbers (the AND of three random
+// words), keeping for each square the first one under which no two inner
+// occupancies with different attacks share an index; the tests check every
+// occupancy of every square against the line tables.
+constexpr Bitboard BISHOP_MULTIPLIERS[64] = {
+    0x8008029802002200ULL, 0x4291040808802804ULL, 0x0008180040800300ULL, 0x00088a0202aa1050ULL,
+    0x000410a800000000ULL, 0x0009100804040009ULL, 0x0801140121080011ULL, 0xa040808400824000ULL,
+    0x000008a004040048ULL, 0x0600200440808114ULL, 0x2020410401204403ULL, 0x000404106200c001ULL,
+    0x0100011040800026ULL, 0x00080088200a0820ULL, 0x0008004804642080ULL, 0x4000004402981800ULL,
+    0x0710002220020088ULL, 0x2010808202020402ULL, 0x8010080844002820ULL, 0x800c000124028000ULL,
+    0x0002000422010040ULL, 0x6438402200422000ULL, 0x0010a1004c0c2000ULL, 0x000a00e109010190ULL,
+    0x08022010400414c0ULL, 0x8428022220240101ULL, 0x0008088004040010ULL, 0x0008080000220020ULL,
+    0x0421010000104000ULL, 0x219102082500a000ULL, 0x0018008042120150ULL, 0x02108020a09c0402ULL,
+    0x301c202000890208ULL, 0xa004022000080100ULL, 0x100c024100881200ULL, 0x8000080800460a00ULL,
+    0x1004010804440040ULL, 0x420c920080041000ULL, 0x05018c0114440100ULL, 0x00040100308a0080ULL,
+    0x0020821042801000ULL, 0x0202026120001c02ULL, 0x0002001044000800ULL, 0x20aa844200800801ULL,
+    0x0000012011001200ULL, 0x0860209008808042ULL, 0x0008100080a80200ULL, 0x0808020050420201ULL,
+    0x00051c0104c00000ULL, 0x0000840108820022ULL, 0x000a461842080004ULL, 0x2400400914880002ULL,
+    0x00040040102481b4ULL, 0x2104a14202020060ULL, 0x0004081041020060ULL, 0x00a0840082005100ULL,
+    0x0000412210101482ULL, 0x0108504208042210ULL, 0x000020044c040405ULL, 0x4140050206051401ULL,
+    0x0122008051820200ULL, 0x0082800428109100ULL, 0x9104042454440401ULL, 0x141e200c00820848ULL};
+
+// The entries are the line tables' two diagonals joined, so lineTable must be
+// built first.
+void initBishopMagics() {
+  constexpr Bitboard EDGES = 0xff818181818181ffULL;
+  Bitboard *next = bishopTable;
+  for (int s = 0; s < 64; s++) {
+    Bitboard mask = (diagMask[s] | antiDiagMask[s]) & ~squareBit[s] & ~EDGES;
+    int bits = popCount(mask);
+    bishopMagics[s] = {mask, BISHOP_MULTIPLIERS[s], next, 64 - bits};
+    for (int n = 0; n < (1 << bits); n++) {
+      Bitboard occ = subsetOf(bits, n, mask);
+      next[(occ * BISHOP_MULTIPLIERS[s]) >> (64 - bits)] = diagAttacks(s, occ) | antiDiagAttacks(s, occ);
+    }
+    next += 1 << bits;
+  }
 }

@@ -1,6 +1,8 @@
 // Sliding attacks by table: for each square and each line through it, the
 // attacks (RANK_ATTACKS..ANTI_ATTACKS) and the x-ray squares behind the first
-// blocker (RANK_XRAY..ANTI_XRAY), indexed by the line's occupancy collapsed to 7 bits.
+// blocker (RANK_XRAY..ANTI_XRAY), indexed by the occupancy of the line's six
+// inner squares: 256 KiB in all, the attacks' half within the L2 beside the
+// walk's own data.
 #pragma once
 
 #include "position/position.h"
@@ -14,7 +16,8 @@ enum LineTable : int {
   RANK_XRAY, FILE_XRAY, DIAG_XRAY, ANTI_XRAY
 };
 inline constexpr int LINE_KINDS = RANK_XRAY;
-extern Bitboard lineTable[2 * LINE_KINDS][64][128];
+inline constexpr int LINE_INDICES = 64;
+extern Bitboard lineTable[2 * LINE_KINDS][64][LINE_INDICES];
 
 using RayTracer = Bitboard (*)(int sq, Bitboard occ, int mode);
 using IndexFunction = int (*)(Bitboard occ, int sq);
@@ -29,17 +32,20 @@ void initLineMasks();
 void buildLineTable(int k, RayTracer tracer, IndexFunction indexFn);
 void initLineTables();
 
-// The six inner squares of the rank: an end square's occupancy never changes
-// the attacks (the x-ray entries take it as occupied), so the index leaves it out.
-inline int rankIndex(Bitboard occ, int sq) { return (occ >> (sq & 56)) & 0x7e; }
+// Each index holds the line's six inner squares only: an end square's
+// occupancy never changes the attacks (the x-ray entries take it as
+// occupied). On the rank, files b..g.
+inline int rankIndex(Bitboard occ, int sq) { return (occ >> ((sq & 56) + 1)) & 0x3f; }
 
-// The multiplier gathers ranks 2..7 of the file into bits 57..62 without carries.
+// The multiplier gathers ranks 2..7 of the file into bits 63..58 (rank 2
+// highest) without carries.
 inline int fileIndex(Bitboard occ, int sq) {
-  return (((occ >> (sq & 7)) & 0x0101010101010101ULL) * 0x0080402010080400ULL) >> 57;
+  return (((occ >> (sq & 7)) & 0x0101010101010101ULL) * 0x0080402010080400ULL) >> 58;
 }
 
-// A diagonal has at most one square per file; the multiplier stacks them by file.
-inline int collapseIndex(Bitboard x) { return (x * 0x0202020202020202ULL) >> 57; }
+// A diagonal has at most one square per file; the multiplier stacks them by
+// file, files b..g into bits 58..63.
+inline int collapseIndex(Bitboard x) { return (x * 0x0202020202020202ULL) >> 58; }
 inline int diagIndex(Bitboard occ, int sq) { return collapseIndex(occ & diagMask[sq]); }
 inline int antiDiagIndex(Bitboard occ, int sq) { return collapseIndex(occ & antiDiagMask[sq]); }
 
@@ -50,6 +56,23 @@ inline Bitboard antiDiagAttacks(int sq, Bitboard occ) {
   return lineTable[ANTI_ATTACKS][sq][antiDiagIndex(occ, sq)];
 }
 inline Bitboard rookAttacks(int sq, Bitboard occ) { return rankAttacks(sq, occ) | fileAttacks(sq, occ); }
+
+// Both diagonals of a bishop in one lookup: the occupancy of the inner squares
+// of both, multiplied by the square's number, gives in its top `shift` bits
+// an index into the square's run of bishopTable, where occupancies that share
+// an index share their attacks. On this processor a multiplication is cheap and
+// `pext` is not.
+struct BishopMagic {
+  Bitboard mask;  // both diagonals through the square, without it and the board's edge
+  Bitboard multiplier;
+  const Bitboard *attacks;
+  int shift;
+};
+extern BishopMagic bishopMagics[64];
+extern Bitboard bishopTable[];
+void initBishopMagics();
+
 inline Bitboard bishopAttacks(int sq, Bitboard occ) {
-  return diagAttacks(sq, occ) | antiDiagAttacks(sq, occ);
+  const BishopMagic &m = bishopMagics[sq];
+  return m.attacks[((occ & m.mask) * m.multiplier) >> m.shift];
 }

@@ -19,16 +19,16 @@ TEST(LineTables, MasksAndEmptyBoardEntries) {
 
 TEST(LineTables, IndexFunctions) {
   Bitboard start = 0xffff00000000ffffULL;
-  EXPECT_EQ(rankIndex(start, 0), 126);
-  EXPECT_EQ(fileIndex(start, 0), 66);
-  EXPECT_EQ(diagIndex(start, 0), 67);
-  EXPECT_EQ(antiDiagIndex(start, 0), 1);
+  EXPECT_EQ(rankIndex(start, 0), 63);
+  EXPECT_EQ(fileIndex(start, 0), 33);
+  EXPECT_EQ(diagIndex(start, 0), 33);
+  EXPECT_EQ(antiDiagIndex(start, 0), 0);
   struct Case {
     const char *square;
     int index;
-  } fileCases[] = {{"e2", 64}, {"e7", 2}, {"e1", 0}, {"e8", 0}};
+  } fileCases[] = {{"e2", 32}, {"e7", 1}, {"e1", 0}, {"e8", 0}};
   for (const Case &c : fileCases) EXPECT_EQ(fileIndex(squareBit[sq(c.square)], sq("e4")), c.index) << c.square;
-  struct Case diagCases[] = {{"a1", 1}, {"g7", 64}, {"h8", 0}};
+  struct Case diagCases[] = {{"a1", 0}, {"b2", 1}, {"g7", 32}, {"h8", 0}};
   for (const Case &c : diagCases) EXPECT_EQ(diagIndex(squareBit[sq(c.square)], sq("d4")), c.index) << c.square;
 }
 
@@ -41,28 +41,55 @@ TEST(LineTables, XraysAndUnnamedSquares) {
   EXPECT_EQ(lineTable[6][d4][diagIndex(start, d4)], squareBit[sq("a1")] | squareBit[sq("h8")]);
   EXPECT_EQ(lineTable[7][d4][antiDiagIndex(start, d4)], squareBit[sq("g1")]);
   // d1 with b1, d1, f1: a1 and h1 count as occupied in the x-ray entry.
-  EXPECT_EQ(rankIndex(0x2a, 3), 42);
-  EXPECT_EQ(lineTable[0][3][42], 0x36u);
-  EXPECT_EQ(lineTable[4][3][42], 0x81u);
-  EXPECT_EQ(rankIndex(0xab, 3), 42);
+  EXPECT_EQ(rankIndex(0x2a, 3), 21);
+  EXPECT_EQ(lineTable[0][3][21], 0x36u);
+  EXPECT_EQ(lineTable[4][3][21], 0x81u);
+  EXPECT_EQ(rankIndex(0xab, 3), 21);
   // The square's own occupancy changes the index but not the entry.
   Bitboard other = squareBit[sq("b4")] | squareBit[sq("g4")];
   EXPECT_NE(rankIndex(other, d4), rankIndex(other | squareBit[d4], d4));
   EXPECT_EQ(rankAttacks(d4, other), rankAttacks(d4, other | squareBit[d4]));
 }
 
-TEST(LineTables, UnreachableIndicesStayEmptyAndTracerModes) {
+TEST(LineTables, EveryRankAndFileIndexIsUsedAndTracerModes) {
+  // The ranks' and files' indices have no unused bit: every entry is written,
+  // and a rook always attacks at least one square along each of its lines.
   for (int s = 0; s < 64; s++)
-    for (int i = 1; i < 128; i += 2)
-      for (int k : {0, 1, 4, 5}) EXPECT_EQ(lineTable[k][s][i], 0u);
-  for (int i = 0; i < 128; i++)
-    if (i % 4) {
+    for (int i = 0; i < LINE_INDICES; i++)
+      for (int k : {0, 1}) EXPECT_NE(lineTable[k][s][i], 0u) << k << " " << s << " " << i;
+  // c1's diagonal (c1-h6) has no square on file b, index bit 0: those
+  // entries stay empty.
+  for (int i = 0; i < LINE_INDICES; i++)
+    if (i % 2) {
       EXPECT_EQ(lineTable[2][sq("c1")][i], 0u) << i;
+    } else {
+      EXPECT_NE(lineTable[2][sq("c1")][i], 0u) << i;
     }
   Bitboard occ = squareBit[sq("d6")] | squareBit[sq("d7")];
   EXPECT_EQ(rayFile(sq("d4"), occ, -3), rayFile(sq("d4"), occ, 0));
   EXPECT_EQ(rayFile(sq("d4"), occ, 9), squareBit[sq("d7")]);
   EXPECT_EQ(subsetOf(2, 2, 0x7), 0x6u);  // the third square stays beyond count
+}
+
+// Every inner occupancy of both diagonals of every square gives the two line
+// lookups' attacks joined: no two occupancies with different attacks share a
+// slot under the square's multiplier.
+TEST(LineTables, BishopLookupMatchesTheDiagonals) {
+  constexpr Bitboard EDGES = 0xff818181818181ffULL;
+  for (int s = 0; s < 64; s++) {
+    Bitboard mask = (diagMask[s] | antiDiagMask[s]) & ~squareBit[s] & ~EDGES;
+    EXPECT_EQ(bishopMagics[s].mask, mask) << s;
+    int bits = popCount(mask);
+    for (int n = 0; n < (1 << bits); n++) {
+      // The edge squares and the rest of the board add bits that the lookup
+      // must ignore.
+      Bitboard occ = subsetOf(bits, n, mask) | (n & 1 ? EDGES : 0) | (n & 2 ? ~(mask | EDGES) : 0);
+      ASSERT_EQ(bishopAttacks(s, occ), diagAttacks(s, occ) | antiDiagAttacks(s, occ)) << s << " " << n;
+    }
+  }
+  // b2 with c3 and a3 taken: a1, c1, a3 and c3.
+  Bitboard occ = squareBit[sq("c3")] | squareBit[sq("a3")];
+  EXPECT_EQ(bishopAttacks(sq("b2"), occ), squareBit[sq("a1")] | squareBit[sq("c1")] | occ);
 }
 
 TEST(LeaperTables, KnightAndKingTargets) {
