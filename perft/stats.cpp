@@ -1,10 +1,12 @@
 // The statistics count: the walk of every count (perft/search.h) with the
 // statistics as its tally. A node one ply above the leaves classifies its
-// moves without making most of them: the moves that cannot give check and are
-// no en-passant capture, castling or promotion are counted in bulk by target
-// sets (captures by their intersection with the enemy's pieces), and only the
-// others are made, to see which pieces give check and whether the reply count
-// is zero.
+// moves without making most of them: the moves are counted in bulk by target
+// sets (captures by their intersection with the enemy's pieces), the checks
+// among them found from the squares each piece kind checks from and the
+// pieces that uncover a line to the enemy king; a check is made only to see
+// whether any reply is left, and only the rare moves (promotions, en-passant
+// captures, pinned pawns' moves, castlings that may check) are made and
+// classified whole.
 #include "perft/stats.h"
 
 #include <sys/mman.h>
@@ -83,14 +85,16 @@ inline void store(Entry &e, uint64_t key, const Stats &s) {
   for (int i = 0; i < 4; i++) e.checks[i] = (uint32_t)s.checks[i], e.mates[i] = (uint32_t)s.mates[i];
 }
 
-// Where a move of side can give check against the enemy king: a move of piece
-// code p onto a square of to[p] attacks the king from there, and a move from a
-// square of discoverers may open a line of one of side's sliders to it. Both
-// are read before the move; a slider's own from-square cannot lie between its
-// target and the king, since it would then give check already.
+// Where a move of side can give check against the enemy king on king: a move
+// of piece code p onto a square of to[p] attacks the king from there, and a
+// move from a square of discoverers off the line it shares with the king opens
+// that line for one of side's sliders. Both are read before the move; a
+// slider's own from-square cannot lie between its target and the king, since
+// it would then give check already.
 struct CheckSquares {
   Bitboard to[8];
   Bitboard discoverers;
+  Square king;
 };
 
 inline void findCheckSquares(const Position &pos, int side, CheckSquares &cs) {
@@ -102,6 +106,7 @@ inline void findCheckSquares(const Position &pos, int side, CheckSquares &cs) {
   int diagI = diagIndex(pos.occupied, ek), antiI = antiDiagIndex(pos.occupied, ek);
   Bitboard rookFromK = lineTable[RANK_ATTACKS][ek][rankI] | lineTable[FILE_ATTACKS][ek][fileI];
   Bitboard bishopFromK = lineTable[DIAG_ATTACKS][ek][diagI] | lineTable[ANTI_ATTACKS][ek][antiI];
+  cs.king = ek;
   cs.to[PAWN] = pawnAttacks[side ^ 1][ek];
   cs.to[KNIGHT] = knightAttacks[ek];
   cs.to[BISHOP] = bishopFromK;
@@ -117,10 +122,25 @@ inline void findCheckSquares(const Position &pos, int side, CheckSquares &cs) {
   while (candidates) cs.discoverers |= bishopFromK & bishopAttacks(popLowest(candidates), pos.occupied) & own;
 }
 
-// A generated move that must be made to be classified.
-inline bool mustMake(Move m, const CheckSquares &cs) {
-  return (m & PROMOTION_MASK) || moveCaptured(m) == ENPASSANT || (cs.discoverers & squareBit[moveFrom(m)]) ||
-         (cs.to[movePiece(m)] & squareBit[moveTo(m)]);
+// The whole line through two squares that share one.
+inline Bitboard lineThrough(Square a, Square b) {
+  switch (directionClass(a, b)) {
+    case ALONG_RANK: return rankLine(a);
+    case ALONG_FILE: return fileLine(a);
+    case ALONG_DIAG: return diagMask[a];
+    default: return antiDiagMask[a];
+  }
+}
+
+// Whether side, in check, has a legal move: most often its king steps out of
+// check at once, and otherwise the counter's evasions decide. list has room
+// for the position's moves.
+inline bool hasReply(const Position &pos, int side, int *list) {
+  Square k = pos.kingSquare[side];
+  Bitboard lifted = pos.occupied ^ squareBit[k];
+  for (Bitboard t = kingAttacks[k] & ~pos.colourBoards[side]; t;)
+    if (!isAttacked(pos, popLowest(t), side, lifted)) return true;
+  return countMoves(pos, side, list) != 0;
 }
 
 // The move made in pos and classified as one leaf; replies is the list the
@@ -151,15 +171,19 @@ void classify(Position &pos, Move move, int side, Stats &out, int *replies) {
     bool direct = checkers & squareBit[moved];
     int others = popCount(checkers & ~squareBit[moved]);
     int kind = direct ? (others ? DIRECT_DISCOVERED : DIRECT) : (others > 1 ? DOUBLE_DISCOVERED : SINGLE_DISCOVERED);
-    (countMoves(pos, side ^ 1, replies) ? out.checks : out.mates)[kind]++;
+    (hasReply(pos, side ^ 1, replies) ? out.checks : out.mates)[kind]++;
   }
   restoreSnapshot(pos, snapshot, side);
   pos.stateFlags = flags;
 }
 
 // The statistics of the moves of S in pos, each a leaf: the legal move
-// counter's rules, with the target sets split as above. evasions and replies
-// are lists with room for the moves of pos and of the positions after it.
+// counter's rules, with the target sets split as above. Most moves are
+// counted in bulk; a move that gives check is known to from the sets, and is
+// made only to see whether it mates. Promotions, en-passant captures, pinned
+// pawns' moves and castlings that may check are made and classified whole.
+// evasions and replies are lists with room for the moves of pos and of the
+// positions after it.
 template <int S>
 class LeafClassifier {
  public:
@@ -183,34 +207,48 @@ class LeafClassifier {
  private:
   void add(Move m) { classify(pos, m, S, st, replies); }
 
+  // A move that gives check of the kind: made only to see whether any reply
+  // is left. The board changes are XORs, so the same call takes it back.
+  [[gnu::noinline]] void addCheck(Move m, int kind) {
+    int flags = pos.stateFlags;
+    moveBoards(pos, m, S);
+    pos.stateFlags = flagsAfterMove(m, S, flags);
+    bool reply = hasReply(pos, S ^ 1, replies);
+    moveBoards(pos, m, S);
+    pos.stateFlags = flags;
+    (reply ? st.checks : st.mates)[kind]++;
+  }
+
   void addEvasions() {
     for (int i = 1; i <= evasions[0]; i++) {
       Move m = evasions[i];
-      if (mustMake(m, cs)) {
+      if ((m & PROMOTION_MASK) || moveCaptured(m) == ENPASSANT)
         add(m);
-      } else {
-        st.nodes++;
-        st.captures += moveCaptured(m) != 0;
-      }
+      else
+        addTargets(moveFrom(m), movePiece(m), squareBit[moveTo(m)]);
     }
   }
 
-  // The targets a move from sq must be made to be classified on: all of them
-  // when it may uncover a check, otherwise those the piece checks from.
-  Bitboard lookAt(Square sq, int piece) const { return (cs.discoverers & squareBit[sq]) ? ~0ULL : cs.to[piece]; }
-
-  // Moves of `piece` from one square onto targets: those onto lookAt are made
-  // one by one, the others counted in bulk.
-  void addTargets(Square from, int piece, Bitboard targets) {
+  // The checks among moves of `piece` (no promotion) from one square onto
+  // targets: direct ones onto direct, discovered ones off the line of a
+  // discoverer.
+  [[gnu::noinline]] void addChecks(Square from, int piece, Bitboard targets, Bitboard direct) {
+    Bitboard discovered = (cs.discoverers & squareBit[from]) ? targets & ~lineThrough(from, cs.king) : 0;
     Bitboard enemy = pos.colourBoards[S ^ 1];
-    Bitboard look = lookAt(from, piece) & targets;
-    Bitboard rest = targets ^ look;
-    st.nodes += popCount(rest);
-    st.captures += popCount(rest & enemy);
-    while (look) {
-      Square t = popLowest(look);
-      add(encodeMove(from, t, S, piece, (enemy & squareBit[t]) ? pieceAt(pos, t) : NO_PIECE));
+    for (Bitboard checks = direct | discovered; checks;) {
+      Square t = popLowest(checks);
+      Bitboard b = squareBit[t];
+      int kind = !(discovered & b) ? DIRECT : (direct & b) ? DIRECT_DISCOVERED : SINGLE_DISCOVERED;
+      addCheck(encodeMove(from, t, S, piece, (enemy & b) ? pieceAt(pos, t) : NO_PIECE), kind);
     }
+  }
+
+  // Moves of `piece` from one square onto targets, none a promotion.
+  [[gnu::always_inline]] void addTargets(Square from, int piece, Bitboard targets) {
+    st.nodes += popCount(targets);
+    st.captures += popCount(targets & pos.colourBoards[S ^ 1]);
+    Bitboard direct = targets & cs.to[piece];
+    if (direct | (cs.discoverers & squareBit[from])) addChecks(from, piece, targets, direct);
   }
 
   // A pawn's move onto t, each of the four promotions on the last rank.
@@ -224,21 +262,26 @@ class LeafClassifier {
 
   // Unpinned pawns together, by shifted sets as in the counter; a target
   // belongs to one pawn for each shift, so the pawns that may uncover a check
-  // are shifted the same way to find their targets. Pinned pawns are few: each
-  // of their moves is made.
+  // are shifted the same way to find their targets. Promotions are made one
+  // by one, and so are the moves of pinned pawns, which are few.
   void addPawns(Square k, Bitboard pinned) {
     Bitboard enemy = pos.colourBoards[S ^ 1];
     Bitboard pawns = pos.pieceBoards[PAWN] & pos.colourBoards[S] & ~pinned;
     Bitboard uncovering = pawns & cs.discoverers;
     auto [push1, push2, westward, eastward] = pawnSetTargets<S>(pawns, ~pos.occupied, enemy);
-    auto pawnTargets = [&](Bitboard targets, int shift, bool capture) {
+    auto pawnTargets = [&](Bitboard targets, int shift, bool capture) [[gnu::always_inline]] {
       int back = S == WHITE ? shift : -shift;  // to - back is the from-square
-      Bitboard look = targets & (cs.to[PAWN] | forward<S>(uncovering, shift) | LAST_RANK[S]);
-      Bitboard rest = targets ^ look;
-      st.nodes += popCount(rest);
-      if (capture) st.captures += popCount(rest);
-      while (look) {
+      Bitboard promoting = targets & LAST_RANK[S];
+      targets ^= promoting;
+      st.nodes += popCount(targets);
+      if (capture) st.captures += popCount(targets);
+      Bitboard direct = targets & cs.to[PAWN];
+      for (Bitboard look = direct | (targets & forward<S>(uncovering, shift)); look;) {
         Square t = popLowest(look);
+        addChecks(t - back, PAWN, squareBit[t], direct & squareBit[t]);
+      }
+      while (promoting) {
+        Square t = popLowest(promoting);
         addPawnMove(t - back, t, capture ? pieceAt(pos, t) : NO_PIECE);
       }
     };
@@ -260,12 +303,28 @@ class LeafClassifier {
     });
   }
 
+  // A castling checks only through its rook on the enemy king's rank or
+  // file, or by emptying the square of a discoverer, or both its squares on
+  // the king's rank; the others are counted without being made.
+  void addCastling(Move m) {
+    int rookFrom, rookTo;
+    castlingRook(moveTo(m), rookFrom, rookTo);
+    Square ek = cs.king;
+    if ((squareBit[rookTo] & (rankLine(ek) | fileLine(ek))) ||
+        ((squareBit[moveFrom(m)] | squareBit[rookFrom]) & (cs.discoverers | rankLine(ek)))) {
+      add(m);
+    } else {
+      st.nodes++;
+      st.castles++;
+    }
+  }
+
   void addPieces(Square k, Bitboard free, Bitboard pinned, Bitboard kingTargets, Bitboard safe) {
     Bitboard own = pos.colourBoards[S];
     forEachPiece(pos, free, pinned, k, [&](Square sq, int piece, Bitboard attacks, bool freeRook) {
       addTargets(sq, piece, attacks & ~own);
       if (freeRook && (pos.stateFlags & castleRightsOf(S)))
-        if (Move castling = castlingThrough(pos, sq, S, kingTargets, safe)) add(castling);
+        if (Move castling = castlingThrough(pos, sq, S, kingTargets, safe)) addCastling(castling);
     });
   }
 
