@@ -199,12 +199,23 @@ class LeafClassifier {
     Bitboard own = pos.colourBoards[S];
     Bitboard kingTargets = kingAttacks[k] & ~own;
     Bitboard safe = safeSquares(pos, kingTargets, S);
-    addTargets(k, KING, safe);
-    addPawns(k, pinned);
-    addPieces(k, own & ~pinned, pinned, kingTargets, safe);
+    Bulk bulk;
+    addTargets(bulk, k, KING, safe);
+    addPawns(bulk, k, pinned);
+    addPieces(bulk, k, own & ~pinned, pinned, kingTargets, safe);
+    st.nodes += bulk.nodes;
+    st.captures += bulk.captures;
+    st.castles += bulk.castles;
   }
 
  private:
+  // The columns counted in bulk, summed apart from st so that they stay in
+  // registers: a store to st might change pos, as far as the compiler knows,
+  // and would make it read the boards again after each piece.
+  struct Bulk {
+    uint64_t nodes = 0, captures = 0, castles = 0;
+  };
+
   void add(Move m) { classify(pos, m, S, st, replies); }
 
   // A move that gives check of the kind: made only to see whether any reply
@@ -220,13 +231,16 @@ class LeafClassifier {
   }
 
   void addEvasions() {
+    Bulk bulk;
     for (int i = 1; i <= evasions[0]; i++) {
       Move m = evasions[i];
       if ((m & PROMOTION_MASK) || moveCaptured(m) == ENPASSANT)
         add(m);
       else
-        addTargets(moveFrom(m), movePiece(m), squareBit[moveTo(m)]);
+        addTargets(bulk, moveFrom(m), movePiece(m), squareBit[moveTo(m)]);
     }
+    st.nodes += bulk.nodes;
+    st.captures += bulk.captures;
   }
 
   // The checks among moves of `piece` (no promotion) from one square onto
@@ -244,9 +258,9 @@ class LeafClassifier {
   }
 
   // Moves of `piece` from one square onto targets, none a promotion.
-  [[gnu::always_inline]] void addTargets(Square from, int piece, Bitboard targets) {
-    st.nodes += popCount(targets);
-    st.captures += popCount(targets & pos.colourBoards[S ^ 1]);
+  [[gnu::always_inline]] void addTargets(Bulk &bulk, Square from, int piece, Bitboard targets) {
+    bulk.nodes += popCount(targets);
+    bulk.captures += popCount(targets & pos.colourBoards[S ^ 1]);
     Bitboard direct = targets & cs.to[piece];
     if (direct | (cs.discoverers & squareBit[from])) addChecks(from, piece, targets, direct);
   }
@@ -264,7 +278,7 @@ class LeafClassifier {
   // belongs to one pawn for each shift, so the pawns that may uncover a check
   // are shifted the same way to find their targets. Promotions are made one
   // by one, and so are the moves of pinned pawns, which are few.
-  void addPawns(Square k, Bitboard pinned) {
+  void addPawns(Bulk &bulk, Square k, Bitboard pinned) {
     Bitboard enemy = pos.colourBoards[S ^ 1];
     Bitboard pawns = pos.pieceBoards[PAWN] & pos.colourBoards[S] & ~pinned;
     Bitboard uncovering = pawns & cs.discoverers;
@@ -273,8 +287,8 @@ class LeafClassifier {
       int back = S == WHITE ? shift : -shift;  // to - back is the from-square
       Bitboard promoting = targets & LAST_RANK[S];
       targets ^= promoting;
-      st.nodes += popCount(targets);
-      if (capture) st.captures += popCount(targets);
+      bulk.nodes += popCount(targets);
+      if (capture) bulk.captures += popCount(targets);
       Bitboard direct = targets & cs.to[PAWN];
       for (Bitboard look = direct | (targets & forward<S>(uncovering, shift)); look;) {
         Square t = popLowest(look);
@@ -306,7 +320,7 @@ class LeafClassifier {
   // A castling checks only through its rook on the enemy king's rank or
   // file, or by emptying the square of a discoverer, or both its squares on
   // the king's rank; the others are counted without being made.
-  void addCastling(Move m) {
+  void addCastling(Bulk &bulk, Move m) {
     int rookFrom, rookTo;
     castlingRook(moveTo(m), rookFrom, rookTo);
     Square ek = cs.king;
@@ -314,17 +328,17 @@ class LeafClassifier {
         ((squareBit[moveFrom(m)] | squareBit[rookFrom]) & (cs.discoverers | rankLine(ek)))) {
       add(m);
     } else {
-      st.nodes++;
-      st.castles++;
+      bulk.nodes++;
+      bulk.castles++;
     }
   }
 
-  void addPieces(Square k, Bitboard free, Bitboard pinned, Bitboard kingTargets, Bitboard safe) {
+  void addPieces(Bulk &bulk, Square k, Bitboard free, Bitboard pinned, Bitboard kingTargets, Bitboard safe) {
     Bitboard own = pos.colourBoards[S];
     forEachPiece(pos, free, pinned, k, [&](Square sq, int piece, Bitboard attacks, bool freeRook) {
-      addTargets(sq, piece, attacks & ~own);
+      addTargets(bulk, sq, piece, attacks & ~own);
       if (freeRook && (pos.stateFlags & castleRightsOf(S)))
-        if (Move castling = castlingThrough(pos, sq, S, kingTargets, safe)) addCastling(castling);
+        if (Move castling = castlingThrough(pos, sq, S, kingTargets, safe)) addCastling(bulk, castling);
     });
   }
 
