@@ -4,9 +4,9 @@
 // sets (captures by their intersection with the enemy's pieces), the checks
 // among them found from the squares each piece kind checks from and the
 // pieces that uncover a line to the enemy king; a check is made only to see
-// whether any reply is left, and only the rare moves (promotions, en-passant
-// captures, pinned pawns' moves, castlings that may check) are made and
-// classified whole.
+// whether any reply is left, and only the rare moves (en-passant captures,
+// pinned pawns' moves, castlings that may check) are made and classified
+// whole.
 #include "perft/stats.h"
 
 #include <sys/mman.h>
@@ -180,8 +180,8 @@ void classify(Position &pos, Move move, int side, Stats &out, int *replies) {
 // The statistics of the moves of S in pos, each a leaf: the legal move
 // counter's rules, with the target sets split as above. Most moves are
 // counted in bulk; a move that gives check is known to from the sets, and is
-// made only to see whether it mates. Promotions, en-passant captures, pinned
-// pawns' moves and castlings that may check are made and classified whole.
+// made only to see whether it mates. En-passant captures, pinned pawns' moves
+// and castlings that may check are made and classified whole.
 // evasions and replies are lists with room for the moves of pos and of the
 // positions after it.
 template <int S>
@@ -206,6 +206,7 @@ class LeafClassifier {
     st.nodes += bulk.nodes;
     st.captures += bulk.captures;
     st.castles += bulk.castles;
+    st.promotions += bulk.promotions;
   }
 
  private:
@@ -213,7 +214,7 @@ class LeafClassifier {
   // registers: a store to st might change pos, as far as the compiler knows,
   // and would make it read the boards again after each piece.
   struct Bulk {
-    uint64_t nodes = 0, captures = 0, castles = 0;
+    uint64_t nodes = 0, captures = 0, castles = 0, promotions = 0;
   };
 
   void add(Move m) { classify(pos, m, S, st, replies); }
@@ -265,6 +266,28 @@ class LeafClassifier {
     if (direct | (cs.discoverers & squareBit[from])) addChecks(from, piece, targets, direct);
   }
 
+  // The four promotions of an unpinned pawn onto t. The new piece checks
+  // from t with the pawn's square emptied; the pawn's leaving may uncover a
+  // check as any other piece's does.
+  [[gnu::noinline]] void addPromotions(Bulk &bulk, Square from, Square t, int captured) {
+    bulk.nodes += PROMOTION_CHOICES;
+    bulk.promotions += PROMOTION_CHOICES;
+    if (captured) bulk.captures += PROMOTION_CHOICES;
+    Square ek = cs.king;
+    Bitboard occupied = (pos.occupied ^ squareBit[from]) | squareBit[t];
+    bool bishop = bishopAttacks(t, occupied) & squareBit[ek], rook = rookAttacks(t, occupied) & squareBit[ek];
+    bool discovered = (cs.discoverers & squareBit[from]) && !(lineThrough(from, ek) & squareBit[t]);
+    for (int piece : PROMOTION_ORDER) {
+      bool direct = piece == KNIGHT ? (knightAttacks[t] & squareBit[ek]) != 0
+                    : piece == QUEEN ? bishop || rook
+                    : piece == ROOK  ? rook
+                                     : bishop;
+      if (direct || discovered)
+        addCheck(encodeMove(from, t, S, PAWN, captured, piece),
+                 !discovered ? DIRECT : direct ? DIRECT_DISCOVERED : SINGLE_DISCOVERED);
+    }
+  }
+
   // A pawn's move onto t, each of the four promotions on the last rank.
   void addPawnMove(Square from, Square t, int captured) {
     if (squareBit[t] & LAST_RANK[S]) {
@@ -276,8 +299,8 @@ class LeafClassifier {
 
   // Unpinned pawns together, by shifted sets as in the counter; a target
   // belongs to one pawn for each shift, so the pawns that may uncover a check
-  // are shifted the same way to find their targets. Promotions are made one
-  // by one, and so are the moves of pinned pawns, which are few.
+  // are shifted the same way to find their targets. The moves of pinned
+  // pawns, which are few, are made one by one.
   void addPawns(Bulk &bulk, Square k, Bitboard pinned) {
     Bitboard enemy = pos.colourBoards[S ^ 1];
     Bitboard pawns = pos.pieceBoards[PAWN] & pos.colourBoards[S] & ~pinned;
@@ -296,7 +319,7 @@ class LeafClassifier {
       }
       while (promoting) {
         Square t = popLowest(promoting);
-        addPawnMove(t - back, t, capture ? pieceAt(pos, t) : NO_PIECE);
+        addPromotions(bulk, t - back, t, capture ? pieceAt(pos, t) : NO_PIECE);
       }
     };
     pawnTargets(push1, 8, false);
