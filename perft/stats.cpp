@@ -293,13 +293,10 @@ class LeafClassifier {
     if (direct | (cs.discoverers & squareBit[from])) addChecks(from, piece, targets, direct);
   }
 
-  // The four promotions of an unpinned pawn onto t. The new piece checks
-  // from t with the pawn's square emptied; the pawn's leaving may uncover a
-  // check as any other piece's does.
-  [[gnu::noinline]] void addPromotions(Bulk &bulk, Square from, Square t, int captured) {
-    bulk.nodes += PROMOTION_CHOICES;
-    bulk.promotions += PROMOTION_CHOICES;
-    if (captured) bulk.captures += PROMOTION_CHOICES;
+  // The checks among the four promotions of an unpinned pawn onto t. The new
+  // piece checks from t with the pawn's square emptied; the pawn's leaving
+  // may uncover a check as any other piece's does.
+  [[gnu::noinline]] void addPromotionChecks(Square from, Square t, int captured) {
     Square ek = cs.king;
     Bitboard occupied = (pos.occupied ^ squareBit[from]) | squareBit[t];
     bool bishop = bishopAttacks(t, occupied) & squareBit[ek], rook = rookAttacks(t, occupied) & squareBit[ek];
@@ -346,7 +343,10 @@ class LeafClassifier {
       }
       while (promoting) {
         Square t = popLowest(promoting);
-        addPromotions(bulk, t - back, t, capture ? pieceAt(pos, t) : NO_PIECE);
+        bulk.nodes += PROMOTION_CHOICES;
+        bulk.promotions += PROMOTION_CHOICES;
+        if (capture) bulk.captures += PROMOTION_CHOICES;
+        addPromotionChecks(t - back, t, capture ? pieceAt(pos, t) : NO_PIECE);
       }
     };
     pawnTargets(push1, 8, false);
