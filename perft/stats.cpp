@@ -159,15 +159,20 @@ inline Bitboard lineThrough(Square a, Square b) {
   }
 }
 
-// Whether side, in check, has a legal move: most often its king steps out of
-// check at once, and otherwise the counter's evasions decide. list has room
-// for the position's moves.
-inline bool hasReply(const Position &pos, int side, int *list) {
+// Whether the king of side, in check, can step out of it.
+inline bool kingEscapes(const Position &pos, int side) {
   Square k = pos.kingSquare[side];
   Bitboard lifted = pos.occupied ^ squareBit[k];
   for (Bitboard t = kingAttacks[k] & ~pos.colourBoards[side]; t;)
     if (!isAttacked(pos, popLowest(t), side, lifted)) return true;
-  return countMoves(pos, side, list) != 0;
+  return false;
+}
+
+// Whether side, in check, has a legal move: most often its king steps out of
+// check at once, and otherwise the counter's evasions decide. list has room
+// for the position's moves.
+inline bool hasReply(const Position &pos, int side, int *list) {
+  return kingEscapes(pos, side) || countMoves(pos, side, list) != 0;
 }
 
 // The move made in pos and classified as one leaf; replies is the list the
@@ -249,13 +254,21 @@ class LeafClassifier {
   // A move that gives check of the kind: made only to see whether any reply
   // is left. The board changes are XORs, so the same call takes it back.
   [[gnu::noinline]] void addCheck(Move m, int kind) {
-    int flags = pos.stateFlags;
     moveBoards(pos, m, S);
-    pos.stateFlags = flagsAfterMove(m, S, flags);
-    bool reply = hasReply(pos, S ^ 1, replies);
+    bool reply = kingEscapes(pos, S ^ 1) || otherReplies(m);
     moveBoards(pos, m, S);
-    pos.stateFlags = flags;
     (reply ? st.checks : st.mates)[kind]++;
+  }
+
+  // Whether the enemy, in check after m (made), has a move other than its
+  // king's, counted with the flags m leaves: a double step's check may be
+  // answered en passant.
+  [[gnu::noinline]] bool otherReplies(Move m) {
+    int flags = pos.stateFlags;
+    pos.stateFlags = flagsAfterMove(m, S, flags);
+    bool reply = countMoves(pos, S ^ 1, replies) != 0;
+    pos.stateFlags = flags;
+    return reply;
   }
 
   void addEvasions() {
