@@ -47,7 +47,7 @@ struct RootStats {
 };
 
 // The single-thread statistics table: `bytes` rounded down to a power of two
-// of entries (at least one), cleared. Called before the first count on one
+// of 64-byte buckets (at least one), cleared. Called before the first count on one
 // thread.
 void initStatsTable(uint64_t bytes);
 

@@ -168,6 +168,37 @@ const HandCase HAND_CASES[] = {
     {"discovered checks along a diagonal, two also direct",
      "7k/8/8/4N3/8/8/8/B6K w - - 0 1",
      {14, 0, 0, 0, 0, 0, 6, 2, 0, 8, 0, 0, 0, 0, 0}},
+    // b2-b4+ leaves Ka5 no square (a4 and b5 to the bishop, a6 and b6 to the
+    // rook, b4 guarded by a3): only c4xb3 e.p. answers it, so it is no mate.
+    // Ra6+ and Rh5+ check too. 28 moves: Kh1 3, Rh6 13, Bd7 9, a4, b3, b4.
+    {"a double step checks and is answered only en passant",
+     "8/3B4/7R/k7/2p5/P7/1P6/7K w - - 0 1",
+     {28, 0, 0, 0, 0, 3, 0, 0, 0, 3, 0, 0, 0, 0, 0}},
+    // O-O puts the rook on f1, on Kf8's file; Rf1+ and Rh8+ check as well.
+    // 15 moves: Ke1 5 and O-O, Rh1 9.
+    {"castling's rook checks along the enemy king's file",
+     "5k2/8/8/8/8/8/8/4K2R w K - 0 1",
+     {15, 0, 0, 1, 0, 3, 0, 0, 0, 3, 0, 0, 0, 0, 0}},
+    // Kd4 alone stands between Ra4 and Kh4: its six moves off the fourth rank
+    // uncover the rook, Kc4 and Ke4 do not. 17 moves: Kd4 8, Ra4 9.
+    {"the king uncovers a check, except along the line",
+     "8/8/8/8/R2K3k/8/8/8 w - - 0 1",
+     {17, 0, 0, 0, 0, 0, 6, 0, 0, 6, 0, 0, 0, 0, 0}},
+    // Pe4 blocks Re1's file to Ke8: exd5 leaves it and uncovers the check,
+    // e5 stays on it. 13 moves: Kh1 3, Re1 8, e5, exd5.
+    {"a pawn uncovers a check by capturing, not by pushing",
+     "4k3/8/8/3p4/4P3/8/8/4R2K w - - 0 1",
+     {13, 1, 0, 0, 0, 0, 1, 0, 0, 1, 0, 0, 0, 0, 0}},
+    // e8=Q and e8=R check Ke3 down the file through e7, the square the pawn
+    // left. 7 moves: Ka1 3, four promotions.
+    {"a promoted piece checks through the pawn's square",
+     "8/4P3/8/8/8/4k3/8/K7 w - - 0 1",
+     {7, 0, 0, 0, 4, 2, 0, 0, 0, 2, 0, 0, 0, 0, 0}},
+    // Pe7 alone blocks Ra7's rank to Kh7: every promotion uncovers the check,
+    // and Kh6 is left after each. 16 moves: Ka1 3, Ra7 9, four promotions.
+    {"promotions uncover a check",
+     "8/R3P2k/8/8/8/8/8/K7 w - - 0 1",
+     {16, 0, 0, 0, 4, 0, 4, 0, 0, 4, 0, 0, 0, 0, 0}},
 };
 
 // The statistics by threads over the shared table: one group in per-depth
