@@ -1,7 +1,7 @@
 // Counts legal moves by adding up target-set sizes, following the generator's
-// rules exactly; in check it takes the evasion list's length. The unpinned
-// pawns are counted together by shifting their set: each target belongs to one
-// pawn and one direction, so the sum equals the per-pawn counts.
+// rules exactly; in check through the evasions' own walk (evasions.cpp). The
+// unpinned pawns are counted together by shifting their set: each target
+// belongs to one pawn and one direction, so the sum equals the per-pawn counts.
 #include "movegen/count.h"
 
 #include "movegen/rules.h"
@@ -9,11 +9,12 @@
 namespace {
 
 template <int S>
-int countFor(const Position &pos, int *list) {
+int countFor(const Position &pos) {
   constexpr Bitboard LAST = LAST_RANK[S];
   Square k = pos.kingSquare[S];
   Bitboard pinned;
-  if (evadeIfInCheck(pos, S, k, pinned, list)) return list[0];
+  int evasions;
+  if (countIfInCheck<S>(pos, k, pinned, evasions)) return evasions;
 
   Bitboard own = pos.colourBoards[S], enemy = pos.colourBoards[S ^ 1], empty = ~pos.occupied;
   Bitboard kingTargets = kingAttacks[k] & ~own;
@@ -46,6 +47,6 @@ int countFor(const Position &pos, int *list) {
 
 }  // namespace
 
-int countMoves(const Position &pos, int side, int *scratch) {
-  return side == WHITE ? countFor<WHITE>(pos, scratch) : countFor<BLACK>(pos, scratch);
+int countMoves(const Position &pos, int side, int *) {
+  return side == WHITE ? countFor<WHITE>(pos) : countFor<BLACK>(pos);
 }

@@ -6,7 +6,7 @@
 #include "movegen/evasions.h"
 #include "position/castling.h"
 
-// The start of both: the checkers of the side's king on k and its pinned
+// The generator's start: the checkers of the side's king on k and its pinned
 // pieces. In check the evasions are the whole list and the number of checkers
 // (at least 1) is returned; otherwise 0, with the list empty.
 inline int evadeIfInCheck(const Position &pos, int side, Square k, Bitboard &pinned, int *list) {
@@ -14,6 +14,16 @@ inline int evadeIfInCheck(const Position &pos, int side, Square k, Bitboard &pin
   checkersAndPins(pos, k, side, checkers, pinned);
   list[0] = 0;
   return checkers ? generateEvasions(pos, checkers, ~pinned, side, k, list) : 0;
+}
+
+// The counter's start, the same with the evasions only counted: true in check,
+// with their number in count.
+template <int S>
+inline bool countIfInCheck(const Position &pos, Square k, Bitboard &pinned, int &count) {
+  Bitboard checkers;
+  checkersAndPins(pos, k, S, checkers, pinned);
+  if (checkers) count = countEvasions<S>(pos, checkers, ~pinned, k);
+  return checkers;
 }
 
 // Ranks by colour: where its pawns start, the rank before promotion, the rank

@@ -208,6 +208,33 @@ TEST(Trees, CounterEqualsGeneratorAndMovesUndo) {
   }
 }
 
+// Evasions that the reference trees never reach: the checker taken by a
+// promoting pawn, a promotion blocking on the last rank, the checking pawn
+// taken en passant by two pawns or refused to a pinned one. The counter must
+// agree with the generator through their trees, whose leaves are stockfish's
+// counts (the last, a published one).
+TEST(Trees, CounterEqualsGeneratorInCheck) {
+  struct Case {
+    const char *fen;
+    uint64_t depth4;
+  } cases[] = {
+      {"K3r2k/2PP4/8/8/8/8/8/8 w - - 0 1", 14587},
+      {"8/8/8/8/8/8/2pp4/k3R2K b - - 0 1", 14587},
+      {"8/8/8/4k3/2pPp3/8/8/4K3 b - d3 0 1", 2267},
+      {"4k3/8/8/3PpP2/3K4/8/8/8 w - e6 0 1", 2114},
+      {"8/8/8/2k5/2pP4/8/8/2R1K3 b - d3 0 1", 7489},
+      {"n1n5/PPPk4/8/8/8/8/4Kppp/5N1N b - - 0 1", 182838},
+  };
+  for (const Case &c : cases) {
+    setFen(c.fen);
+    int failures = 0;
+    walk(pos.sideToMove, 3, failures);
+    EXPECT_EQ(failures, 0) << c.fen;
+    setFen(c.fen);
+    EXPECT_EQ(plainCount(pos.sideToMove, 4), c.depth4) << c.fen;
+  }
+}
+
 TEST(Trees, PlainRecursiveCountMatchesPublishedCounts) {
   auto entries = readEpd(REFERENCE_EPD);
   ASSERT_EQ(entries.size(), 7u);
