@@ -117,6 +117,21 @@ std::string readAvailable(int fd) {
   return text;
 }
 
+// A pseudo-terminal in raw mode, so that what is written to its terminal side
+// reads back from master byte for byte.
+void openRawTerminal(int &master, int &terminal) {
+  master = posix_openpt(O_RDWR | O_NOCTTY);
+  ASSERT_GE(master, 0);
+  ASSERT_EQ(grantpt(master), 0);
+  ASSERT_EQ(unlockpt(master), 0);
+  terminal = open(ptsname(master), O_RDWR | O_NOCTTY);
+  ASSERT_GE(terminal, 0);
+  termios raw;
+  tcgetattr(terminal, &raw);
+  cfmakeraw(&raw);
+  tcsetattr(terminal, TCSANOW, &raw);
+}
+
 }  // namespace
 
 // What is not a terminal (a pipe here, a file or /dev/null in use) never sees
@@ -140,16 +155,8 @@ TEST(Progress, NothingWhenNotATerminal) {
 // last, within the terminal's width, and is cleared once (and when the line
 // ends).
 TEST(Progress, OnATerminalAfterASecondAndAHalf) {
-  int master = posix_openpt(O_RDWR | O_NOCTTY);
-  ASSERT_GE(master, 0);
-  ASSERT_EQ(grantpt(master), 0);
-  ASSERT_EQ(unlockpt(master), 0);
-  int terminal = open(ptsname(master), O_RDWR | O_NOCTTY);
-  ASSERT_GE(terminal, 0);
-  termios raw;
-  tcgetattr(terminal, &raw);
-  cfmakeraw(&raw);
-  tcsetattr(terminal, TCSANOW, &raw);
+  int master, terminal;
+  ASSERT_NO_FATAL_FAILURE(openRawTerminal(master, terminal));
   {
     ProgressLine line(terminal, false);
     EXPECT_FALSE(line.due());
@@ -179,16 +186,8 @@ TEST(Progress, OnATerminalAfterASecondAndAHalf) {
 // A count's line on standard error (a pseudo-terminal here): in full where the
 // terminal is wide enough, without the leaves and the rate where it is not.
 TEST(Progress, CountLineFitsTheTerminal) {
-  int master = posix_openpt(O_RDWR | O_NOCTTY);
-  ASSERT_GE(master, 0);
-  ASSERT_EQ(grantpt(master), 0);
-  ASSERT_EQ(unlockpt(master), 0);
-  int terminal = open(ptsname(master), O_RDWR | O_NOCTTY);
-  ASSERT_GE(terminal, 0);
-  termios raw;
-  tcgetattr(terminal, &raw);
-  cfmakeraw(&raw);
-  tcsetattr(terminal, TCSANOW, &raw);
+  int master, terminal;
+  ASSERT_NO_FATAL_FAILURE(openRawTerminal(master, terminal));
   int savedStderr = dup(2);
   dup2(terminal, 2);
   for (int width : {120, 60}) {
