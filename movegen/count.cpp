@@ -8,6 +8,26 @@
 
 namespace {
 
+// Every square a piece of S ^ 1 attacks, rays blocked by the whole board: not
+// in check, the own king shields none of its neighbours. Built once per node,
+// it answers the king's targets and the castling paths with one mask each.
+template <int S>
+Bitboard enemyAttacks(const Position &pos) {
+  Bitboard enemy = pos.colourBoards[S ^ 1], occupied = pos.occupied;
+  Bitboard pawns = enemy & pos.pieceBoards[PAWN];
+  Bitboard attacked = forward<S ^ 1>(pawns & ~FILE_A, WESTWARD_SHIFT<S ^ 1>) |
+                      forward<S ^ 1>(pawns & ~FILE_H, EASTWARD_SHIFT<S ^ 1>) | kingAttacks[pos.kingSquare[S ^ 1]];
+  for (Bitboard set = enemy & pos.pieceBoards[KNIGHT]; set;) attacked |= knightAttacks[popLowest(set)];
+  for (Bitboard set = enemy & (pos.pieceBoards[BISHOP] | pos.pieceBoards[QUEEN]); set;)
+    attacked |= bishopAttacks(popLowest(set), occupied);
+  for (Bitboard set = enemy & (pos.pieceBoards[ROOK] | pos.pieceBoards[QUEEN]); set;)
+    attacked |= rookAttacks(popLowest(set), occupied);
+  return attacked;
+}
+
+// Measured on the four usual rows: fewer targets are cheaper one by one.
+constexpr int MAP_KING_TARGETS = 4;
+
 template <int S>
 int countFor(const Position &pos) {
   constexpr Bitboard LAST = LAST_RANK[S];
@@ -18,7 +38,14 @@ int countFor(const Position &pos) {
 
   Bitboard own = pos.colourBoards[S], enemy = pos.colourBoards[S ^ 1], empty = ~pos.occupied;
   Bitboard kingTargets = kingAttacks[k] & ~own;
-  Bitboard safe = safeSquares(pos, kingTargets, S);
+  // The map of the enemy's attacks pays when a castling path is empty or the
+  // king has many targets (an endgame king); otherwise the king's few targets
+  // are tested one by one, and no castling is open.
+  bool map = popCount(kingTargets) >= MAP_KING_TARGETS;
+  if (pos.stateFlags & castleRightsOf(S))
+    for (const CastlingRight &row : castlingRules.rights[S]) map |= (pos.stateFlags & row.right) && !(pos.occupied & row.empty);
+  Bitboard attacked = map ? enemyAttacks<S>(pos) : 0;
+  Bitboard safe = map ? kingTargets & ~attacked : safeSquares(pos, kingTargets, S);
   int count = popCount(safe);
   Bitboard free = own & ~pinned;
 
@@ -40,8 +67,9 @@ int countFor(const Position &pos) {
     count += popCount(captures | quiets) * ((squareBit[sq] & EVE_RANK[S]) ? PROMOTION_CHOICES : 1);
   });
   forEachPiece(pos, free, pinned, k, [&](Square, int, Bitboard attacks, bool) { count += popCount(attacks & ~own); });
-  // Castlings in any order: the count needs none.
-  if (pos.stateFlags & castleRightsOf(S)) count += castlingCount(pos, S, free, kingTargets, safe);
+  // Castlings in any order: the count needs none. Without the map no castling
+  // path is empty.
+  if (map) count += castlingCount(pos, S, free, ~0ULL, ~attacked);
   return count;
 }
 
