@@ -53,12 +53,12 @@ int countFor(const Position &pos) {
   // by one with pawnPushTargets and the capture table.
   Bitboard pawns = pos.pieceBoards[PAWN] & free;
   auto [push1, push2, westward, eastward] = pawnSetTargets<S>(pawns, empty, enemy);
-  count += popCount(push1 & ~LAST) + popCount(push2) + popCount(westward & ~LAST) +
-           popCount(eastward & ~LAST);
-  Bitboard promoting = (push1 | westward | eastward) & LAST;
-  if (promoting)
-    count += PROMOTION_CHOICES *
-             (popCount(push1 & LAST) + popCount(westward & LAST) + popCount(eastward & LAST));
+  // The pushes land on empty squares and the captures on enemy ones, and no
+  // two pushes share a target: only the two capture directions may overlap.
+  Bitboard westOrPush = push1 | westward;
+  count += popCount((westOrPush & ~LAST) | push2) + popCount(eastward & ~LAST);
+  if ((westOrPush | eastward) & LAST)
+    count += PROMOTION_CHOICES * (popCount(westOrPush & LAST) + popCount(eastward & LAST));
 
   int e = pos.stateFlags & EP_MASK;
   if (e) count += popCount(enPassantTakers(pos, e, S, k, pawns));
