@@ -66,7 +66,19 @@ int countFor(const Position &pos) {
   forEachPinnedPawn(pos, S, k, pinned, [&](Square sq, Bitboard captures, Bitboard quiets) {
     count += popCount(captures | quiets) * ((squareBit[sq] & EVE_RANK[S]) ? PROMOTION_CHOICES : 1);
   });
-  forEachPiece(pos, free, pinned, k, [&](Square, int, Bitboard attacks, bool) { count += popCount(attacks & ~own); });
+  // The pieces by line kind rather than forEachPiece's order, which the count
+  // needs not: a queen's straight and diagonal targets never meet, so it is
+  // counted with the rooks and again with the bishops, with no loop of its own.
+  Bitboard targets = ~own, occupied = pos.occupied;
+  for (Bitboard set = pos.pieceBoards[KNIGHT] & free; set;) count += popCount(knightAttacks[popLowest(set)] & targets);
+  for (Bitboard set = (pos.pieceBoards[ROOK] | pos.pieceBoards[QUEEN]) & free; set;)
+    count += popCount(rookAttacks(popLowest(set), occupied) & targets);
+  for (Bitboard set = (pos.pieceBoards[BISHOP] | pos.pieceBoards[QUEEN]) & free; set;)
+    count += popCount(bishopAttacks(popLowest(set), occupied) & targets);
+  for (Bitboard set = pinned & (pos.pieceBoards[BISHOP] | pos.pieceBoards[ROOK] | pos.pieceBoards[QUEEN]); set;) {
+    Square q = popLowest(set);
+    count += popCount(pinnedSliderTargets(pos, q, pieceAt(pos, q), k) & targets);
+  }
   // Castlings in any order: the count needs none. Without the map no castling
   // path is empty.
   if (map) count += castlingCount(pos, S, free, ~0ULL, ~attacked);
