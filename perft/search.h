@@ -116,15 +116,21 @@ struct Walk {
     uint64_t nodeHash = pos.hashKey;
     const uint64_t *keyBase = &zobrist[block];
     for (int i = 1; i <= n; i++) {
-      flags[i] = flagsAfterMove(list[i], side, nodeFlags);
-      hashes[i] = nodeHash ^ moveKeyDelta(list[i], side);
-      int keyed = keyFlags(s, flags[i], side ^ 1);
-      keys[i] = keyBase[keyed] ^ hashes[i];
+      // In locals: the stores below may alias the list as far as the
+      // compiler knows, which would read each move and field again.
+      Move move = list[i];
+      int childFlags = flagsAfterMove(move, side, nodeFlags);
+      uint64_t hash = nodeHash ^ moveKeyDelta(move, side);
+      int keyed = keyFlags(s, childFlags, side ^ 1);
+      uint64_t key = keyBase[keyed] ^ hash;
+      flags[i] = childFlags;
+      hashes[i] = hash;
+      keys[i] = key;
       if constexpr (Table::VERIFIED) {
-        placements[i] = s.placement ^ placementDelta(Table::VERIFY_KEYS, list[i], side);
+        placements[i] = s.placement ^ placementDelta(Table::VERIFY_KEYS, move, side);
         verifies[i] = Table::VERIFY_KEYS[block | keyed] ^ placements[i];
       }
-      __builtin_prefetch(Table::slot(keys[i]));
+      __builtin_prefetch(Table::slot(key));
     }
   }
 
