@@ -1,8 +1,13 @@
 // The shared table as the walk's table, and the threaded leaf count.
 #include "perft/parallel.h"
 
+#include <algorithm>
+#include <cmath>
+#include <unordered_set>
+
 #include "perft/search.h"
 #include "perft/table.h"
+#include "perft/walk.h"
 
 namespace {
 
@@ -27,7 +32,43 @@ struct SharedLeafTable : PlainTable {
   }
 };
 
+// The distinct positions `plies` below pos, told apart by their keys in the
+// shared table, so that an en-passant square no pawn can take does not count.
+uint64_t distinctPositions(const Position &pos, int side, int plies) {
+  Position walked = pos;
+  std::unordered_set<uint64_t> keys;
+  walkTree(walked, side, plies, [&](int sideOfNode, int left) {
+    uint64_t key, verify;
+    if (left == 0) sharedKeys(walked, 0, sideOfNode, 1, key, verify), keys.insert(key);
+  });
+  return keys.size();
+}
+
 }  // namespace
+
+void fitSharedTable(const Position &pos, int side, int depth) {
+  // The count keeps about one entry for each distinct position two plies
+  // above the leaves, far more than of all those above them: foreseen from the
+  // growth of the distinct positions over the first plies (which slows as the
+  // tree deepens, and transpositions gather), walked no further than about
+  // 2000 positions (a few milliseconds). Four entries' room for each, so that
+  // few of them meet a full bucket; and no less than MIN_PART, since a
+  // foresight from a few positions can be far off.
+  constexpr uint64_t ROOM_BYTES = 4 * BUCKET_BYTES / BUCKET_ENTRIES, MIN_PART = 32ULL << 20, FEW = 2000;
+  int target = depth - 2;
+  double previous = 1, last = 1;
+  int plies = 0;
+  while (plies < target && plies < 3 && last > 0 && last < FEW) {
+    previous = last;
+    last = (double)distinctPositions(pos, side, ++plies);
+  }
+  double entries = last;
+  if (plies < target) entries *= std::pow(std::max(last / previous, 1.0), target - plies);
+  double bytes = entries * ROOM_BYTES;
+  uint64_t part = MIN_PART;
+  while (part < bytes && part < MAX_TABLE_BYTES) part <<= 1;
+  useSharedTablePart(part);
+}
 
 void sharedKeys(const Position &pos, uint64_t placement, int side, int depth, uint64_t &key, uint64_t &verify) {
   int flags = keyFlagsWithoutUnusableEp(pos, pos.stateFlags, side);

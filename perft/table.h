@@ -49,7 +49,7 @@ inline constexpr uint64_t MAX_TABLE_BYTES = BUCKET_BYTES << 32;
 struct SharedTable {
   std::atomic<uint64_t> *words = nullptr;
   uint64_t bucketMask = 0;
-  uint64_t bytes = 0;
+  uint64_t bytes = 0;  // the part in use, at the start of the mapping
 };
 
 extern SharedTable sharedTable;
@@ -64,8 +64,13 @@ uint64_t memoryAvailable();
 // when the memory cannot be had.
 bool allocateSharedTable(uint64_t bytes);
 void freeSharedTable();
-// Empties every entry of a table that has been used, `threads` threads
-// sharing the work.
+// Uses only the first `bytes` (a power of two, at least one bucket) of the
+// table, or all of it when it is smaller: pages never used are never given
+// memory, which the kernel must clear first. Entries already stored stay
+// valid, only found or not; every later count sees the new size.
+void useSharedTablePart(uint64_t bytes);
+// Empties every entry of a table that has been used (every part used since its
+// allocation), `threads` threads sharing the work.
 void clearSharedTable(int threads);
 
 inline std::atomic<uint64_t> *bucketOf(uint64_t key) {

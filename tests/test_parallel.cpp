@@ -225,6 +225,33 @@ TEST(SharedTable, ANewCountReplacesTheSmallest) {
   freeSharedTable();
 }
 
+// A count over a part of the table is exact, and so is one after the part
+// grows or shrinks, with the entries stored before; clearing empties every
+// part used since the allocation, not only the one in use: a wrong count
+// planted in the whole table must be gone after a clear made with a small part.
+TEST(SharedTable, PartsInUseCountExactlyAndAreClearedWhole) {
+  ASSERT_TRUE(allocateSharedTable(LARGE));
+  const uint64_t small = 64 * BUCKET_BYTES;
+  setFen(START_FEN);
+  for (uint64_t part : {small, LARGE, small, LARGE / 4}) {
+    useSharedTablePart(part);
+    EXPECT_EQ(sharedTable.bytes, part);
+    EXPECT_EQ(perDepth(5, 4), 4865609u) << part;
+  }
+  useSharedTablePart(LARGE);
+  clearSharedTable(2);
+  plantSharedCounts(pos, WHITE, 20, 3, 1);
+  ASSERT_EQ(perDepth(4, 1), 20u);
+  useSharedTablePart(small);
+  clearSharedTable(2);
+  useSharedTablePart(LARGE);
+  EXPECT_EQ(perDepth(4, 1), 197281u);
+  // No part beyond the table.
+  useSharedTablePart(LARGE * 2);
+  EXPECT_EQ(sharedTable.bytes, LARGE);
+  freeSharedTable();
+}
+
 // A count that passes 2^64 - 1 is reported, not wrapped: two planted counts of
 // 2^63 under one root, added inside one job (one thread) or as two jobs.
 TEST(Parallel, OverflowIsReported) {
