@@ -91,5 +91,6 @@ bool countParallel(const Position &pos, int side, int depth, bool divide, int th
     over = state.overflowed || __builtin_mul_overflow(leaves, job.paths, &leaves);
     return leaves;
   };
+  sharedTable.phase = countPhase(side, depth);
   return runJobs(pos, side, depth, divide, threads, count, done, progress);
 }
