@@ -48,22 +48,24 @@ uint64_t distinctPositions(const Position &pos, int side, int plies) {
 
 void fitSharedTable(const Position &pos, int side, int depth) {
   // The count keeps about one entry for each distinct position two plies
-  // above the leaves, far more than of all those above them: foreseen from the
-  // growth of the distinct positions over the first plies (which slows as the
-  // tree deepens, and transpositions gather), walked no further than about
-  // 2000 positions (a few milliseconds). Four entries' room for each, so that
-  // few of them meet a full bucket; and no less than MIN_PART, since a
-  // foresight from a few positions can be far off.
-  constexpr uint64_t ROOM_BYTES = 4 * BUCKET_BYTES / BUCKET_ENTRIES, MIN_PART = 32ULL << 20, FEW = 2000;
+  // above the leaves, far more than of all those above them. Foreseen from the
+  // distinct positions of the second ply and their growth from the first, which
+  // no transposition has cut yet: measured on the start position and Kiwipete,
+  // the distinct positions grow about 0.6 times as fast per ply from there on.
+  // Room for two entries each keeps the buckets from overflowing much, and no
+  // less than MIN_PART, since a foresight from a few positions can be far off.
+  constexpr uint64_t ROOM_BYTES = 2 * BUCKET_BYTES / BUCKET_ENTRIES, MIN_PART = 32ULL << 20;
+  constexpr double SLOWING = 0.6;
   int target = depth - 2;
-  double previous = 1, last = 1;
-  int plies = 0;
-  while (plies < target && plies < 3 && last > 0 && last < FEW) {
-    previous = last;
-    last = (double)distinctPositions(pos, side, ++plies);
+  double entries = 1;
+  if (target >= 1) {
+    double first = (double)distinctPositions(pos, side, 1);
+    entries = first;
+    if (target >= 2 && first > 0) {
+      entries = (double)distinctPositions(pos, side, 2);
+      entries *= std::pow(std::max(SLOWING * entries / first, 1.0), target - 2);
+    }
   }
-  double entries = last;
-  if (plies < target) entries *= std::pow(std::max(last / previous, 1.0), target - plies);
   double bytes = entries * ROOM_BYTES;
   uint64_t part = MIN_PART;
   while (part < bytes && part < MAX_TABLE_BYTES) part <<= 1;
