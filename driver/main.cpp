@@ -19,6 +19,7 @@
 #include "driver/usage.h"
 #include "job/job.h"
 #include "perft/jobs.h"
+#include "perft/parallel.h"
 #include "position/fen.h"
 #include "driver/statsmode.h"
 #include "uci/frontend.h"
@@ -52,6 +53,7 @@ int runPerftree(int argc, char **argv, const DriverOptions &options) {
   }
   int threads = countingThreads(pos, options.count);
   if (threads && !prepareSharedTable(options.count, "perft")) return 1;
+  if (threads) fitSharedTable(pos, pos.sideToMove, (int)depth);
   // Depth 0 is the position itself: no moves, one leaf.
   uint64_t total = depth ? 0 : 1;
   DivideFormat format;
@@ -107,6 +109,7 @@ int run(int argc, char **argv) {
 
   int threads = countingThreads(pos, options.count);
   if (threads && !prepareSharedTable(options.count, "perft")) return 1;
+  if (threads) fitSharedTable(pos, pos.sideToMove, (int)depth);
 
   printBoard(pos);
   uint64_t start = tickCount();

@@ -1,8 +1,13 @@
 // The shared table as the walk's table, and the threaded leaf count.
 #include "perft/parallel.h"
 
+#include <algorithm>
+#include <cmath>
+#include <unordered_set>
+
 #include "perft/search.h"
 #include "perft/table.h"
+#include "perft/walk.h"
 
 namespace {
 
@@ -27,7 +32,45 @@ struct SharedLeafTable : PlainTable {
   }
 };
 
+// The distinct positions `plies` below pos, told apart by their keys in the
+// shared table, so that an en-passant square no pawn can take does not count.
+uint64_t distinctPositions(const Position &pos, int side, int plies) {
+  Position walked = pos;
+  std::unordered_set<uint64_t> keys;
+  walkTree(walked, side, plies, [&](int sideOfNode, int left) {
+    uint64_t key, verify;
+    if (left == 0) sharedKeys(walked, 0, sideOfNode, 1, key, verify), keys.insert(key);
+  });
+  return keys.size();
+}
+
 }  // namespace
+
+void fitSharedTable(const Position &pos, int side, int depth) {
+  // The count keeps about one entry for each distinct position two plies
+  // above the leaves, far more than of all those above them. Foreseen from the
+  // distinct positions of the second ply and their growth from the first, which
+  // no transposition has cut yet: measured on the start position and Kiwipete,
+  // the distinct positions grow about 0.6 times as fast per ply from there on.
+  // Room for two entries each keeps the buckets from overflowing much, and no
+  // less than MIN_PART, since a foresight from a few positions can be far off.
+  constexpr uint64_t ROOM_BYTES = 2 * BUCKET_BYTES / BUCKET_ENTRIES, MIN_PART = 32ULL << 20;
+  constexpr double SLOWING = 0.6;
+  int target = depth - 2;
+  double entries = 1;
+  if (target >= 1) {
+    double first = (double)distinctPositions(pos, side, 1);
+    entries = first;
+    if (target >= 2 && first > 0) {
+      entries = (double)distinctPositions(pos, side, 2);
+      entries *= std::pow(std::max(SLOWING * entries / first, 1.0), target - 2);
+    }
+  }
+  double bytes = entries * ROOM_BYTES;
+  uint64_t part = MIN_PART;
+  while (part < bytes && part < MAX_TABLE_BYTES) part <<= 1;
+  useSharedTablePart(part);
+}
 
 void sharedKeys(const Position &pos, uint64_t placement, int side, int depth, uint64_t &key, uint64_t &verify) {
   int flags = keyFlagsWithoutUnusableEp(pos, pos.stateFlags, side);
@@ -50,5 +93,6 @@ bool countParallel(const Position &pos, int side, int depth, bool divide, int th
     over = state.overflowed || __builtin_mul_overflow(leaves, job.paths, &leaves);
     return leaves;
   };
+  sharedTable.phase = countPhase(side, depth);
   return runJobs(pos, side, depth, divide, threads, count, done, progress);
 }

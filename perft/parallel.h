@@ -21,6 +21,13 @@ struct ThreadedCount {
 bool countParallel(const Position &pos, int side, int depth, bool divide, int threads, const GroupDone &done,
                    const ProgressShown &progress = nullptr);
 
+// Makes the shared table's part in use (perft/table.h) no larger than a count
+// of `depth` plies below pos (side to move) can fill, foreseen from the
+// positions of the first plies; the whole table when the foresight is not
+// smaller. Called once before the counts of a run, so that those of the
+// per-depth mode meet each other's entries.
+void fitSharedTable(const Position &pos, int side, int depth);
+
 // The two keys of pos in the shared table, placement being its placement key
 // under the second key table (placementVerifyKey).
 void sharedKeys(const Position &pos, uint64_t placement, int side, int depth, uint64_t &key, uint64_t &verify);

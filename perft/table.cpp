@@ -35,6 +35,9 @@ constexpr uint64_t HUGE_PAGE = 1ULL << 21;
 
 void *mapping;
 uint64_t mappingBytes;
+// The table's whole size, and the largest part of it in use since it was
+// allocated (the whole at first) or cleared: the part that may hold entries.
+uint64_t allocatedBytes, usedBytes;
 
 }  // namespace
 
@@ -51,6 +54,7 @@ uint64_t placementVerifyKey(const Position &pos) {
 void freeSharedTable() {
   if (mapping) munmap(mapping, mappingBytes);
   mapping = nullptr;
+  allocatedBytes = usedBytes = 0;
   sharedTable = SharedTable{};
 }
 
@@ -82,12 +86,22 @@ bool allocateSharedTable(uint64_t bytes) {
   sharedTable.words = (std::atomic<uint64_t> *)start;
   sharedTable.bucketMask = bytes / BUCKET_BYTES - 1;
   sharedTable.bytes = bytes;
+  allocatedBytes = usedBytes = bytes;
   return true;
+}
+
+void useSharedTablePart(uint64_t bytes) {
+  if (!sharedTable.words) return;
+  if (bytes > allocatedBytes) bytes = allocatedBytes;
+  if (bytes < BUCKET_BYTES) bytes = BUCKET_BYTES;
+  sharedTable.bucketMask = bytes / BUCKET_BYTES - 1;
+  sharedTable.bytes = bytes;
+  if (bytes > usedBytes) usedBytes = bytes;
 }
 
 void clearSharedTable(int threads) {
   std::atomic<uint64_t> *words = sharedTable.words;
-  uint64_t count = sharedTable.bytes / 8;
+  uint64_t count = usedBytes / 8;
   // Every thread clears a slice: the first touch of each page is the kernel's
   // work, and a table of many GiB takes seconds on one core.
   if (threads < 1) threads = 1;
@@ -105,4 +119,5 @@ void clearSharedTable(int threads) {
   for (int rest = t; rest < threads; rest++) clear(rest);
   clear(0);
   for (std::thread &w : workers) w.join();
+  usedBytes = sharedTable.bytes;
 }

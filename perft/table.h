@@ -27,19 +27,26 @@ inline uint64_t verifyKey(int side, int depth, int flags, uint64_t placement) {
 }
 
 // One 64-byte bucket holds four entries of two words: the count (below
-// WIDE_COUNT) above the first key's top 24 bits, then the second key XOR that
-// word. A reader accepts an entry only when both words give back its keys, so
-// that an entry whose words come from two different stores (a race between
-// threads) reads as a miss unless 64 bits of a key happen to agree, and a false
-// hit needs the whole second key and those 24 bits, which lie beyond the bucket
-// index, to agree. A larger count takes entries 2 and 3 as one wide entry: its
-// first word holds WIDE_COUNT in place of the count, then come the first key
-// XOR the count and the second key XOR the count. Four entries a bucket rather
-// than two of three words keep twice as many counts in the same memory.
+// WIDE_COUNT) above the phase bit and the first key's top 23 bits, then the
+// second key XOR that word. A reader accepts an entry only when both words give
+// back its keys, so that an entry whose words come from two different stores
+// (a race between threads) reads as a miss unless 64 bits of a key happen to
+// agree, and a false hit needs the whole second key and those 23 bits, which
+// lie beyond the bucket index, to agree. A larger count takes entries 2 and 3
+// as one wide entry: its first word holds WIDE_COUNT in place of the count,
+// then come the first key XOR the count and the second key XOR the count. Four
+// entries a bucket rather than two of three words keep twice as many counts in
+// the same memory.
+//
+// The phase bit is the side to move XOR the parity of the plies left, the same
+// at every node of one count (each ply flips both) and a part of the keys
+// themselves: an entry of the other phase can never be found by this count (in
+// the per-depth mode, those of the depth before), so it is replaced first.
 inline constexpr int BUCKET_WORDS = 8;
 inline constexpr int BUCKET_ENTRIES = 4;
 inline constexpr int TAG_BITS = 24;
-inline constexpr uint64_t TAG_MASK = (1ULL << TAG_BITS) - 1;
+inline constexpr uint64_t TAG_MASK = (1ULL << (TAG_BITS - 1)) - 1;
+inline constexpr uint64_t PHASE_BIT = 1ULL << (TAG_BITS - 1);
 inline constexpr uint64_t WIDE_COUNT = (1ULL << (64 - TAG_BITS)) - 1;
 inline constexpr int WIDE_ENTRY = 2;
 inline constexpr uint64_t BUCKET_BYTES = BUCKET_WORDS * 8;
@@ -49,7 +56,8 @@ inline constexpr uint64_t MAX_TABLE_BYTES = BUCKET_BYTES << 32;
 struct SharedTable {
   std::atomic<uint64_t> *words = nullptr;
   uint64_t bucketMask = 0;
-  uint64_t bytes = 0;
+  uint64_t bytes = 0;  // the part in use, at the start of the mapping
+  uint64_t phase = 0;  // PHASE_BIT or 0: the phase of the count under way
 };
 
 extern SharedTable sharedTable;
@@ -64,15 +72,23 @@ uint64_t memoryAvailable();
 // when the memory cannot be had.
 bool allocateSharedTable(uint64_t bytes);
 void freeSharedTable();
-// Empties every entry of a table that has been used, `threads` threads
-// sharing the work.
+// Uses only the first `bytes` (a power of two, at least one bucket) of the
+// table, or all of it when it is smaller: pages never used are never given
+// memory, which the kernel must clear first. Entries already stored stay
+// valid, only found or not; every later count sees the new size.
+void useSharedTablePart(uint64_t bytes);
+// Empties every entry of a table that has been used (every part used since its
+// allocation), `threads` threads sharing the work.
 void clearSharedTable(int threads);
 
 inline std::atomic<uint64_t> *bucketOf(uint64_t key) {
   return sharedTable.words + (key & sharedTable.bucketMask) * BUCKET_WORDS;
 }
 
-inline uint64_t keyTag(uint64_t key) { return key >> (64 - TAG_BITS); }
+inline uint64_t keyTag(uint64_t key) { return key >> (64 - TAG_BITS + 1); }
+
+// The phase of a count of `depth` plies with `side` to move at its root.
+inline uint64_t countPhase(int side, int depth) { return (side ^ depth) & 1 ? PHASE_BIT : 0; }
 
 inline bool probeShared(uint64_t key, uint64_t verify, uint64_t &count) {
   std::atomic<uint64_t> *bucket = bucketOf(key);
@@ -89,13 +105,14 @@ inline bool probeShared(uint64_t key, uint64_t verify, uint64_t &count) {
   return false;
 }
 
-// A count (not 0) replaces the entry of its own tag, else the entry of the
-// smallest count: the one whose loss costs least to count again.
+// A count (not 0) replaces the entry of its own tag, else an entry of the
+// other phase, else the entry of the smallest count: the one whose loss costs
+// least to count again. Entry 3 of a wide entry is not an entry of its own.
 inline void storeShared(uint64_t key, uint64_t verify, uint64_t count) {
   std::atomic<uint64_t> *bucket = bucketOf(key);
-  uint64_t tag = keyTag(key);
+  uint64_t tag = keyTag(key), phase = sharedTable.phase;
   if (count >= WIDE_COUNT) {
-    uint64_t word = WIDE_COUNT << TAG_BITS | tag;
+    uint64_t word = WIDE_COUNT << TAG_BITS | phase | tag;
     bucket[2 * WIDE_ENTRY].store(word, std::memory_order_relaxed);
     bucket[2 * WIDE_ENTRY + 1].store(verify ^ word, std::memory_order_relaxed);
     bucket[2 * WIDE_ENTRY + 2].store(key ^ count, std::memory_order_relaxed);
@@ -104,15 +121,21 @@ inline void storeShared(uint64_t key, uint64_t verify, uint64_t count) {
   }
   int victim = 0;
   uint64_t least = UINT64_MAX;
+  bool wide = false;
   for (int e = 0; e < BUCKET_ENTRIES; e++) {
     uint64_t word = bucket[2 * e].load(std::memory_order_relaxed);
     if ((word & TAG_MASK) == tag) {
       victim = e;
       break;
     }
-    if (word >> TAG_BITS < least) least = word >> TAG_BITS, victim = e;
+    if (wide) continue;
+    uint64_t stored = word >> TAG_BITS;
+    wide = e == WIDE_ENTRY && stored == WIDE_COUNT;
+    // Entries of this phase rank after every entry of the other.
+    uint64_t rank = stored | ((word & PHASE_BIT) == phase ? WIDE_COUNT + 1 : 0);
+    if (rank < least) least = rank, victim = e;
   }
-  uint64_t word = count << TAG_BITS | tag;
+  uint64_t word = count << TAG_BITS | phase | tag;
   bucket[2 * victim].store(word, std::memory_order_relaxed);
   bucket[2 * victim + 1].store(verify ^ word, std::memory_order_relaxed);
 }

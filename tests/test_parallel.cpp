@@ -225,6 +225,79 @@ TEST(SharedTable, ANewCountReplacesTheSmallest) {
   freeSharedTable();
 }
 
+// An entry of the other phase (one the count under way can never find) goes
+// before any of this phase, the smallest of them first, however large its
+// count; and the second half of a wide entry, whose first word is no count,
+// is never taken for one, of either phase.
+TEST(SharedTable, EntriesOfTheOtherPhaseAreReplacedFirst) {
+  ASSERT_TRUE(allocateSharedTable(TINY));
+  auto key = [](int n) { return (0x9e3779b97f4a7c15ULL * (uint64_t)(n + 1)) << 4; };
+  auto verify = [](int n) { return 0xc2b2ae3d27d4eb4fULL * (uint64_t)(n + 7); };
+  auto empty = [&] {
+    for (int w = 0; w < BUCKET_WORDS; w++) bucketOf(key(0))[w].store(0);
+  };
+  auto kept = [&](int n, uint64_t count) {
+    uint64_t found = 0;
+    return probeShared(key(n), verify(n), found) && found == count;
+  };
+  for (int n = 0; n < 8; n++) ASSERT_EQ(bucketOf(key(n)), bucketOf(key(0)));
+  for (uint64_t first : {(uint64_t)0, PHASE_BIT}) {
+    empty();
+    sharedTable.phase = first;
+    for (int n = 0; n < 4; n++) storeShared(key(n), verify(n), 1000 * (n + 1));
+    sharedTable.phase = first ^ PHASE_BIT;
+    storeShared(key(4), verify(4), 5);
+    storeShared(key(5), verify(5), 6);
+    EXPECT_TRUE(kept(4, 5) && kept(5, 6) && kept(2, 3000) && kept(3, 4000)) << first;
+    EXPECT_FALSE(kept(0, 1000) || kept(1, 2000)) << first;
+  }
+  // The wide count shares the key's bits above the tag, so that the second
+  // half's first word (key XOR count) reads as an entry of count 0 and of the
+  // other phase: the cheapest victim, were it one.
+  for (uint64_t phase : {(uint64_t)0, PHASE_BIT}) {
+    empty();
+    sharedTable.phase = phase;
+    uint64_t wide = (key(6) & ~((1ULL << TAG_BITS) - 1)) | ((key(6) & PHASE_BIT) ^ phase ^ PHASE_BIT);
+    ASSERT_GE(wide, WIDE_COUNT);
+    ASSERT_EQ((key(6) ^ wide) >> TAG_BITS, 0u);
+    ASSERT_EQ((key(6) ^ wide) & PHASE_BIT, phase ^ PHASE_BIT);
+    storeShared(key(6), verify(6), wide);
+    for (int n = 0; n < 3; n++) storeShared(key(n), verify(n), 10 * (n + 1));
+    EXPECT_TRUE(kept(6, wide)) << phase;
+    EXPECT_TRUE(kept(1, 20) && kept(2, 30)) << phase;
+    EXPECT_FALSE(kept(0, 10)) << phase;
+  }
+  sharedTable.phase = 0;
+  freeSharedTable();
+}
+
+// A count over a part of the table is exact, and so is one after the part
+// grows or shrinks, with the entries stored before; clearing empties every
+// part used since the allocation, not only the one in use: a wrong count
+// planted in the whole table must be gone after a clear made with a small part.
+TEST(SharedTable, PartsInUseCountExactlyAndAreClearedWhole) {
+  ASSERT_TRUE(allocateSharedTable(LARGE));
+  const uint64_t small = 64 * BUCKET_BYTES;
+  setFen(START_FEN);
+  for (uint64_t part : {small, LARGE, small, LARGE / 4}) {
+    useSharedTablePart(part);
+    EXPECT_EQ(sharedTable.bytes, part);
+    EXPECT_EQ(perDepth(5, 4), 4865609u) << part;
+  }
+  useSharedTablePart(LARGE);
+  clearSharedTable(2);
+  plantSharedCounts(pos, WHITE, 20, 3, 1);
+  ASSERT_EQ(perDepth(4, 1), 20u);
+  useSharedTablePart(small);
+  clearSharedTable(2);
+  useSharedTablePart(LARGE);
+  EXPECT_EQ(perDepth(4, 1), 197281u);
+  // No part beyond the table.
+  useSharedTablePart(LARGE * 2);
+  EXPECT_EQ(sharedTable.bytes, LARGE);
+  freeSharedTable();
+}
+
 // A count that passes 2^64 - 1 is reported, not wrapped: two planted counts of
 // 2^63 under one root, added inside one job (one thread) or as two jobs.
 TEST(Parallel, OverflowIsReported) {
