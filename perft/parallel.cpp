@@ -55,7 +55,7 @@ void fitSharedTable(const Position &pos, int side, int depth) {
   // Room for two entries each keeps the buckets from overflowing much, and no
   // less than MIN_PART, since a foresight from a few positions can be far off.
   constexpr uint64_t ROOM_BYTES = 2 * BUCKET_BYTES / BUCKET_ENTRIES, MIN_PART = 32ULL << 20;
-  constexpr double SLOWING = 0.6;
+  constexpr double SLOWING = 0.6, FEW_POSITIONS = 100;
   int target = depth - 2;
   double entries = 1;
   if (target >= 1) {
@@ -63,6 +63,12 @@ void fitSharedTable(const Position &pos, int side, int depth) {
     entries = first;
     if (target >= 2 && first > 0) {
       entries = (double)distinctPositions(pos, side, 2);
+      // After forced replies the second ply says little of the growth
+      // beyond it (a king in check, then the whole board): the whole table.
+      if (target > 2 && entries < FEW_POSITIONS) {
+        useSharedTablePart(MAX_TABLE_BYTES);
+        return;
+      }
       entries *= std::pow(std::max(SLOWING * entries / first, 1.0), target - 2);
     }
   }
