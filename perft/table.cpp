@@ -35,9 +35,12 @@ constexpr uint64_t HUGE_PAGE = 1ULL << 21;
 
 void *mapping;
 uint64_t mappingBytes;
-// The table's whole size, and the largest part of it in use since it was
-// allocated (the whole at first) or cleared: the part that may hold entries.
-uint64_t allocatedBytes, usedBytes;
+// The largest part of the table in use since it was allocated (the whole at
+// first) or cleared: the part that may hold entries.
+uint64_t usedBytes;
+
+// The whole table: the mapping less the room kept to align its start.
+uint64_t allocatedBytes() { return mapping ? mappingBytes - HUGE_PAGE : 0; }
 
 }  // namespace
 
@@ -54,7 +57,7 @@ uint64_t placementVerifyKey(const Position &pos) {
 void freeSharedTable() {
   if (mapping) munmap(mapping, mappingBytes);
   mapping = nullptr;
-  allocatedBytes = usedBytes = 0;
+  usedBytes = 0;
   sharedTable = SharedTable{};
 }
 
@@ -86,13 +89,13 @@ bool allocateSharedTable(uint64_t bytes) {
   sharedTable.words = (std::atomic<uint64_t> *)start;
   sharedTable.bucketMask = bytes / BUCKET_BYTES - 1;
   sharedTable.bytes = bytes;
-  allocatedBytes = usedBytes = bytes;
+  usedBytes = bytes;
   return true;
 }
 
 void useSharedTablePart(uint64_t bytes) {
   if (!sharedTable.words) return;
-  if (bytes > allocatedBytes) bytes = allocatedBytes;
+  if (bytes > allocatedBytes()) bytes = allocatedBytes();
   if (bytes < BUCKET_BYTES) bytes = BUCKET_BYTES;
   sharedTable.bucketMask = bytes / BUCKET_BYTES - 1;
   sharedTable.bytes = bytes;
