@@ -22,6 +22,7 @@ namespace {
 constexpr uint64_t JOBS_PER_THREAD = 64;
 constexpr int MAX_CUT_PLIES = 5;
 constexpr int MIN_JOB_PLIES = 2;
+constexpr std::chrono::milliseconds PROGRESS_PERIOD{250};
 
 // The jobs' positions are compared whole; the hash and the king squares follow
 // from the boards.
@@ -181,10 +182,12 @@ bool runJobs(const Position &pos, int side, int depth, bool divide, int threads,
       std::lock_guard<std::mutex> guard(lock);
       Group &g = state[job.group];
       g.overflowed |= over || __builtin_add_overflow(g.count, count, &g.count);
-      g.pending--;
       jobsDone++;
       leavesDone += count;
-      changed.notify_one();
+      // The caller waits for whole groups and shows progress on its own
+      // timer: a wake for every job would take a core from a counting thread
+      // thousands of times a count.
+      if (--g.pending == 0) changed.notify_one();
     }
   };
   pool.start(threads, work);
@@ -202,10 +205,11 @@ bool runJobs(const Position &pos, int side, int depth, bool divide, int threads,
       shown++;
       continue;
     }
-    changed.wait_for(guard, std::chrono::milliseconds(250));
+    changed.wait_until(guard, lastShown + PROGRESS_PERIOD);
     auto now = std::chrono::steady_clock::now();
-    if (progress && now - lastShown >= std::chrono::milliseconds(250)) {
-      lastShown = now;
+    if (now - lastShown < PROGRESS_PERIOD) continue;
+    lastShown = now;
+    if (progress) {
       ParallelProgress p{jobsDone, jobs.size(), leavesDone};
       guard.unlock();
       progress(p);
