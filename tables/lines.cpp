@@ -2,9 +2,12 @@
 // every occupancy of each line.
 #include "tables/lines.h"
 
+#include <initializer_list>
+
 alignas(64) Bitboard diagMask[64];
 alignas(64) Bitboard antiDiagMask[64];
 alignas(64) Bitboard lineTable[2 * LINE_KINDS][64][LINE_INDICES];
+alignas(64) Bitboard betweenSquares[64][64];
 // 2^(inner squares of its diagonals) entries per square.
 alignas(64) Bitboard bishopTable[5248];
 alignas(64) BishopMagic bishopMagics[64];
@@ -80,11 +83,27 @@ void buildLineTable(int k, RayTracer tracer, IndexFunction indexFn) {
   }
 }
 
+namespace {
+
+// With the other square as the only blocker, the empty runs from both ends
+// overlap exactly between them.
+void initBetweenSquares() {
+  for (int a = 0; a < 64; a++)
+    for (int b = 0; b < 64; b++) {
+      betweenSquares[a][b] = 0;
+      for (RayTracer tracer : {rayRank, rayFile, rayDiag, rayAntiDiag})
+        if (tracer(a, 0, 0) & squareBit[b]) betweenSquares[a][b] = tracer(a, squareBit[b], 1) & tracer(b, squareBit[a], 1);
+    }
+}
+
+}  // namespace
+
 void initLineTables() {
   buildLineTable(RANK_ATTACKS, rayRank, rankIndex);
   buildLineTable(FILE_ATTACKS, rayFile, fileIndex);
   buildLineTable(DIAG_ATTACKS, rayDiag, diagIndex);
   buildLineTable(ANTI_ATTACKS, rayAntiDiag, antiDiagIndex);
+  initBetweenSquares();
   initBishopMagics();
 }
 

@@ -18,6 +18,10 @@ enum LineTable : int {
 inline constexpr int LINE_KINDS = RANK_XRAY;
 inline constexpr int LINE_INDICES = 64;
 extern Bitboard lineTable[2 * LINE_KINDS][64][LINE_INDICES];
+// The squares strictly between two squares on one line, none for two squares
+// on no common line or next to each other: 32 KiB, for telling a check from
+// a pin by the pieces between the king and a slider.
+extern Bitboard betweenSquares[64][64];
 
 using RayTracer = Bitboard (*)(int sq, Bitboard occ, int mode);
 using IndexFunction = int (*)(Bitboard occ, int sq);
