@@ -8,20 +8,27 @@
 
 namespace {
 
-// Every square a piece of S ^ 1 attacks, rays blocked by the whole board: not
-// in check, the own king shields none of its neighbours. Built once per node,
-// it answers the king's targets and the castling paths with one mask each.
+// The squares of `need` that a piece of S ^ 1 attacks (others may be set too),
+// rays blocked by the whole board: not in check, the own king shields none of
+// its neighbours. Built once per node, it answers the king's targets and the
+// castling paths with one mask each; a slider's line is looked up only when
+// it passes through `need` on the empty board.
 template <int S>
-Bitboard enemyAttacks(const Position &pos) {
+Bitboard enemyAttacks(const Position &pos, Bitboard need) {
   Bitboard enemy = pos.colourBoards[S ^ 1], occupied = pos.occupied;
   Bitboard pawns = enemy & pos.pieceBoards[PAWN];
   Bitboard attacked = forward<S ^ 1>(pawns & ~FILE_A, WESTWARD_SHIFT<S ^ 1>) |
                       forward<S ^ 1>(pawns & ~FILE_H, EASTWARD_SHIFT<S ^ 1>) | kingAttacks[pos.kingSquare[S ^ 1]];
   for (Bitboard set = enemy & pos.pieceBoards[KNIGHT]; set;) attacked |= knightAttacks[popLowest(set)];
-  for (Bitboard set = enemy & (pos.pieceBoards[BISHOP] | pos.pieceBoards[QUEEN]); set;)
-    attacked |= bishopAttacks(popLowest(set), occupied);
-  for (Bitboard set = enemy & (pos.pieceBoards[ROOK] | pos.pieceBoards[QUEEN]); set;)
-    attacked |= rookAttacks(popLowest(set), occupied);
+  for (Bitboard set = enemy & (pos.pieceBoards[BISHOP] | pos.pieceBoards[QUEEN]); set;) {
+    Square q = popLowest(set);
+    if ((diagMask[q] | antiDiagMask[q]) & need) attacked |= bishopAttacks(q, occupied);
+  }
+  for (Bitboard set = enemy & (pos.pieceBoards[ROOK] | pos.pieceBoards[QUEEN]); set;) {
+    Square q = popLowest(set);
+    if (rankLine(q) & need) attacked |= rankAttacks(q, occupied);
+    if (fileLine(q) & need) attacked |= fileAttacks(q, occupied);
+  }
   return attacked;
 }
 
@@ -42,9 +49,14 @@ int countFor(const Position &pos) {
   // king has many targets (an endgame king); otherwise the king's few targets
   // are tested one by one, and no castling is open.
   bool map = popCount(kingTargets) >= MAP_KING_TARGETS;
+  Bitboard need = kingTargets;
   if (pos.stateFlags & castleRightsOf(S))
-    for (const CastlingRight &row : castlingRules.rights[S]) map |= (pos.stateFlags & row.right) && !(pos.occupied & row.empty);
-  Bitboard attacked = map ? enemyAttacks<S>(pos) : 0;
+    for (const CastlingRight &row : castlingRules.rights[S])
+      if ((pos.stateFlags & row.right) && !(pos.occupied & row.empty)) {
+        map = true;
+        need |= row.safe;
+      }
+  Bitboard attacked = map ? enemyAttacks<S>(pos, need) : 0;
   Bitboard safe = map ? kingTargets & ~attacked : safeSquares(pos, kingTargets, S);
   int count = popCount(safe);
   Bitboard free = own & ~pinned;
