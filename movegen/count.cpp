@@ -11,8 +11,9 @@ namespace {
 // The squares of `need` that a piece of S ^ 1 attacks (others may be set too),
 // rays blocked by the whole board: not in check, the own king shields none of
 // its neighbours. Built once per node, it answers the king's targets and the
-// castling paths with one mask each; a slider's line is looked up only when
-// it passes through `need` on the empty board.
+// castling paths with one mask each. A bishop or queen's diagonals are looked
+// up only when they pass through `need` on the empty board; the same test for
+// the rooks' lines was measured to cost more than it saves.
 template <int S>
 Bitboard enemyAttacks(const Position &pos, Bitboard need) {
   Bitboard enemy = pos.colourBoards[S ^ 1], occupied = pos.occupied;
@@ -24,11 +25,8 @@ Bitboard enemyAttacks(const Position &pos, Bitboard need) {
     Square q = popLowest(set);
     if ((diagMask[q] | antiDiagMask[q]) & need) attacked |= bishopAttacks(q, occupied);
   }
-  for (Bitboard set = enemy & (pos.pieceBoards[ROOK] | pos.pieceBoards[QUEEN]); set;) {
-    Square q = popLowest(set);
-    if (rankLine(q) & need) attacked |= rankAttacks(q, occupied);
-    if (fileLine(q) & need) attacked |= fileAttacks(q, occupied);
-  }
+  for (Bitboard set = enemy & (pos.pieceBoards[ROOK] | pos.pieceBoards[QUEEN]); set;)
+    attacked |= rookAttacks(popLowest(set), occupied);
   return attacked;
 }
 
@@ -67,10 +65,11 @@ int countFor(const Position &pos) {
   auto [push1, push2, westward, eastward] = pawnSetTargets<S>(pawns, empty, enemy);
   // The pushes land on empty squares and the captures on enemy ones, and no
   // two pushes share a target: only the two capture directions may overlap.
+  // A promotion counts once with the rest and its other choices on top, with
+  // no branch: whether a pawn stands before its last rank varies in the tree.
   Bitboard westOrPush = push1 | westward;
-  count += popCount((westOrPush & ~LAST) | push2) + popCount(eastward & ~LAST);
-  if ((westOrPush | eastward) & LAST)
-    count += PROMOTION_CHOICES * (popCount(westOrPush & LAST) + popCount(eastward & LAST));
+  count += popCount(westOrPush | push2) + popCount(eastward) +
+           (PROMOTION_CHOICES - 1) * (popCount(westOrPush & LAST) + popCount(eastward & LAST));
 
   int e = pos.stateFlags & EP_MASK;
   if (e) count += popCount(enPassantTakers(pos, e, S, k, pawns));

@@ -92,6 +92,26 @@ TEST(LineTables, BishopLookupMatchesTheDiagonals) {
   EXPECT_EQ(bishopAttacks(sq("b2"), occ), squareBit[sq("a1")] | squareBit[sq("c1")] | occ);
 }
 
+TEST(LineTables, RookLookupMatchesTheRankAndFile) {
+  constexpr Bitboard FILE_EDGES = 0x8181818181818181ULL, RANK_EDGES = 0xff000000000000ffULL;
+  for (int s = 0; s < 64; s++) {
+    Bitboard mask = (rayRank(s, 0, 0) & ~FILE_EDGES) | (rayFile(s, 0, 0) & ~RANK_EDGES);
+    EXPECT_EQ(rookMagics[s].mask, mask) << s;
+    int bits = popCount(mask);
+    for (int n = 0; n < (1 << bits); n++) {
+      // The edge squares, the square itself and the rest of the board add
+      // bits that the lookup must ignore.
+      Bitboard rest = ~(mask | squareBit[s]);
+      Bitboard occ = subsetOf(bits, n, mask) | (n & 1 ? rest & (FILE_EDGES | RANK_EDGES) : 0) | (n & 2 ? rest : 0) |
+                     (n & 4 ? squareBit[s] : 0);
+      ASSERT_EQ(rookAttacks(s, occ), rankAttacks(s, occ) | fileAttacks(s, occ)) << s << " " << n;
+    }
+  }
+  // d4 in the start position: d2 and d7 on the file, the whole rank.
+  Bitboard start = 0xffff00000000ffffULL;
+  EXPECT_EQ(rookAttacks(sq("d4"), start), 0x00080808f7080800ULL);
+}
+
 // The squares between two squares: a queen on one sees the other exactly
 // when none of them is taken, whatever stands elsewhere.
 TEST(LineTables, BetweenSquares) {
