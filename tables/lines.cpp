@@ -178,10 +178,13 @@ void initRookMagics() {
     Bitboard mask = (rayRank(s, 0, 0) & ~FILE_EDGES) | (rayFile(s, 0, 0) & ~RANK_EDGES);
     int bits = popCount(mask);
     rookMagics[s] = {mask, ROOK_MULTIPLIERS[s], next, 64 - bits};
-    for (int n = 0; n < (1 << bits); n++) {
-      Bitboard occ = subsetOf(bits, n, mask);
+    // Every subset of the mask in turn by the carry trick: the table is big
+    // enough for its build to show in a short run's start-up.
+    Bitboard occ = 0;
+    do {
       next[(occ * ROOK_MULTIPLIERS[s]) >> (64 - bits)] = rankAttacks(s, occ) | fileAttacks(s, occ);
-    }
+      occ = (occ - mask) & mask;
+    } while (occ);
     next += 1 << bits;
   }
 }
