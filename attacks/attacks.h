@@ -37,44 +37,35 @@ inline Bitboard pieceAttackers(const Position &pos, Square sq, int side) {
          pos.colourBoards[side ^ 1];
 }
 
-// The checkers and pins along one line through k, of the sub-table KIND: a
-// slider in `sliders` that the line's attacks from k reach checks, and one
-// behind the first blocker pins that blocker if it is the side's own, the two
-// attack sets from k and from the slider meeting on the blocker alone.
-template <int KIND>
-inline void lineCheckersAndPins(Bitboard occupied, Square k, int index, Bitboard sliders, Bitboard own,
-                                Bitboard &checkers, Bitboard &pinned) {
-  Bitboard fromK = lineTable[KIND][k][index];
-  checkers |= fromK & sliders;
-  for (Bitboard candidates = lineTable[KIND + LINE_KINDS][k][index] & sliders; candidates;) {
-    Square c = popLowest(candidates);
-    Bitboard fromC;
-    if constexpr (KIND == RANK_ATTACKS) fromC = lineTable[KIND][c][rankIndex(occupied, c)];
-    if constexpr (KIND == FILE_ATTACKS) fromC = lineTable[KIND][c][fileIndex(occupied, c)];
-    if constexpr (KIND == DIAG_ATTACKS) fromC = lineTable[KIND][c][diagIndex(occupied, c)];
-    if constexpr (KIND == ANTI_ATTACKS) fromC = lineTable[KIND][c][antiDiagIndex(occupied, c)];
-    pinned |= fromK & fromC & own;
+// The checkers and pins of the king on k by the enemy sliders of `snipers`,
+// each standing on a line through k along which it moves: with nothing
+// between the two it checks, and with one piece alone between them it pins
+// that piece if it is the side's own.
+inline void lineCheckersAndPins(Bitboard occupied, Square k, Bitboard snipers, Bitboard own, Bitboard &checkers,
+                                Bitboard &pinned) {
+  while (snipers) {
+    Square s = popLowest(snipers);
+    Bitboard between = betweenSquares[k][s] & occupied;
+    if (!between)
+      checkers |= squareBit[s];
+    else if (!(between & (between - 1)))
+      pinned |= between & own;
   }
 }
 
 // The checkers of the king of `side` on k and the pieces of `side` pinned
-// against it, each line looked up only when an enemy slider of its kind stands
-// on it, and each pin through the one line it lies on. The tests hold the
-// plain queries for each (allAttackers, pinnedPieces) it must equal.
+// against it. The sliders come from the empty board's lines through k, and
+// only those are looked at: one table read each instead of a line lookup per
+// line. The tests hold the plain queries for each (allAttackers,
+// pinnedPieces) it must equal.
 inline void checkersAndPins(const Position &pos, Square k, int side, Bitboard &checkers, Bitboard &pinned) {
-  Bitboard own = pos.colourBoards[side], enemy = pos.colourBoards[side ^ 1], occupied = pos.occupied;
+  Bitboard own = pos.colourBoards[side], enemy = pos.colourBoards[side ^ 1];
   Bitboard orthogonal = enemy & (pos.pieceBoards[ROOK] | pos.pieceBoards[QUEEN]);
   Bitboard diagonal = enemy & (pos.pieceBoards[BISHOP] | pos.pieceBoards[QUEEN]);
   checkers = (knightAttacks[k] & enemy & pos.pieceBoards[KNIGHT]) | (pawnAttacks[side][k] & enemy & pos.pieceBoards[PAWN]);
   pinned = 0;
-  if (rankLine(k) & orthogonal)
-    lineCheckersAndPins<RANK_ATTACKS>(occupied, k, rankIndex(occupied, k), orthogonal, own, checkers, pinned);
-  if (fileLine(k) & orthogonal)
-    lineCheckersAndPins<FILE_ATTACKS>(occupied, k, fileIndex(occupied, k), orthogonal, own, checkers, pinned);
-  if (diagMask[k] & diagonal)
-    lineCheckersAndPins<DIAG_ATTACKS>(occupied, k, diagIndex(occupied, k), diagonal, own, checkers, pinned);
-  if (antiDiagMask[k] & diagonal)
-    lineCheckersAndPins<ANTI_ATTACKS>(occupied, k, antiDiagIndex(occupied, k), diagonal, own, checkers, pinned);
+  Bitboard snipers = ((rankLine(k) | fileLine(k)) & orthogonal) | ((diagMask[k] | antiDiagMask[k]) & diagonal);
+  lineCheckersAndPins(pos.occupied, k, snipers, own, checkers, pinned);
 }
 
 // Direction classes, one bit per line kind, all above the mover bits of the

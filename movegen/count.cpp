@@ -8,18 +8,23 @@
 
 namespace {
 
-// Every square a piece of S ^ 1 attacks, rays blocked by the whole board: not
-// in check, the own king shields none of its neighbours. Built once per node,
-// it answers the king's targets and the castling paths with one mask each.
+// The squares of `need` that a piece of S ^ 1 attacks (others may be set too),
+// rays blocked by the whole board: not in check, the own king shields none of
+// its neighbours. Built once per node, it answers the king's targets and the
+// castling paths with one mask each. A bishop or queen's diagonals are looked
+// up only when they pass through `need` on the empty board; the same test for
+// the rooks' lines was measured to cost more than it saves.
 template <int S>
-Bitboard enemyAttacks(const Position &pos) {
+Bitboard enemyAttacks(const Position &pos, Bitboard need) {
   Bitboard enemy = pos.colourBoards[S ^ 1], occupied = pos.occupied;
   Bitboard pawns = enemy & pos.pieceBoards[PAWN];
   Bitboard attacked = forward<S ^ 1>(pawns & ~FILE_A, WESTWARD_SHIFT<S ^ 1>) |
                       forward<S ^ 1>(pawns & ~FILE_H, EASTWARD_SHIFT<S ^ 1>) | kingAttacks[pos.kingSquare[S ^ 1]];
   for (Bitboard set = enemy & pos.pieceBoards[KNIGHT]; set;) attacked |= knightAttacks[popLowest(set)];
-  for (Bitboard set = enemy & (pos.pieceBoards[BISHOP] | pos.pieceBoards[QUEEN]); set;)
-    attacked |= bishopAttacks(popLowest(set), occupied);
+  for (Bitboard set = enemy & (pos.pieceBoards[BISHOP] | pos.pieceBoards[QUEEN]); set;) {
+    Square q = popLowest(set);
+    if ((diagMask[q] | antiDiagMask[q]) & need) attacked |= bishopAttacks(q, occupied);
+  }
   for (Bitboard set = enemy & (pos.pieceBoards[ROOK] | pos.pieceBoards[QUEEN]); set;)
     attacked |= rookAttacks(popLowest(set), occupied);
   return attacked;
@@ -42,9 +47,14 @@ int countFor(const Position &pos) {
   // king has many targets (an endgame king); otherwise the king's few targets
   // are tested one by one, and no castling is open.
   bool map = popCount(kingTargets) >= MAP_KING_TARGETS;
+  Bitboard need = kingTargets;
   if (pos.stateFlags & castleRightsOf(S))
-    for (const CastlingRight &row : castlingRules.rights[S]) map |= (pos.stateFlags & row.right) && !(pos.occupied & row.empty);
-  Bitboard attacked = map ? enemyAttacks<S>(pos) : 0;
+    for (const CastlingRight &row : castlingRules.rights[S])
+      if ((pos.stateFlags & row.right) && !(pos.occupied & row.empty)) {
+        map = true;
+        need |= row.safe;
+      }
+  Bitboard attacked = map ? enemyAttacks<S>(pos, need) : 0;
   Bitboard safe = map ? kingTargets & ~attacked : safeSquares(pos, kingTargets, S);
   int count = popCount(safe);
   Bitboard free = own & ~pinned;
@@ -55,10 +65,11 @@ int countFor(const Position &pos) {
   auto [push1, push2, westward, eastward] = pawnSetTargets<S>(pawns, empty, enemy);
   // The pushes land on empty squares and the captures on enemy ones, and no
   // two pushes share a target: only the two capture directions may overlap.
+  // A promotion counts once with the rest and its other choices on top, with
+  // no branch: whether a pawn stands before its last rank varies in the tree.
   Bitboard westOrPush = push1 | westward;
-  count += popCount((westOrPush & ~LAST) | push2) + popCount(eastward & ~LAST);
-  if ((westOrPush | eastward) & LAST)
-    count += PROMOTION_CHOICES * (popCount(westOrPush & LAST) + popCount(eastward & LAST));
+  count += popCount(westOrPush | push2) + popCount(eastward) +
+           (PROMOTION_CHOICES - 1) * (popCount(westOrPush & LAST) + popCount(eastward & LAST));
 
   int e = pos.stateFlags & EP_MASK;
   if (e) count += popCount(enPassantTakers(pos, e, S, k, pawns));

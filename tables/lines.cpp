@@ -2,12 +2,18 @@
 // every occupancy of each line.
 #include "tables/lines.h"
 
+#include <initializer_list>
+
 alignas(64) Bitboard diagMask[64];
 alignas(64) Bitboard antiDiagMask[64];
 alignas(64) Bitboard lineTable[2 * LINE_KINDS][64][LINE_INDICES];
+alignas(64) Bitboard betweenSquares[64][64];
 // 2^(inner squares of its diagonals) entries per square.
 alignas(64) Bitboard bishopTable[5248];
-alignas(64) BishopMagic bishopMagics[64];
+alignas(64) SliderMagic bishopMagics[64];
+// 2^(inner squares of its rank and file) entries per square.
+alignas(64) Bitboard rookTable[102400];
+alignas(64) SliderMagic rookMagics[64];
 
 namespace {
 
@@ -80,12 +86,29 @@ void buildLineTable(int k, RayTracer tracer, IndexFunction indexFn) {
   }
 }
 
+namespace {
+
+// With the other square as the only blocker, the empty runs from both ends
+// overlap exactly between them.
+void initBetweenSquares() {
+  for (int a = 0; a < 64; a++)
+    for (int b = 0; b < 64; b++) {
+      betweenSquares[a][b] = 0;
+      for (RayTracer tracer : {rayRank, rayFile, rayDiag, rayAntiDiag})
+        if (tracer(a, 0, 0) & squareBit[b]) betweenSquares[a][b] = tracer(a, squareBit[b], 1) & tracer(b, squareBit[a], 1);
+    }
+}
+
+}  // namespace
+
 void initLineTables() {
   buildLineTable(RANK_ATTACKS, rayRank, rankIndex);
   buildLineTable(FILE_ATTACKS, rayFile, fileIndex);
   buildLineTable(DIAG_ATTACKS, rayDiag, diagIndex);
   buildLineTable(ANTI_ATTACKS, rayAntiDiag, antiDiagIndex);
+  initBetweenSquares();
   initBishopMagics();
+  initRookMagics();
 }
 
 // Found once by a random search over sparse numbers (the AND of three random
@@ -123,6 +146,45 @@ void initBishopMagics() {
       Bitboard occ = subsetOf(bits, n, mask);
       next[(occ * BISHOP_MULTIPLIERS[s]) >> (64 - bits)] = diagAttacks(s, occ) | antiDiagAttacks(s, occ);
     }
+    next += 1 << bits;
+  }
+}
+
+// Found the same way as the bishops' multipliers.
+constexpr Bitboard ROOK_MULTIPLIERS[64] = {
+    0x1080004008801020ULL, 0x0840092002c03000ULL, 0x1900200010400900ULL, 0x0880100008000480ULL,
+    0x4200100420080200ULL, 0x8100020100080400ULL, 0x0200040110886200ULL, 0x0200008040220411ULL,
+    0x0404800084400220ULL, 0x0000401000402000ULL, 0x0086001081220440ULL, 0x0408800800100280ULL,
+    0x000a001201040820ULL, 0x8848800200840080ULL, 0x4001000100040200ULL, 0x0442000102105084ULL,
+    0x9080010020804100ULL, 0x0040404000201009ULL, 0x0000808010002009ULL, 0x2200090021d00100ULL,
+    0x0008008008040080ULL, 0x0004004002010040ULL, 0x0011040008015042ULL, 0x00000a0001768104ULL,
+    0x0000800080204009ULL, 0x2010004140002001ULL, 0x9800200280100080ULL, 0x1000100080080080ULL,
+    0x0442000a00049020ULL, 0x2100040080020080ULL, 0x0800120400900148ULL, 0x0010040a00128541ULL,
+    0x2800804000800030ULL, 0x1010002000400041ULL, 0x4000200011004100ULL, 0x0610008410800800ULL,
+    0x0400802402800800ULL, 0xc100020080800400ULL, 0x0002000802000401ULL, 0x0182085882000401ULL,
+    0x0220204000808000ULL, 0x2860100040024022ULL, 0x0001002004110040ULL, 0x99101042000a0020ULL,
+    0x0004080004008080ULL, 0x0010040002008080ULL, 0x2012004881020004ULL, 0x8300842444820011ULL,
+    0x0088403882010200ULL, 0x0820400080210100ULL, 0x0110910040a00300ULL, 0x0801100280080480ULL,
+    0x0242009008200600ULL, 0x1002000489500200ULL, 0x0040800200010080ULL, 0x0091800041000080ULL,
+    0x0000209300488001ULL, 0x04c1002414824001ULL, 0x020020000b001041ULL, 0x7000100004200901ULL,
+    0x8002002004100802ULL, 0x30010002084c0007ULL, 0x0888221800813004ULL, 0x4000002840840112ULL};
+
+// The entries are the line tables' rank and file joined; the rank's end
+// squares are files a and h, the file's ranks 1 and 8.
+void initRookMagics() {
+  constexpr Bitboard FILE_EDGES = 0x8181818181818181ULL, RANK_EDGES = 0xff000000000000ffULL;
+  Bitboard *next = rookTable;
+  for (int s = 0; s < 64; s++) {
+    Bitboard mask = (rayRank(s, 0, 0) & ~FILE_EDGES) | (rayFile(s, 0, 0) & ~RANK_EDGES);
+    int bits = popCount(mask);
+    rookMagics[s] = {mask, ROOK_MULTIPLIERS[s], next, 64 - bits};
+    // Every subset of the mask in turn by the carry trick: the table is big
+    // enough for its build to show in a short run's start-up.
+    Bitboard occ = 0;
+    do {
+      next[(occ * ROOK_MULTIPLIERS[s]) >> (64 - bits)] = rankAttacks(s, occ) | fileAttacks(s, occ);
+      occ = (occ - mask) & mask;
+    } while (occ);
     next += 1 << bits;
   }
 }

@@ -2,7 +2,8 @@
 // attacks (RANK_ATTACKS..ANTI_ATTACKS) and the x-ray squares behind the first
 // blocker (RANK_XRAY..ANTI_XRAY), indexed by the occupancy of the line's six
 // inner squares: 256 KiB in all, the attacks' half within the L2 beside the
-// walk's own data.
+// walk's own data. Bishops and rooks read their own tables, by multiplication
+// (below).
 #pragma once
 
 #include "position/position.h"
@@ -18,6 +19,10 @@ enum LineTable : int {
 inline constexpr int LINE_KINDS = RANK_XRAY;
 inline constexpr int LINE_INDICES = 64;
 extern Bitboard lineTable[2 * LINE_KINDS][64][LINE_INDICES];
+// The squares strictly between two squares on one line, none for two squares
+// on no common line or next to each other: 32 KiB, for telling a check from
+// a pin by the pieces between the king and a slider.
+extern Bitboard betweenSquares[64][64];
 
 using RayTracer = Bitboard (*)(int sq, Bitboard occ, int mode);
 using IndexFunction = int (*)(Bitboard occ, int sq);
@@ -55,24 +60,35 @@ inline Bitboard diagAttacks(int sq, Bitboard occ) { return lineTable[DIAG_ATTACK
 inline Bitboard antiDiagAttacks(int sq, Bitboard occ) {
   return lineTable[ANTI_ATTACKS][sq][antiDiagIndex(occ, sq)];
 }
-inline Bitboard rookAttacks(int sq, Bitboard occ) { return rankAttacks(sq, occ) | fileAttacks(sq, occ); }
 
-// Both diagonals of a bishop in one lookup: the occupancy of the inner squares
-// of both, multiplied by the square's number, gives in its top `shift` bits
-// an index into the square's run of bishopTable, where occupancies that share
-// an index share their attacks. On this processor a multiplication is cheap and
-// `pext` is not.
-struct BishopMagic {
-  Bitboard mask;  // both diagonals through the square, without it and the board's edge
+// Both diagonals of a bishop, or the rank and file of a rook, in one lookup:
+// the occupancy of the inner squares of both lines, multiplied by the
+// square's number, gives in its top `shift` bits an index into the square's
+// run of the table, where occupancies that share an index share their
+// attacks. On this processor a multiplication is cheap and `pext` is not.
+struct SliderMagic {
+  Bitboard mask;  // both lines through the square, without it and the board's edge
   Bitboard multiplier;
   const Bitboard *attacks;
   int shift;
 };
-extern BishopMagic bishopMagics[64];
+extern SliderMagic bishopMagics[64];
 extern Bitboard bishopTable[];
 void initBishopMagics();
 
 inline Bitboard bishopAttacks(int sq, Bitboard occ) {
-  const BishopMagic &m = bishopMagics[sq];
+  const SliderMagic &m = bishopMagics[sq];
+  return m.attacks[((occ & m.mask) * m.multiplier) >> m.shift];
+}
+
+// The rooks' table is 800 KiB, more than this processor's L2, yet measured
+// faster than the rank and file looked up apart: a count's rooks move little,
+// so the entries it reads stay cached.
+extern SliderMagic rookMagics[64];
+extern Bitboard rookTable[];
+void initRookMagics();
+
+inline Bitboard rookAttacks(int sq, Bitboard occ) {
+  const SliderMagic &m = rookMagics[sq];
   return m.attacks[((occ & m.mask) * m.multiplier) >> m.shift];
 }

@@ -92,6 +92,49 @@ TEST(LineTables, BishopLookupMatchesTheDiagonals) {
   EXPECT_EQ(bishopAttacks(sq("b2"), occ), squareBit[sq("a1")] | squareBit[sq("c1")] | occ);
 }
 
+TEST(LineTables, RookLookupMatchesTheRankAndFile) {
+  constexpr Bitboard FILE_EDGES = 0x8181818181818181ULL, RANK_EDGES = 0xff000000000000ffULL;
+  for (int s = 0; s < 64; s++) {
+    Bitboard mask = (rayRank(s, 0, 0) & ~FILE_EDGES) | (rayFile(s, 0, 0) & ~RANK_EDGES);
+    EXPECT_EQ(rookMagics[s].mask, mask) << s;
+    int bits = popCount(mask);
+    for (int n = 0; n < (1 << bits); n++) {
+      // The edge squares, the square itself and the rest of the board add
+      // bits that the lookup must ignore.
+      Bitboard rest = ~(mask | squareBit[s]);
+      Bitboard occ = subsetOf(bits, n, mask) | (n & 1 ? rest & (FILE_EDGES | RANK_EDGES) : 0) | (n & 2 ? rest : 0) |
+                     (n & 4 ? squareBit[s] : 0);
+      ASSERT_EQ(rookAttacks(s, occ), rankAttacks(s, occ) | fileAttacks(s, occ)) << s << " " << n;
+    }
+  }
+  // d4 in the start position: d2 and d7 on the file, the whole rank.
+  Bitboard start = 0xffff00000000ffffULL;
+  EXPECT_EQ(rookAttacks(sq("d4"), start), 0x00080808f7080800ULL);
+}
+
+// The squares between two squares: a queen on one sees the other exactly
+// when none of them is taken, whatever stands elsewhere.
+TEST(LineTables, BetweenSquares) {
+  struct Case {
+    const char *a, *b;
+    Bitboard between;
+  } cases[] = {{"a1", "h8", 0x0040201008040200ULL}, {"e1", "e8", 0x0010101010101000ULL},
+               {"c1", "f1", 0x18}, {"h1", "a8", 0x0002040810204000ULL},
+               {"d4", "d5", 0}, {"d4", "e5", 0}, {"a1", "b3", 0}, {"a1", "h7", 0}, {"b1", "a1", 0}};
+  for (const Case &c : cases) {
+    EXPECT_EQ(betweenSquares[sq(c.a)][sq(c.b)], c.between) << c.a << c.b;
+    EXPECT_EQ(betweenSquares[sq(c.b)][sq(c.a)], c.between) << c.b << c.a;
+  }
+  Bitboard others = 0x00a5005a00a5005aULL;
+  for (int a = 0; a < 64; a++)
+    for (int b = 0; b < 64; b++) {
+      Bitboard occ = (others & ~squareBit[a]) | squareBit[b];
+      bool seen = (rookAttacks(a, occ) | bishopAttacks(a, occ)) & squareBit[b];
+      bool aligned = (rookAttacks(a, squareBit[b]) | bishopAttacks(a, squareBit[b])) & squareBit[b];
+      ASSERT_EQ(seen, aligned && !(betweenSquares[a][b] & occ)) << a << " " << b;
+    }
+}
+
 TEST(LeaperTables, KnightAndKingTargets) {
   struct Case {
     const Bitboard *table;
