@@ -68,14 +68,23 @@ void appendPromotingPawns(const Position &pos, const CodePlanes &codes, Bitboard
   }
 }
 
+constexpr int MAP_KING_TARGETS = 2;
+
 template <int S>
 void generateFor(const Position &pos, Square k, Bitboard pinned, int *list) {
   Bitboard own = pos.colourBoards[S], enemy = pos.colourBoards[S ^ 1], empty = ~pos.occupied;
   Bitboard free = own & ~pinned;
   CodePlanes codes = codePlanes(pos);
-  Bitboard kingTargets = kingAttacks[k] & ~own;
-  Bitboard kingSafe = safeSquares(pos, kingTargets, S);
-  appendMoves(codes, k, S, KING, kingSafe & enemy, kingSafe & empty, list);
+  // Many targets (an endgame king's) are cheaper to look up in the map of
+  // the enemy's attacks than to test one by one.
+  Bitboard kingTargets = kingAttacks[k] & ~own, known = kingTargets, kingSafe;
+  if (popCount(kingTargets) >= MAP_KING_TARGETS) {
+    kingSafe = ~attackedSquares<S>(pos);
+    known = ~0ULL;
+  } else {
+    kingSafe = safeSquares(pos, kingTargets, S);
+  }
+  appendMoves(codes, k, S, KING, kingTargets & kingSafe & enemy, kingTargets & kingSafe & empty, list);
 
   // The pawns by square: those on the eve of promotion are the highest for
   // white and the lowest for black.
@@ -110,7 +119,7 @@ void generateFor(const Position &pos, Square k, Bitboard pinned, int *list) {
   forEachPiece(pos, free, pinned, k, [&](Square q, int piece, Bitboard a, bool freeRook) {
     appendMoves(codes, q, S, piece, a & enemy, a & empty, list);
     if (freeRook && (pos.stateFlags & castleRightsOf(S))) {
-      Move castle = castlingThrough(pos, q, S, kingTargets, kingSafe);
+      Move castle = castlingThrough(pos, q, S, known, kingSafe);
       if (castle) list[++list[0]] = castle;
     }
   });

@@ -65,6 +65,24 @@ inline PawnSetTargets pawnSetTargets(Bitboard pawns, Bitboard empty, Bitboard en
           forward<S>(pawns & ~FILE_H, EASTWARD_SHIFT<S>) & enemy};
 }
 
+// Every square a piece of S ^ 1 attacks, rays blocked by the whole board,
+// each as isAttacked answers it: not in check, the own king shields none of
+// its neighbours. One map answers many squares for less than their tests.
+template <int S>
+inline Bitboard attackedSquares(const Position &pos) {
+  Bitboard enemy = pos.colourBoards[S ^ 1], occupied = pos.occupied;
+  Bitboard pawns = enemy & pos.pieceBoards[PAWN];
+  Bitboard attacked =
+      forward<S ^ 1>(pawns & ~FILE_A, WESTWARD_SHIFT<S ^ 1>) | forward<S ^ 1>(pawns & ~FILE_H, EASTWARD_SHIFT<S ^ 1>);
+  for (Bitboard set = enemy & pos.pieceBoards[KING]; set;) attacked |= kingAttacks[popLowest(set)];
+  for (Bitboard set = enemy & pos.pieceBoards[KNIGHT]; set;) attacked |= knightAttacks[popLowest(set)];
+  for (Bitboard set = enemy & (pos.pieceBoards[BISHOP] | pos.pieceBoards[QUEEN]); set;)
+    attacked |= bishopAttacks(popLowest(set), occupied);
+  for (Bitboard set = enemy & (pos.pieceBoards[ROOK] | pos.pieceBoards[QUEEN]); set;)
+    attacked |= rookAttacks(popLowest(set), occupied);
+  return attacked;
+}
+
 // The single step to an empty square and, from the start rank through it, the
 // double step. The counter shifts its unpinned pawns as one set instead.
 inline Bitboard pawnPushTargets(Square q, int side, Bitboard empty) {
