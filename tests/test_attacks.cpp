@@ -127,3 +127,23 @@ TEST(Attacks, CheckersAndPinsMatchTheSeparateQueries) {
   }
   EXPECT_GT(nodes, 100000);
 }
+
+// The generator's two per-node lookups, the map of the enemy's attacks and
+// the piece-code planes, answer every square as the square-by-square queries
+// do, at every node of the reference trees to depth 3.
+TEST(Attacks, AttackMapAndCodePlanesMatchTheSquareQueries) {
+  int nodes = 0;
+  for (const EpdEntry &e : readEpd(REFERENCE_EPD)) {
+    setFen(e.fen);
+    walkTree(pos, pos.sideToMove, 3, [&](int side, int) {
+      Bitboard attacked = side == WHITE ? attackedSquares<WHITE>(pos) : attackedSquares<BLACK>(pos);
+      CodePlanes codes = codePlanes(pos);
+      for (Square s = 0; s < 64; s++) {
+        ASSERT_EQ((attacked >> s) & 1, (Bitboard)isAttacked(pos, s, side)) << s;
+        ASSERT_EQ(codeAt(codes, s), pieceAt(pos, s)) << s;
+      }
+      nodes++;
+    });
+  }
+  EXPECT_GT(nodes, 100000);
+}
