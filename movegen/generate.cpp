@@ -8,15 +8,11 @@ namespace {
 
 // The pawns of S that do not promote, each with its two captures (toward the
 // a-file first) and its pushes, as the squares they leave from: bit q of
-// `west` says that the pawn on q captures toward the a-file, and so on.
+// `west` says that the pawn on q captures toward the a-file, and so on. An
+// origin lies behind its target, where the other side's pawns go forward.
 struct PawnOrigins {
   Bitboard west, east, push1, push2;
 };
-
-template <int S>
-constexpr Bitboard backward(Bitboard b, int steps) {
-  return S == WHITE ? b >> steps : b << steps;
-}
 
 // The pawn on q writes its possible moves in list order, each word stored
 // whether or not it is legal and counted only if it is: which of them a pawn
@@ -45,10 +41,10 @@ int appendPawnMoves(const CodePlanes &codes, const PawnOrigins &from, Square q, 
 template <int S>
 void addPinnedPawn(PawnOrigins &from, Square q, Bitboard captures, Bitboard quiets) {
   Bitboard b = squareBit[q];
-  from.west |= backward<S>(captures, WESTWARD_SHIFT<S>) & b;
-  from.east |= backward<S>(captures, EASTWARD_SHIFT<S>) & b;
-  from.push1 |= backward<S>(quiets, 8) & b;
-  from.push2 |= backward<S>(quiets, 16) & b;
+  from.west |= forward<S ^ 1>(captures, WESTWARD_SHIFT<S>) & b;
+  from.east |= forward<S ^ 1>(captures, EASTWARD_SHIFT<S>) & b;
+  from.push1 |= forward<S ^ 1>(quiets, 8) & b;
+  from.push2 |= forward<S ^ 1>(quiets, 16) & b;
 }
 
 // The pawns on the eve of promotion, one by one as they are rare.
@@ -91,22 +87,21 @@ void generateFor(const Position &pos, Square k, Bitboard pinned, int *list) {
   Bitboard pawns = pos.pieceBoards[PAWN] & own;
   if constexpr (S == BLACK) appendPromotingPawns<S>(pos, codes, pawns, pinned, k, list);
   Bitboard movers = pawns & ~pinned & ~EVE_RANK[S];
-  Bitboard push1 = movers & backward<S>(empty, 8);
-  PawnOrigins from{movers & ~FILE_A & backward<S>(enemy, WESTWARD_SHIFT<S>),
-                   movers & ~FILE_H & backward<S>(enemy, EASTWARD_SHIFT<S>), push1,
-                   push1 & START_RANK[S] & backward<S>(empty, 16)};
+  Bitboard push1 = movers & forward<S ^ 1>(empty, 8);
+  PawnOrigins from{movers & ~FILE_A & forward<S ^ 1>(enemy, WESTWARD_SHIFT<S>),
+                   movers & ~FILE_H & forward<S ^ 1>(enemy, EASTWARD_SHIFT<S>), push1,
+                   push1 & START_RANK[S] & forward<S ^ 1>(empty, 16)};
   if (int ep = pos.stateFlags & EP_MASK) {
     Bitboard takers = enPassantTakers(pos, ep, S, k, pawns & ~pinned);
-    from.west |= takers & backward<S>(squareBit[ep], WESTWARD_SHIFT<S>);
-    from.east |= takers & backward<S>(squareBit[ep], EASTWARD_SHIFT<S>);
+    from.west |= takers & forward<S ^ 1>(squareBit[ep], WESTWARD_SHIFT<S>);
+    from.east |= takers & forward<S ^ 1>(squareBit[ep], EASTWARD_SHIFT<S>);
   }
-  if (Bitboard set = pawns & pinned & ~EVE_RANK[S])
-    do {
-      Square q = popLowest(set);
-      Bitboard captures, quiets;
-      pinnedPawnTargets(pos, q, S, k, pos.stateFlags & EP_MASK, captures, quiets);
-      addPinnedPawn<S>(from, q, captures, quiets);
-    } while (set);
+  for (Bitboard set = pawns & pinned & ~EVE_RANK[S]; set;) {
+    Square q = popLowest(set);
+    Bitboard captures, quiets;
+    pinnedPawnTargets(pos, q, S, k, pos.stateFlags & EP_MASK, captures, quiets);
+    addPinnedPawn<S>(from, q, captures, quiets);
+  }
   int n = list[0];
   if (from.west | from.east)
     for (Bitboard set = from.west | from.east | from.push1 | from.push2; set;)

@@ -84,7 +84,8 @@ inline Bitboard attackedSquares(const Position &pos) {
 }
 
 // The single step to an empty square and, from the start rank through it, the
-// double step. The counter shifts its unpinned pawns as one set instead.
+// double step, for a pawn taken on its own; the counter and the generator
+// shift the others as one set.
 inline Bitboard pawnPushTargets(Square q, int side, Bitboard empty) {
   Bitboard quiets = pawnPushes[side][q] & empty;
   if (quiets && (squareBit[q] & START_RANK[side])) quiets |= pawnPushes[side][q + pawnStep(side)] & empty;
