@@ -48,7 +48,9 @@ int walkEvasions(const Position &pos, Bitboard checkers, Bitboard movable, Squar
 
   // The king is lifted so that a checking slider attacks through its square:
   // "4k3/8/8/8/8/8/8/r3K3 w - - 0 1" must not let the king step back to f1.
-  Bitboard kingSafe = safeSquares(pos, kingAttacks[k] & ~own, S, pos.occupied ^ squareBit[k]);
+  Bitboard kingTargets = kingAttacks[k] & ~own, lifted = pos.occupied ^ squareBit[k];
+  Bitboard kingSafe = popCount(kingTargets) >= KING_MAP_THRESHOLD ? kingTargets & ~attackedSquares<S>(pos, lifted)
+                                                               : safeSquares(pos, kingTargets, S, lifted);
   int n = popCount(kingSafe);
   CodePlanes codes = LIST ? codePlanes(pos) : CodePlanes{};
   if constexpr (LIST) appendMoves(codes, k, S, KING, kingSafe & pos.colourBoards[S ^ 1], kingSafe & empty, list);

@@ -64,8 +64,6 @@ void appendPromotingPawns(const Position &pos, const CodePlanes &codes, Bitboard
   }
 }
 
-constexpr int MAP_KING_TARGETS = 2;
-
 template <int S>
 void generateFor(const Position &pos, Square k, Bitboard pinned, int *list) {
   Bitboard own = pos.colourBoards[S], enemy = pos.colourBoards[S ^ 1], empty = ~pos.occupied;
@@ -74,8 +72,8 @@ void generateFor(const Position &pos, Square k, Bitboard pinned, int *list) {
   // Many targets (an endgame king's) are cheaper to look up in the map of
   // the enemy's attacks than to test one by one.
   Bitboard kingTargets = kingAttacks[k] & ~own, known = kingTargets, kingSafe;
-  if (popCount(kingTargets) >= MAP_KING_TARGETS) {
-    kingSafe = ~attackedSquares<S>(pos);
+  if (popCount(kingTargets) >= KING_MAP_THRESHOLD) {
+    kingSafe = ~attackedSquares<S>(pos, pos.occupied);
     known = ~0ULL;
   } else {
     kingSafe = safeSquares(pos, kingTargets, S);
