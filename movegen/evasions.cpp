@@ -10,29 +10,29 @@ namespace {
 
 // The captures of the checker on c by the capturers in square order; a
 // capturer in `promoters` promotes.
-void appendCaptures(const Position &pos, Square c, int s, Bitboard capturers, Bitboard promoters, int *list) {
-  int capturedCode = pieceAt(pos, c);
+void appendCaptures(const CodePlanes &codes, Square c, int s, Bitboard capturers, Bitboard promoters, int *list) {
+  int capturedCode = codeAt(codes, c);
   while (capturers) {
     Square q = popLowest(capturers);
     if (promoters & squareBit[q])
-      appendPromotions(pos, q, s, squareBit[c], 0, list);
+      appendPromotions(codes, q, s, squareBit[c], 0, list);
     else
-      list[++list[0]] = encodeMove(q, c, s, pieceAt(pos, q), capturedCode);
+      list[++list[0]] = encodeMove(q, c, s, codeAt(codes, q), capturedCode);
   }
 }
 
 // The blocks on b: the pieces of `blockers`, then the pawn step onto b if b is
 // in `steps` (a promotion on the last rank), then the double step if in
 // `doubles`.
-void appendBlocks(const Position &pos, Square b, int s, Bitboard blockers, Bitboard steps, Bitboard doubles, int *list) {
+void appendBlocks(const CodePlanes &codes, Square b, int s, Bitboard blockers, Bitboard steps, Bitboard doubles, int *list) {
   while (blockers) {
     Square q = popLowest(blockers);
-    list[++list[0]] = encodeMove(q, b, s, pieceAt(pos, q));
+    list[++list[0]] = encodeMove(q, b, s, codeAt(codes, q));
   }
   int p1 = b - pawnStep(s);
   if (steps & squareBit[b]) {
     if (squareBit[b] & LAST_RANK[s])
-      appendPromotions(pos, p1, s, 0, squareBit[b], list);
+      appendPromotions(codes, p1, s, 0, squareBit[b], list);
     else
       list[++list[0]] = encodeMove(p1, b, s, PAWN);
   }
@@ -48,9 +48,12 @@ int walkEvasions(const Position &pos, Bitboard checkers, Bitboard movable, Squar
 
   // The king is lifted so that a checking slider attacks through its square:
   // "4k3/8/8/8/8/8/8/r3K3 w - - 0 1" must not let the king step back to f1.
-  Bitboard kingSafe = safeSquares(pos, kingAttacks[k] & ~own, S, pos.occupied ^ squareBit[k]);
+  Bitboard kingTargets = kingAttacks[k] & ~own, lifted = pos.occupied ^ squareBit[k];
+  Bitboard kingSafe = popCount(kingTargets) >= KING_MAP_THRESHOLD ? kingTargets & ~attackedSquares<S>(pos, lifted)
+                                                               : safeSquares(pos, kingTargets, S, lifted);
   int n = popCount(kingSafe);
-  if constexpr (LIST) appendMoves(pos, k, S, KING, kingSafe & pos.colourBoards[S ^ 1], kingSafe & empty, list);
+  CodePlanes codes = LIST ? codePlanes(pos) : CodePlanes{};
+  if constexpr (LIST) appendMoves(codes, k, S, KING, kingSafe & pos.colourBoards[S ^ 1], kingSafe & empty, list);
   if (checkers & (checkers - 1)) return n;
 
   Square c = std::countr_zero(checkers);
@@ -58,7 +61,7 @@ int walkEvasions(const Position &pos, Bitboard checkers, Bitboard movable, Squar
   Bitboard capturers = (pieceAttackers(pos, c, S ^ 1) & movable) | (pawnAttacks[S ^ 1][c] & pawns);
   Bitboard promoters = capturers & pawns & EVE_RANK[S];
   n += popCount(capturers) + (PROMOTION_CHOICES - 1) * popCount(promoters);
-  if constexpr (LIST) appendCaptures(pos, c, S, capturers, promoters, list);
+  if constexpr (LIST) appendCaptures(codes, c, S, capturers, promoters, list);
 
   // "8/8/8/2k5/3Pp3/8/8/4K3 b - d3 0 1": the pawn that just gave check can be
   // taken en passant.
@@ -67,7 +70,7 @@ int walkEvasions(const Position &pos, Bitboard checkers, Bitboard movable, Squar
     Bitboard takers = pawnAttacks[S ^ 1][ep] & pawns;
     n += popCount(takers);
     if constexpr (LIST)
-      while (takers) list[++list[0]] = encodeMove(popLowest(takers), ep, S, PAWN, pieceAt(pos, ep));
+      while (takers) list[++list[0]] = encodeMove(popLowest(takers), ep, S, PAWN, codeAt(codes, ep));
   }
 
   if (checkers & (knightAttacks[k] | kingAttacks[k])) return n;
@@ -81,7 +84,7 @@ int walkEvasions(const Position &pos, Bitboard checkers, Bitboard movable, Squar
     Square b = popLowest(blocks);
     Bitboard blockers = pieceAttackers(pos, b, S ^ 1) & movable;
     n += popCount(blockers);
-    if constexpr (LIST) appendBlocks(pos, b, S, blockers, steps, doubles, list);
+    if constexpr (LIST) appendBlocks(codes, b, S, blockers, steps, doubles, list);
   }
   return n;
 }

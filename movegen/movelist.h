@@ -46,12 +46,30 @@ int positionProblems(const Position &pos);
 // king square that no king stands on lets the boards take any contents.
 int moveRoom(const Position &pos);
 
+// The piece code of every square, pieceAt's (ENPASSANT on an empty square),
+// as three bit planes built once per node: a target's code is then read
+// without a branch, where pieceAt's chain of tests mispredicts from move to
+// move. Piece code c stands on plane j when bit j of c is set.
+struct CodePlanes {
+  Bitboard plane[3];
+};
+
+inline CodePlanes codePlanes(const Position &pos) {
+  const Bitboard *b = pos.pieceBoards;
+  return {{b[PAWN] | b[KING] | b[BISHOP] | b[QUEEN], b[KNIGHT] | b[KING] | b[ROOK] | b[QUEEN],
+           b[BISHOP] | b[ROOK] | b[QUEEN] | ~pos.occupied}};
+}
+
+inline int codeAt(const CodePlanes &codes, Square sq) {
+  return int((codes.plane[0] >> sq) & 1) | int((codes.plane[1] >> sq) & 1) << 1 | int((codes.plane[2] >> sq) & 1) << 2;
+}
+
 // Moves of the piece on `from` to each target, captures first.
-inline void appendMoves(const Position &pos, Square from, int side, int piece, Bitboard captures, Bitboard quiets, int *list) {
+inline void appendMoves(const CodePlanes &codes, Square from, int side, int piece, Bitboard captures, Bitboard quiets, int *list) {
   int n = list[0];
   while (captures) {
     Square t = popLowest(captures);
-    list[++n] = encodeMove(from, t, side, piece, pieceAt(pos, t));
+    list[++n] = encodeMove(from, t, side, piece, codeAt(codes, t));
   }
   while (quiets) {
     Square t = popLowest(quiets);
@@ -64,11 +82,11 @@ inline constexpr int PROMOTION_ORDER[] = {QUEEN, KNIGHT, ROOK, BISHOP};
 inline constexpr int PROMOTION_CHOICES = std::size(PROMOTION_ORDER);
 
 // Four moves per target, in PROMOTION_ORDER.
-inline void appendPromotions(const Position &pos, Square from, int side, Bitboard captures, Bitboard quiets, int *list) {
+inline void appendPromotions(const CodePlanes &codes, Square from, int side, Bitboard captures, Bitboard quiets, int *list) {
   int n = list[0];
   while (captures) {
     Square t = popLowest(captures);
-    int captured = pieceAt(pos, t);
+    int captured = codeAt(codes, t);
     for (int promotion : PROMOTION_ORDER) list[++n] = encodeMove(from, t, side, PAWN, captured, promotion);
   }
   while (quiets) {

@@ -65,8 +65,34 @@ inline PawnSetTargets pawnSetTargets(Bitboard pawns, Bitboard empty, Bitboard en
           forward<S>(pawns & ~FILE_H, EASTWARD_SHIFT<S>) & enemy};
 }
 
+// Every square a piece of S ^ 1 attacks, rays blocked by `occupied`, each as
+// isAttacked answers it: not in check the own king shields none of its
+// neighbours, and in check it is lifted. One map answers many squares for
+// less than their tests.
+template <int S>
+inline Bitboard attackedSquares(const Position &pos, Bitboard occupied) {
+  Bitboard enemy = pos.colourBoards[S ^ 1];
+  Bitboard pawns = enemy & pos.pieceBoards[PAWN];
+  Bitboard attacked =
+      forward<S ^ 1>(pawns & ~FILE_A, WESTWARD_SHIFT<S ^ 1>) | forward<S ^ 1>(pawns & ~FILE_H, EASTWARD_SHIFT<S ^ 1>);
+  for (Bitboard set = enemy & pos.pieceBoards[KING]; set;) attacked |= kingAttacks[popLowest(set)];
+  for (Bitboard set = enemy & pos.pieceBoards[KNIGHT]; set;) attacked |= knightAttacks[popLowest(set)];
+  for (Bitboard set = enemy & (pos.pieceBoards[BISHOP] | pos.pieceBoards[QUEEN]); set;)
+    attacked |= bishopAttacks(popLowest(set), occupied);
+  for (Bitboard set = enemy & (pos.pieceBoards[ROOK] | pos.pieceBoards[QUEEN]); set;)
+    attacked |= rookAttacks(popLowest(set), occupied);
+  return attacked;
+}
+
+// From this many targets on, the generator and the evasions' walk read the
+// king's safe squares from that map rather than testing them one by one
+// (measured on the four usual rows, in and out of check; the counter keeps a
+// threshold of its own).
+inline constexpr int KING_MAP_THRESHOLD = 2;
+
 // The single step to an empty square and, from the start rank through it, the
-// double step. The counter shifts its unpinned pawns as one set instead.
+// double step, for a pawn taken on its own; the counter and the generator
+// shift the others as one set.
 inline Bitboard pawnPushTargets(Square q, int side, Bitboard empty) {
   Bitboard quiets = pawnPushes[side][q] & empty;
   if (quiets && (squareBit[q] & START_RANK[side])) quiets |= pawnPushes[side][q + pawnStep(side)] & empty;

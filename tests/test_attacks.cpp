@@ -127,3 +127,27 @@ TEST(Attacks, CheckersAndPinsMatchTheSeparateQueries) {
   }
   EXPECT_GT(nodes, 100000);
 }
+
+// The generator's two per-node lookups, the map of the enemy's attacks (the
+// king on the board or lifted off it) and the piece-code planes, answer every
+// square as the square-by-square queries do, at every node of the reference
+// trees to depth 3.
+TEST(Attacks, AttackMapAndCodePlanesMatchTheSquareQueries) {
+  int nodes = 0;
+  for (const EpdEntry &e : readEpd(REFERENCE_EPD)) {
+    setFen(e.fen);
+    walkTree(pos, pos.sideToMove, 3, [&](int side, int) {
+      Bitboard lifted = pos.occupied ^ squareBit[pos.kingSquare[side]];
+      Bitboard attacked = side == WHITE ? attackedSquares<WHITE>(pos, pos.occupied) : attackedSquares<BLACK>(pos, pos.occupied);
+      Bitboard liftedAttacked = side == WHITE ? attackedSquares<WHITE>(pos, lifted) : attackedSquares<BLACK>(pos, lifted);
+      CodePlanes codes = codePlanes(pos);
+      for (Square s = 0; s < 64; s++) {
+        ASSERT_EQ((attacked >> s) & 1, (Bitboard)isAttacked(pos, s, side)) << s;
+        ASSERT_EQ((liftedAttacked >> s) & 1, (Bitboard)isAttacked(pos, s, side, lifted)) << s;
+        ASSERT_EQ(codeAt(codes, s), pieceAt(pos, s)) << s;
+      }
+      nodes++;
+    });
+  }
+  EXPECT_GT(nodes, 100000);
+}

@@ -62,6 +62,13 @@ TEST(GenerateMoves, PawnRules) {
       {"8/8/8/KPp4r/8/8/8/7k w - c6 0 1", "a5a4 a5a6 a5b6 b5b6"},
       {"8/8/8/KPpN3r/8/8/8/7k w - c6 0 1",
        "a5a4 a5a6 a5b6 b5c6 b5b6 d5c3 d5e3 d5b4 d5f4 d5b6 d5f6 d5c7 d5e7"},
+      // Black's pawns by square too: both captures, then the double step before the single one.
+      {"4k3/2p5/1P1P4/8/8/8/8/4K3 b - - 0 1", "e8d7 e8f7 e8d8 e8f8 c7b6 c7d6 c7c5 c7c6"},
+      {"4k3/8/8/8/3pP3/8/8/4K3 b - e3 0 1", "e8d7 e8e7 e8f7 e8d8 e8f8 d4e3 d4d3"},
+      {"4k3/8/8/8/8/8/1p6/R3K3 b - - 0 1", "e8d7 e8e7 e8f7 e8d8 e8f8 b2a1q b2a1n b2a1r b2a1b b2b1q b2b1n b2b1r b2b1b"},
+      // Black's promotions come before its other pawns, white's after.
+      {"4k3/8/8/8/8/p7/1p6/4K3 b - - 0 1", "e8d7 e8e7 e8f7 e8d8 e8f8 b2b1q b2b1n b2b1r b2b1b a3a2"},
+      {"4k3/1P6/P7/8/8/8/8/4K3 w - - 0 1", "e1d1 e1f1 e1d2 e1e2 e1f2 a6a7 b7b8q b7b8n b7b8r b7b8b"},
   };
   for (const Case &c : cases) EXPECT_EQ(listOf(c.fen), c.moves) << c.fen;
 }
