@@ -8,28 +8,6 @@
 
 namespace {
 
-// The squares of `need` that a piece of S ^ 1 attacks (others may be set too),
-// rays blocked by the whole board: not in check, the own king shields none of
-// its neighbours. Built once per node, it answers the king's targets and the
-// castling paths with one mask each. A bishop or queen's diagonals are looked
-// up only when they pass through `need` on the empty board; the same test for
-// the rooks' lines was measured to cost more than it saves.
-template <int S>
-Bitboard enemyAttacks(const Position &pos, Bitboard need) {
-  Bitboard enemy = pos.colourBoards[S ^ 1], occupied = pos.occupied;
-  Bitboard pawns = enemy & pos.pieceBoards[PAWN];
-  Bitboard attacked = forward<S ^ 1>(pawns & ~FILE_A, WESTWARD_SHIFT<S ^ 1>) |
-                      forward<S ^ 1>(pawns & ~FILE_H, EASTWARD_SHIFT<S ^ 1>) | kingAttacks[pos.kingSquare[S ^ 1]];
-  for (Bitboard set = enemy & pos.pieceBoards[KNIGHT]; set;) attacked |= knightAttacks[popLowest(set)];
-  for (Bitboard set = enemy & (pos.pieceBoards[BISHOP] | pos.pieceBoards[QUEEN]); set;) {
-    Square q = popLowest(set);
-    if ((diagMask[q] | antiDiagMask[q]) & need) attacked |= bishopAttacks(q, occupied);
-  }
-  for (Bitboard set = enemy & (pos.pieceBoards[ROOK] | pos.pieceBoards[QUEEN]); set;)
-    attacked |= rookAttacks(popLowest(set), occupied);
-  return attacked;
-}
-
 // Measured on the four usual rows: fewer targets are cheaper one by one.
 constexpr int MAP_KING_TARGETS = 4;
 
@@ -54,13 +32,13 @@ int countFor(const Position &pos) {
         map = true;
         need |= row.safe;
       }
-  Bitboard attacked = map ? enemyAttacks<S>(pos, need) : 0;
+  Bitboard attacked = map ? attackedSquares<S>(pos, pos.occupied, need) : 0;
   Bitboard safe = map ? kingTargets & ~attacked : safeSquares(pos, kingTargets, S);
   int count = popCount(safe);
   Bitboard free = own & ~pinned;
 
-  // The unpinned pawns as one set; the generator (generate.cpp) takes them one
-  // by one with pawnPushTargets and the capture table.
+  // The unpinned pawns as one set; the generator (generate.cpp) writes them
+  // pawn by pawn, in its list order.
   Bitboard pawns = pos.pieceBoards[PAWN] & free;
   auto [push1, push2, westward, eastward] = pawnSetTargets<S>(pawns, empty, enemy);
   // The pushes land on empty squares and the captures on enemy ones, and no

@@ -68,17 +68,21 @@ inline PawnSetTargets pawnSetTargets(Bitboard pawns, Bitboard empty, Bitboard en
 // Every square a piece of S ^ 1 attacks, rays blocked by `occupied`, each as
 // isAttacked answers it: not in check the own king shields none of its
 // neighbours, and in check it is lifted. One map answers many squares for
-// less than their tests.
+// less than their tests. A bishop or queen whose diagonals miss `need` on the
+// empty board is not looked up, so the map is whole only on `need`; the same
+// test for the straight lines was measured to cost more than it saves.
 template <int S>
-inline Bitboard attackedSquares(const Position &pos, Bitboard occupied) {
+inline Bitboard attackedSquares(const Position &pos, Bitboard occupied, Bitboard need = ~0ULL) {
   Bitboard enemy = pos.colourBoards[S ^ 1];
   Bitboard pawns = enemy & pos.pieceBoards[PAWN];
   Bitboard attacked =
       forward<S ^ 1>(pawns & ~FILE_A, WESTWARD_SHIFT<S ^ 1>) | forward<S ^ 1>(pawns & ~FILE_H, EASTWARD_SHIFT<S ^ 1>);
   for (Bitboard set = enemy & pos.pieceBoards[KING]; set;) attacked |= kingAttacks[popLowest(set)];
   for (Bitboard set = enemy & pos.pieceBoards[KNIGHT]; set;) attacked |= knightAttacks[popLowest(set)];
-  for (Bitboard set = enemy & (pos.pieceBoards[BISHOP] | pos.pieceBoards[QUEEN]); set;)
-    attacked |= bishopAttacks(popLowest(set), occupied);
+  for (Bitboard set = enemy & (pos.pieceBoards[BISHOP] | pos.pieceBoards[QUEEN]); set;) {
+    Square q = popLowest(set);
+    if ((diagMask[q] | antiDiagMask[q]) & need) attacked |= bishopAttacks(q, occupied);
+  }
   for (Bitboard set = enemy & (pos.pieceBoards[ROOK] | pos.pieceBoards[QUEEN]); set;)
     attacked |= rookAttacks(popLowest(set), occupied);
   return attacked;
