@@ -75,9 +75,11 @@ template <int S>
 inline Bitboard attackedSquares(const Position &pos, Bitboard occupied, Bitboard need = ~0ULL) {
   Bitboard enemy = pos.colourBoards[S ^ 1];
   Bitboard pawns = enemy & pos.pieceBoards[PAWN];
-  Bitboard attacked =
-      forward<S ^ 1>(pawns & ~FILE_A, WESTWARD_SHIFT<S ^ 1>) | forward<S ^ 1>(pawns & ~FILE_H, EASTWARD_SHIFT<S ^ 1>);
-  for (Bitboard set = enemy & pos.pieceBoards[KING]; set;) attacked |= kingAttacks[popLowest(set)];
+  Bitboard attacked = forward<S ^ 1>(pawns & ~FILE_A, WESTWARD_SHIFT<S ^ 1>) |
+                      forward<S ^ 1>(pawns & ~FILE_H, EASTWARD_SHIFT<S ^ 1>) | kingAttacks[pos.kingSquare[S ^ 1]];
+  // A second king stands only in a position outside the rules, counted all the same.
+  for (Bitboard set = enemy & pos.pieceBoards[KING] & ~squareBit[pos.kingSquare[S ^ 1]]; set;)
+    attacked |= kingAttacks[popLowest(set)];
   for (Bitboard set = enemy & pos.pieceBoards[KNIGHT]; set;) attacked |= knightAttacks[popLowest(set)];
   for (Bitboard set = enemy & (pos.pieceBoards[BISHOP] | pos.pieceBoards[QUEEN]); set;) {
     Square q = popLowest(set);
