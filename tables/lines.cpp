@@ -133,21 +133,38 @@ constexpr Bitboard BISHOP_MULTIPLIERS[64] = {
     0x0000412210101482ULL, 0x0108504208042210ULL, 0x000020044c040405ULL, 0x4140050206051401ULL,
     0x0122008051820200ULL, 0x0082800428109100ULL, 0x9104042454440401ULL, 0x141e200c00820848ULL};
 
-// The entries are the line tables' two diagonals joined, so lineTable must be
-// built first.
-void initBishopMagics() {
-  constexpr Bitboard EDGES = 0xff818181818181ffULL;
-  Bitboard *next = bishopTable;
+namespace {
+
+// One slider's runs of its table: for each square the mask of both lines'
+// inner squares, and every subset of it in turn (by the carry trick: the
+// rooks' table is big enough for its build to show in a short run's
+// start-up) stored at its index with the two lines' attacks joined, so
+// lineTable must be built first.
+template <class Attacks>
+void buildSliderMagics(SliderMagic *magics, const Bitboard *multipliers, Bitboard *table, const Bitboard *masks,
+                       Attacks attacks) {
+  Bitboard *next = table;
   for (int s = 0; s < 64; s++) {
-    Bitboard mask = (diagMask[s] | antiDiagMask[s]) & ~squareBit[s] & ~EDGES;
+    Bitboard mask = masks[s];
     int bits = popCount(mask);
-    bishopMagics[s] = {mask, BISHOP_MULTIPLIERS[s], next, 64 - bits};
-    for (int n = 0; n < (1 << bits); n++) {
-      Bitboard occ = subsetOf(bits, n, mask);
-      next[(occ * BISHOP_MULTIPLIERS[s]) >> (64 - bits)] = diagAttacks(s, occ) | antiDiagAttacks(s, occ);
-    }
+    magics[s] = {mask, multipliers[s], next, 64 - bits};
+    Bitboard occ = 0;
+    do {
+      next[(occ * multipliers[s]) >> (64 - bits)] = attacks(s, occ);
+      occ = (occ - mask) & mask;
+    } while (occ);
     next += 1 << bits;
   }
+}
+
+}  // namespace
+
+void initBishopMagics() {
+  constexpr Bitboard EDGES = 0xff818181818181ffULL;
+  Bitboard masks[64];
+  for (int s = 0; s < 64; s++) masks[s] = (diagMask[s] | antiDiagMask[s]) & ~squareBit[s] & ~EDGES;
+  buildSliderMagics(bishopMagics, BISHOP_MULTIPLIERS, bishopTable, masks,
+                    [](int s, Bitboard occ) { return diagAttacks(s, occ) | antiDiagAttacks(s, occ); });
 }
 
 // Found the same way as the bishops' multipliers.
@@ -169,22 +186,11 @@ constexpr Bitboard ROOK_MULTIPLIERS[64] = {
     0x0000209300488001ULL, 0x04c1002414824001ULL, 0x020020000b001041ULL, 0x7000100004200901ULL,
     0x8002002004100802ULL, 0x30010002084c0007ULL, 0x0888221800813004ULL, 0x4000002840840112ULL};
 
-// The entries are the line tables' rank and file joined; the rank's end
-// squares are files a and h, the file's ranks 1 and 8.
+// The rank's end squares are files a and h, the file's ranks 1 and 8.
 void initRookMagics() {
   constexpr Bitboard FILE_EDGES = 0x8181818181818181ULL, RANK_EDGES = 0xff000000000000ffULL;
-  Bitboard *next = rookTable;
-  for (int s = 0; s < 64; s++) {
-    Bitboard mask = (rayRank(s, 0, 0) & ~FILE_EDGES) | (rayFile(s, 0, 0) & ~RANK_EDGES);
-    int bits = popCount(mask);
-    rookMagics[s] = {mask, ROOK_MULTIPLIERS[s], next, 64 - bits};
-    // Every subset of the mask in turn by the carry trick: the table is big
-    // enough for its build to show in a short run's start-up.
-    Bitboard occ = 0;
-    do {
-      next[(occ * ROOK_MULTIPLIERS[s]) >> (64 - bits)] = rankAttacks(s, occ) | fileAttacks(s, occ);
-      occ = (occ - mask) & mask;
-    } while (occ);
-    next += 1 << bits;
-  }
+  Bitboard masks[64];
+  for (int s = 0; s < 64; s++) masks[s] = (rayRank(s, 0, 0) & ~FILE_EDGES) | (rayFile(s, 0, 0) & ~RANK_EDGES);
+  buildSliderMagics(rookMagics, ROOK_MULTIPLIERS, rookTable, masks,
+                    [](int s, Bitboard occ) { return rankAttacks(s, occ) | fileAttacks(s, occ); });
 }
