@@ -16,11 +16,5 @@
 set -eu
 jobs=$1 lines=${2:-1}
 first=$(( (SLURM_ARRAY_TASK_ID - 1) * lines + 1 ))
-total=$(wc -l < "$jobs")
-if [ "$first" -gt "$total" ]; then
-  echo "task $SLURM_ARRAY_TASK_ID starts past line $total of $jobs" >&2
-  exit 2
-fi
-[ $((first + lines - 1)) -le "$total" ] || lines=$((total - first + 1))
 exec perft --job-file "$jobs" "$first" "$lines" --threads all \
   --output "results/${SLURM_ARRAY_JOB_ID}_${SLURM_ARRAY_TASK_ID}.txt"
