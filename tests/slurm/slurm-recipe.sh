@@ -3,7 +3,8 @@
 # for the run: the start position to depth 6 (119060324, a published count) as
 # a job array of perft-array.sbatch over perft-split's jobs, one task cancelled
 # before it runs, the job lines that perft-split --missing names counted again
-# in one job on the whole node, and the sum checked.
+# in one job on the whole node, and the sum checked; and a task cancelled while
+# it counts, which must leave no result file.
 #
 # It needs root; Slurm and MUNGE are used where installed, otherwise Debian's
 # packages slurm-wlm and munge are installed for the run and purged after it.
@@ -219,10 +220,17 @@ PartitionName=perft Nodes=$node Default=YES MaxTime=INFINITE State=UP
 EOF
 slurmctld -D -f "$SLURM_CONF" </dev/null >>"$work/log/slurmctld.err" 2>&1 &
 slurmctld_pid=$!
+# slurmd registers once at its start; a controller not yet listening would
+# learn of the node only at its next ping, minutes later.
+controller_up() { scontrol ping 2>/dev/null | grep -q ' is UP'; }
+wait_for 60 controller_up || { show_logs; skip "slurmctld did not answer within 60 s"; }
 slurmd -D -N "$node" -f "$SLURM_CONF" </dev/null >>"$work/log/slurmd.err" 2>&1 &
 slurmd_pid=$!
 node_idle() { [ "$(sinfo -h -n "$node" -o %t 2>/dev/null)" = idle ]; }
-wait_for 60 node_idle || { show_logs; skip "the one-node cluster did not come up within 60 s"; }
+wait_for 90 node_idle || {
+  show_logs
+  skip "the node was not idle within 90 s (state: $(sinfo -h -n "$node" -o %T 2>&1))"
+}
 cpus=$(sinfo -h -n "$node" -o %c)
 say "a one-node cluster ($node, $cpus CPUs) is up after $SECONDS s"
 
@@ -263,6 +271,20 @@ wait_for 120 no_jobs_left || fail "the rerun was not done within 120 s"
 [ "$(wc -l <"results/${rerun}_1.txt")" -eq 20 ] 2>/dev/null ||
   fail "the rerun's results/${rerun}_1.txt does not hold 20 results: $(cat logs/"${rerun}"_1.log)"
 
+# A task cancelled while it counts (the start position's depth-8 jobs, which
+# take seconds) leaves no result file, nor half of one.
+perft-split 8 2 "$start" >long.txt 2>/dev/null || fail "perft-split 8 2"
+long=$(sbatch --parsable --array=1 "$here/perft-array.sbatch" long.txt 400) || fail "sbatch refused the long task"
+job_ids="$job_ids $long"
+long_running() { [ -n "$(squeue -h -j "$long" -t R -o %i 2>/dev/null)" ]; }
+wait_for 60 long_running || fail "the long task did not start within 60 s"
+sleep 1
+scancel "$long" || fail "scancel $long"
+wait_for 60 no_jobs_left || fail "the cancelled task did not end within 60 s"
+grep -q CANCELLED "logs/${long}_1.log" || fail "the long task ended before it was cancelled"
+left=$(find results -name "*${long}_1.txt*")
+[ -z "$left" ] || fail "the cancelled task left $left"
+
 total=$(perft-split --sum results/* 2>sum.err) || fail "--sum after the rerun: $(cat sum.err)"
 [ "$total" = "$expected" ] || fail "the sum is $total, not $expected"
-say "passed: $total, the start position's depth 6, from 20 tasks and a rerun of the one cancelled ($SECONDS s)"
+say "passed: $total, the start position's depth 6, from 20 tasks and a rerun of the one cancelled; a task cancelled while counting left no file ($SECONDS s)"
