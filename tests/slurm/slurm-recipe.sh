@@ -263,10 +263,9 @@ sed -n 121,140p jobs.txt | cmp -s - missing.txt ||
   fail "--missing does not list lines 121 to 140, the cancelled task's: $(head -n 3 missing.txt)"
 
 # The rerun: the missing lines in one job on the whole node.
-job_ids="$job_ids $(sbatch --parsable --hold --exclusive --array=1 "$here/perft-array.sbatch" missing.txt 20)" ||
+rerun=$(sbatch --parsable --exclusive --array=1 "$here/perft-array.sbatch" missing.txt 20) ||
   fail "sbatch refused the rerun"
-rerun=${job_ids##* }
-scontrol release "$rerun" || fail "scontrol release $rerun"
+job_ids="$job_ids $rerun"
 wait_for 120 no_jobs_left || fail "the rerun was not done within 120 s"
 [ "$(wc -l <"results/${rerun}_1.txt")" -eq 20 ] 2>/dev/null ||
   fail "the rerun's results/${rerun}_1.txt does not hold 20 results: $(cat logs/"${rerun}"_1.log)"
