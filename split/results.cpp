@@ -209,7 +209,12 @@ uint64_t ResultSet::multiplicityOf(uint64_t id) const {
 
 bool ResultSet::total(Wide &sum, Wide &sequences) {
   sum = sequences = 0;
-  if (problemLines.empty() && byId.empty()) problem("no result lines");
+  if (problemLines.empty() && byId.empty()) {
+    // Every result is missing: no worker has written one yet.
+    problem("no result lines");
+    missingProblems = problemLines.size();
+    return false;
+  }
   if (otherSplits > 1)
     problem(std::to_string(otherSplits - 1) + " more result line(s) of other splits after the first named");
   if (!problemLines.empty()) return false;

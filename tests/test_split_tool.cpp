@@ -197,7 +197,6 @@ TEST(Split, SumRefusesIncompleteDuplicatedAndMalformedResults) {
       // (2^64 - 1)^2 + 2 (2^64 - 1) + 1 = 2^128
       {"1/3 18446744073709551615 18446744073709551615\n2/3 2 18446744073709551615\n3/3 1 1\n",
        "the total exceeds 340282366920938463463374607431768211455"},
-      {"# nothing but a comment\n\n", "no result lines"},
       // A line cut short: its count may have lost digits.
       {"1/2 1 400 depth 2\n2/2 1 4", ":2: the last line has no line end (the file was cut short)"},
       {"1/2 1 5 depth 2\n2/2 1 5\n", ":2: a result without \"depth D\", but "},
@@ -449,6 +448,7 @@ TEST(Split, SumExitsWithThreeWhenAllThatIsWrongIsResultsMissing) {
       {many.substr(many.find('\n') + 1),
        {"2 of 31 results are missing: jobs 1 31\n"}},
       {"1/40 1 5\n", {"39 of 40 results are missing; perft-split --missing JOBS RESULTS... prints their job lines"}},
+      {"# nothing but a comment\n\n", {"no result lines"}},
   };
   for (const Case &c : cases) {
     TempFile file(c.results);
