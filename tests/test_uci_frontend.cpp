@@ -1,6 +1,9 @@
 // perft --uci driven line by line as a GUI drives it: each command written,
 // each answer read before the next command.
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/wait.h>
 
 #include "common/startup.h"
 #include "compare/process.h"
@@ -270,12 +273,78 @@ TEST(UciFrontEnd, DiagramAndFen) {
   EXPECT_EQ(answer, expected);
 }
 
+// The start position's go perft 4 as perft --uci prints it: the divide in the
+// generator's order, each move's count that of stockfish's go perft 4, and the
+// published 197,281.
+const std::string START_DIVIDE_4 =
+    "a2a3: 8457\na2a4: 9329\nb2b3: 9345\nb2b4: 9332\nc2c3: 9272\nc2c4: 9744\nd2d3: 11959\nd2d4: 12435\n"
+    "e2e3: 13134\ne2e4: 13160\nf2f3: 8457\nf2f4: 8929\ng2g3: 9345\ng2g4: 9328\nh2h3: 8457\nh2h4: 9329\n"
+    "b1a3: 8885\nb1c3: 9755\ng1f3: 9748\ng1h3: 8881\n\nNodes searched: 197281\n\n";
+
+// Commands piped at once, as scripts and python-chess send them: each go perft
+// is answered in full, in order, before quit or the end of the input ends the
+// program, and nothing after quit is read. Bare kings: Ka1 has three moves, and
+// each of Kh1's three leaves Ka1 its three.
+TEST(UciFrontEnd, PipedCommandsGetEveryCount) {
+  const std::string bare = "position fen 8/8/8/8/8/8/8/K6k ";
+  const std::string bareWhite1 = "a1b1: 1\na1a2: 1\na1b2: 1\n\nNodes searched: 3\n\n";
+  const std::string bareBlack2 = "h1g1: 3\nh1g2: 3\nh1h2: 3\n\nNodes searched: 9\n\n";
+  struct Case {
+    std::string input, output;
+  } cases[] = {
+      {"position startpos\ngo perft 4\nquit\n", START_DIVIDE_4},
+      {"position startpos\ngo perft 4\n", START_DIVIDE_4},
+      {"setoption name Threads value 2\nposition startpos\ngo perft 4\nquit\n", START_DIVIDE_4},
+      {"setoption name Threads value 2\nposition startpos\ngo perft 4\n", START_DIVIDE_4},
+      {"uci\nisready\nucinewgame\nposition startpos\ngo perft 4\n" + bare + "w - - 0 1\ngo perft 1\n" + bare +
+           "b - - 0 1\ngo perft 2\nposition startpos\ngo perft 4\nquit\nposition startpos\ngo perft 1\n",
+       "id name perft\nid author the perft developers\n"
+       "option name Threads type spin default 1 min 1 max 1024\n"
+       "option name Hash type spin default 32 min 1 max 262144\n"
+       "option name UCI_Chess960 type check default false\nuciok\nreadyok\n" +
+           START_DIVIDE_4 + bareWhite1 + bareBlack2 + START_DIVIDE_4},
+  };
+  for (const Case &c : cases) {
+    TempFile input(c.input);
+    ProgramRun run = runProgram("/bin/sh", {"-c", shellQuote(PERFT_BINARY) + " --uci < " + input.path});
+    EXPECT_EQ(run.status, 0) << c.input;
+    EXPECT_EQ(run.out, c.output) << c.input;
+    EXPECT_EQ(run.err, "") << c.input;
+  }
+  // The same through a pipe that stays open until the engine has answered.
+  ProgramRun run = runShell("printf 'position startpos\\ngo perft 4\\nquit\\n' | perft --uci");
+  EXPECT_EQ(run.out, START_DIVIDE_4);
+}
+
+// perft --uci on the lines of `input`, then `sig` once `started` ms have
+// passed: the wait status, or -1 when it has not ended 20 s after the signal.
+int signalledDuringCount(const std::string &input, int started, int sig) {
+  TempFile file(input);
+  pid_t pid = fork();
+  if (pid == 0) {
+    int in = open(file.path.c_str(), O_RDONLY), null = open("/dev/null", O_WRONLY);
+    dup2(in, 0);
+    dup2(null, 1);
+    execl(PERFT_BINARY, PERFT_BINARY, "--uci", (char *)nullptr);
+    _exit(127);
+  }
+  usleep(started * 1000);
+  kill(pid, sig);
+  int status = 0;
+  for (int waited = 0; waited < 2000; waited++) {
+    if (waitpid(pid, &status, WNOHANG) == pid) return status;
+    usleep(10000);
+  }
+  kill(pid, SIGKILL);
+  waitpid(pid, &status, 0);
+  return -1;
+}
+
 // Commands are read while a count runs: isready is answered at once, stop
 // ends the count with a word and no total, and the tables it leaves count
-// right; quit and the end of the input end the count, with the same word, and
-// the program. The count asked for
-// (perft 10, 69 trillion paths) would take hours, so only a count that was
-// stopped gives the answers in time.
+// right; quit and the end of the input let the count finish and print, then
+// end the program. The count asked for (perft 10, 69 trillion paths) would
+// take hours, so only a count that was stopped gives the answers in time.
 TEST(UciFrontEnd, CommandsAreReadWhileCounting) {
   const std::string stopped = "info string go perft 10 was stopped before its end; no count is given";
   for (const char *threads : {"1", "2"}) {
@@ -296,14 +365,23 @@ TEST(UciFrontEnd, CommandsAreReadWhileCounting) {
     for (bool quit : {true, false}) {
       Gui ending;
       EXPECT_EQ(ending.one(std::string("setoption name Threads value ") + threads), "");
-      ending.engine.send("go perft 10");
+      ending.engine.send("go perft 5");
       if (quit) ending.engine.send("quit");
       else ending.engine.closeInput();
+      std::vector<std::string> answer;
       std::string line;
-      EXPECT_EQ(ending.engine.readLine(line, tickCount() + 30000), Child::LINE);
-      EXPECT_EQ(line, stopped);
-      EXPECT_EQ(ending.engine.readLine(line, tickCount() + 30000), Child::END) << line;
+      while (ending.engine.readLine(line, tickCount() + 30000) == Child::LINE) answer.push_back(line);
+      ASSERT_GE(answer.size(), 3u) << (quit ? "quit" : "end of input");
+      EXPECT_EQ(answer.size(), 23u);
+      EXPECT_EQ(answer[answer.size() - 2], "Nodes searched: 4865609") << (quit ? "quit" : "end of input");
       EXPECT_EQ(ending.engine.stop(), "exited with status 0") << (quit ? "quit" : "end of input");
+    }
+    // A signal ends a count that quit or the end of the input waits for.
+    for (int sig : {SIGINT, SIGTERM}) {
+      int status = signalledDuringCount(std::string("setoption name Threads value ") + threads +
+                                            "\nposition startpos\ngo perft 10\nquit\n",
+                                        300, sig);
+      EXPECT_TRUE(status != -1 && WIFSIGNALED(status) && WTERMSIG(status) == sig) << status;
     }
   }
 }
