@@ -386,6 +386,94 @@ TEST(UciFrontEnd, CommandsAreReadWhileCounting) {
   }
 }
 
+// The leaves `depth` plies below fen: every move sequence made, the last ply
+// counted by the counter as the count does, and no table anywhere, so that
+// no count made before can change it.
+uint64_t leavesWithoutTable(const std::string &fen, int depth) {
+  Position position;
+  EXPECT_EQ(parseFen(position, fen.c_str()), nullptr) << fen;
+  uint64_t leaves = 0;
+  MoveList scratch;
+  walkTree(position, position.sideToMove, depth - 1, [&](int side, int left) {
+    if (!left) leaves += countMoves(position, side, scratch);
+  });
+  return leaves;
+}
+
+struct Counted {
+  std::string fen;
+  int depth;
+};
+
+// Positions outside the rules whose counts met entries of positions that
+// differ from theirs only in a king square (none, two or three kings of a
+// side, a king taken, an en-passant square no double step could give): the
+// two-king position after the one before it gave 765082, alone 765052; the
+// third and fourth gave 159894 and 1353107 even alone.
+const Counted OUTSIDE_THE_RULES[] = {
+    {"8/8/2K5/8/3K3k/8/8/8 b - - 0 1", 6},   {"8/7B/8/1KK5/6k1/8/8/8 b - - 0 1", 6},
+    {"8/8/8/8/8/2K2kRk/8/8 w - - 0 1", 6},   {"8/8/8/6q1/K1K5/K3k3/8/8 b - - 0 1", 6},
+    {"8/4kk2/8/8/2K5/8/8/8 w - - 0 1", 6},   {"8/8/8/3K4/8/3k4/4k3/8 b - - 0 1", 5},
+    {"4k3/4R3/8/8/8/8/8/K3K2p w - - 0 1", 5}, {"4k3/8/8/8/2pP4/8/8/K3R2K b - d3 0 1", 5},
+    {"8/6k1/8/8/3Pp3/8/8/B3K3 b - d3 0 1", 5},
+};
+
+// One long session, legal positions and positions outside the rules
+// interleaved, forwards and backwards: each answer is the one a fresh process
+// gives, every total of a position outside the rules the count without a
+// table, and every legal one its published count.
+TEST(UciFrontEnd, CountsDoNotDependOnTheCountsBefore) {
+  std::vector<Counted> run;
+  std::vector<uint64_t> published;
+  const Counted legal[] = {{START_FEN, 5}, {KIWIPETE, 4}, {"8/2p5/3p4/KP5r/1R3p1k/8/4P1P1/8 w - - 0 1", 5}};
+  const uint64_t legalCounts[] = {4865609, 4085603, 674624};
+  size_t n = 0;
+  for (const Counted &outside : OUTSIDE_THE_RULES) {
+    if (n % 3 == 0) run.push_back(legal[n / 3 % 3]), published.push_back(legalCounts[n / 3 % 3]);
+    run.push_back(outside);
+    published.push_back(leavesWithoutTable(outside.fen, outside.depth));
+    n++;
+  }
+  for (size_t i = run.size(); i-- > 0;) run.push_back(run[i]), published.push_back(published[i]);
+  Gui session;
+  for (size_t i = 0; i < run.size(); i++) {
+    const Counted &c = run[i];
+    // The warnings of a position outside the rules come before readyok.
+    session.ask("position fen " + c.fen + "\nisready", "readyok");
+    Gui fresh;
+    fresh.ask("position fen " + c.fen + "\nisready", "readyok");
+    uint64_t total = 0, freshTotal = 0;
+    EXPECT_EQ(session.perft(c.depth, &total), fresh.perft(c.depth, &freshTotal)) << i << ": " << c.fen;
+    EXPECT_EQ(total, freshTotal) << i << ": " << c.fen;
+    EXPECT_EQ(total, published[i]) << i << ": " << c.fen;
+  }
+}
+
+// Every front end gives a position outside the rules its count without a
+// table: perft's counts per depth and its divide, the statistics' node
+// column, perft --job, perft-suite.
+TEST(UciFrontEnd, EveryToolCountsPositionsOutsideTheRulesAlike) {
+  for (const Counted &c : OUTSIDE_THE_RULES) {
+    uint64_t expected = leavesWithoutTable(c.fen, c.depth);
+    std::string depth = std::to_string(c.depth);
+    unsigned long long total = 0;
+    std::vector<std::string> lines = modeLines(runProgram(PERFT_BINARY, {depth, c.fen}), &total);
+    ASSERT_EQ(lines.size(), (size_t)c.depth) << c.fen;
+    EXPECT_EQ(depthLineCount(lines.back(), c.depth), expected) << "perft " << depth << " " << c.fen;
+    modeLines(runProgram(PERFT_BINARY, {"-" + depth, c.fen}), &total);
+    EXPECT_EQ(total, expected) << "perft -" << depth << " " << c.fen;
+    std::string stats = runProgram(PERFT_BINARY, {"--stats", depth, c.fen}).out;
+    EXPECT_TRUE(std::regex_search(stats, std::regex("\n +" + depth + " +" + std::to_string(expected) + " ")))
+        << "perft --stats " << depth << " " << c.fen << "\n" << stats;
+    EXPECT_EQ(runProgram(PERFT_BINARY, {"--job", "1/1", "1", depth, c.fen}).out,
+              "1/1 1 " + std::to_string(expected) + " depth " + depth + "\n")
+        << c.fen;
+    TempFile epd(c.fen + " ;D" + depth + " " + std::to_string(expected) + "\n");
+    ProgramRun suite = runProgram(SUITE_BINARY, {epd.path});
+    EXPECT_EQ(suite.status, 0) << c.fen << "\n" << suite.out;
+  }
+}
+
 TEST(UciFrontEnd, ReadErrorIsAnError) {
   ProgramRun run = runShell("perft --uci < /tmp");
   EXPECT_EQ(run.status, 1);
