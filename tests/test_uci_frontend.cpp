@@ -450,8 +450,8 @@ TEST(UciFrontEnd, CountsDoNotDependOnTheCountsBefore) {
 }
 
 // Every front end gives a position outside the rules its count without a
-// table: perft's counts per depth and its divide, the statistics' node
-// column, perft --job, perft-suite.
+// table: perft's counts per depth and its divide (with --threads too), the
+// statistics' node column, perft --job, perft-suite.
 TEST(UciFrontEnd, EveryToolCountsPositionsOutsideTheRulesAlike) {
   for (const Counted &c : OUTSIDE_THE_RULES) {
     uint64_t expected = leavesWithoutTable(c.fen, c.depth);
@@ -462,6 +462,8 @@ TEST(UciFrontEnd, EveryToolCountsPositionsOutsideTheRulesAlike) {
     EXPECT_EQ(depthLineCount(lines.back(), c.depth), expected) << "perft " << depth << " " << c.fen;
     modeLines(runProgram(PERFT_BINARY, {"-" + depth, c.fen}), &total);
     EXPECT_EQ(total, expected) << "perft -" << depth << " " << c.fen;
+    modeLines(runProgram(PERFT_BINARY, {"-" + depth, c.fen, "--threads", "2"}), &total);
+    EXPECT_EQ(total, expected) << "perft -" << depth << " --threads 2 " << c.fen;
     std::string stats = runProgram(PERFT_BINARY, {"--stats", depth, c.fen}).out;
     EXPECT_TRUE(std::regex_search(stats, std::regex("\n +" + depth + " +" + std::to_string(expected) + " ")))
         << "perft --stats " << depth << " " << c.fen << "\n" << stats;

@@ -168,7 +168,7 @@ void goPerft(const std::vector<std::string> &w) {
                 "\"");
   if (refuseUnusable()) return;
   // A position outside the rules is counted on one thread, as perft does.
-  bool shared = sharedCount() && !positionProblems(pos);
+  bool shared = sharedCount() && !kingSquaresHidden(pos, pos.sideToMove);
   if (shared && !sharedTable.words && !makeTable()) return;
   try {
     counting = std::thread(countAndTell, pos, depth, shared, threadsOption);
