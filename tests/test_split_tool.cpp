@@ -693,6 +693,27 @@ TEST(Split, JobFileCountsItsLinesAndTheirResultsSumToThePublishedCount) {
                          std::to_string(job.depth) + "\n");
 }
 
+// One task over the jobs of two Chess960 positions, one after the other:
+// each job is counted under its own castling rules, not the last line's.
+TEST(Split, JobFileCountsEachLineUnderItsOwnCastlingRules) {
+  std::vector<EpdEntry> entries = readEpd(CHESS960_RANDOM);
+  ASSERT_GE(entries.size(), 2u);
+  std::string jobs[2];
+  for (int i = 0; i < 2; i++) jobs[i] = split({"--chess960", "3", "1", entries[i].fen}).out;
+  TempFile file(jobs[0] + jobs[1]);
+  ProgramRun task = perft({"--job-file", file.path, "1", "1000"});
+  EXPECT_EQ(task.status, 0) << task.err;
+  std::vector<std::string> out = lines(task.out);
+  size_t first = lines(jobs[0]).size();
+  ASSERT_EQ(out.size(), first + lines(jobs[1]).size());
+  for (int i = 0; i < 2; i++) {
+    std::string part;
+    for (size_t k = i ? first : 0; k < (i ? out.size() : first); k++) part += out[k] + "\n";
+    TempFile results(part);
+    EXPECT_EQ(split({"--sum", results.path}).out, std::to_string(entries[i].counts[2]) + "\n") << entries[i].fen;
+  }
+}
+
 TEST(Split, JobFileRefusesLinesAndArgumentsItCannotCount) {
   StartJobs jobs;
   TempFile damaged(jobs.text[0] + "\n17/400 1 3\n"), cutShort(jobs.text[0] + "\n" + jobs.text[1]),
