@@ -20,6 +20,7 @@
 #include "perft/divide.h"
 #include "perft/parallel.h"
 #include "perft/perft.h"
+#include "position/fen.h"
 #include "position/position.h"
 
 namespace {
@@ -35,7 +36,6 @@ struct CountedJob {
   std::string id;     // as given, carried into the result line
   std::string where;  // "FILE:LINE: " of a job file's line
   JobLine line;
-  Position pos;
 };
 
 int refuse(const char *tool, const std::string &why) {
@@ -124,11 +124,12 @@ int readJobFile(const JobArguments &a, const char *tool, std::vector<CountedJob>
 
 // The count of one job on the threads the options give it.
 bool countJob(const CountedJob &job, const CountOptions &options, bool &tableReady, uint64_t &leaves) {
-  const Position &pos = job.pos;
+  // Read once more, quietly: its warnings were given before the first count.
+  Position pos;
+  parseFen(pos, job.line.fen.c_str());
   int threads = countingThreads(pos, options), depth = job.line.depth;
   if (threads && !tableReady && !(tableReady = prepareSharedTable(options, "perft"))) return false;
-  // The count of a position outside the rules can depend on what the table
-  // holds from the jobs before it.
+  // A position outside the rules gets a fresh table, as in perft-suite.
   if (!threads && positionProblems(pos)) clearHashTable();
   if (threads) fitSharedTable(pos, pos.sideToMove, depth);
   CountProgress progress;
@@ -155,9 +156,12 @@ int runJob(int argc, char **argv) {
   std::vector<CountedJob> jobs;
   if (int status = a.file ? readJobFile(a, tool, jobs) : readJobArguments(a, tool, jobs); status >= 0) return status;
   buildTables();
-  for (CountedJob &job : jobs) {
+  // Every FEN is read before the first count, so that a bad line is refused
+  // at once rather than after hours.
+  for (const CountedJob &job : jobs) {
     std::string prefix = std::string(tool) + ": " + job.where;
-    if (!loadPositionOrSay(job.pos, job.line.fen.c_str(), prefix, a.file ? prefix : "")) return 1;
+    Position pos;
+    if (!loadPositionOrSay(pos, job.line.fen.c_str(), prefix, a.file ? prefix : "")) return 1;
   }
   ResultFile output;
   std::string why;

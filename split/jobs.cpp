@@ -1,6 +1,10 @@
 // perft-split DEPTH SPLIT FEN: the positions SPLIT plies below FEN, equal ones
 // merged, as one job line each; perft-split --jobs N DEPTH FEN: the same at the
 // shallowest cut with at least N jobs.
+#include <sys/resource.h>
+#include <unistd.h>
+
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
@@ -86,9 +90,27 @@ void collect(Position &pos, int plies) {
 // position 20, 13.4, 13.4, 11.4, 11.4, 10.2), so this overestimates a little.
 double foreseenJobs(const std::vector<uint64_t> &found, int plies) {
   int last = (int)found.size() - 1;
+  if (last < 0) return 1;  // SPLIT 0: the position itself
   if (plies <= last) return (double)found[plies];
   double growth = last >= 1 && found[last - 1] ? (double)found[last] / (double)found[last - 1] : 0;
   return (double)found[last] * std::pow(growth, plies - last);
+}
+
+// The memory the jobs may take: what the system has available, and no more
+// than an address-space limit (ulimit -v) leaves.
+uint64_t memoryForJobs() {
+  uint64_t available = memoryAvailable();
+  rlimit limit;
+  unsigned long long pages = 0;
+  if (getrlimit(RLIMIT_AS, &limit) == 0 && limit.rlim_cur != RLIM_INFINITY) {
+    if (FILE *statm = std::fopen("/proc/self/statm", "r")) {
+      if (std::fscanf(statm, "%llu", &pages) != 1) pages = 0;
+      std::fclose(statm);
+    }
+    uint64_t used = (uint64_t)pages * (uint64_t)sysconf(_SC_PAGESIZE);
+    available = std::min<uint64_t>(available, limit.rlim_cur > used ? limit.rlim_cur - used : 0);
+  }
+  return available;
 }
 
 std::string bytesText(double bytes) {
@@ -123,7 +145,7 @@ int refuseForeseen(const std::vector<uint64_t> &found, int plies) {
                "ply further), which need about %s, more than the %s of memory available; %s%s\n",
                plies, jobsText(foreseen).c_str(), (unsigned long long)found[last], last,
                last >= 1 && found[last - 1] ? (double)found[last] / (double)found[last - 1] : 0.0,
-               bytesText(foreseen * BYTES_PER_JOB).c_str(), bytesText((double)memoryAvailable()).c_str(), SMALLER,
+               bytesText(foreseen * BYTES_PER_JOB).c_str(), bytesText((double)memoryForJobs()).c_str(), SMALLER,
                fits.c_str());
   return 1;
 }
@@ -256,14 +278,14 @@ int runSplit(int argc, char **argv) {
   }
   char root[FEN_TEXT_SIZE];
   writeFen(pos, root, sizeof root);
-  jobLimit = std::max<uint64_t>(memoryAvailable() / BYTES_PER_JOB, 1);
+  jobLimit = std::max<uint64_t>(memoryForJobs() / BYTES_PER_JOB, 1);
   try {
     if (int refused = a.wanted ? splitForJobs(pos, a) : splitAt(pos, a); refused >= 0) return refused;
   } catch (const TooManyJobs &) {
     std::fprintf(stderr,
                  "perft-split: the split of %d plies passed %llu jobs, which need more than the %s of memory "
                  "available; %s\n",
-                 a.split, (unsigned long long)jobLimit, bytesText((double)memoryAvailable()).c_str(), SMALLER);
+                 a.split, (unsigned long long)jobLimit, bytesText((double)memoryForJobs()).c_str(), SMALLER);
     return 1;
   }
   if (jobs.empty()) {

@@ -79,11 +79,17 @@ void ResultSet::problem(const std::string &text) {
   else if (problemLines.size() == 20) problemLines.push_back("... (further problems not shown)");
 }
 
-// The first line of another split is named; those after it are counted.
-bool ResultSet::sameSplit(const SplitIdentity &s, const std::string &where) {
+// The first line of another split is named; those after it are counted. A
+// line without a count names no depth either: the first line with one says
+// whether the results name their depth.
+bool ResultSet::sameSplit(const SplitIdentity &s, bool counted, const std::string &where) {
   if (identityWhere.empty()) {
     identity = s;
     identityWhere = where;
+  }
+  if (counted && depthWhere.empty()) {
+    identity.depth = s.depth;
+    depthWhere = where;
     return true;
   }
   const SplitIdentity &first = identity;
@@ -100,12 +106,14 @@ bool ResultSet::sameSplit(const SplitIdentity &s, const std::string &where) {
   } else if (s.jobs != first.jobs) {
     why = "result of a split into " + std::to_string(s.jobs) + " jobs, but " + identityWhere + " is of one into " +
           std::to_string(first.jobs);
+  } else if (!counted) {
+    return true;
   } else if (!s.depth != !first.depth) {
     why = std::string(s.depth ? "a result that names its depth" : "a result without \"depth D\"") + ", but " +
-          identityWhere + (first.depth ? " names depth " + std::to_string(first.depth) : " names none") +
+          depthWhere + (first.depth ? " names depth " + std::to_string(first.depth) : " names none") +
           ": results of perft --job and of another kind of worker are not mixed";
   } else if (s.depth != first.depth) {
-    why = "a result of depth " + std::to_string(s.depth) + ", but " + identityWhere + " is of depth " +
+    why = "a result of depth " + std::to_string(s.depth) + ", but " + depthWhere + " is of depth " +
           std::to_string(first.depth) + ": the jobs of one split all have the same depth";
   } else {
     return true;
@@ -123,10 +131,9 @@ void ResultSet::take(const std::string &label, int number, std::string line) {
   std::string shown = line.substr(0, 120);
   for (char &c : shown)
     if ((unsigned char)c < 0x20 || (unsigned char)c >= 0x7f) c = '?';
-  if (!ended) {
-    std::string what = where + ": the last line has no line end (the file was cut short): " + shown;
-    if (skipCutLines) notes.push_back(what + "; read as no result");
-    else problem(what);
+  std::string cut = where + ": the last line has no line end (the file was cut short): " + shown;
+  if (!ended && skipCutLines) {
+    notes.push_back(cut + "; read as no result");
     return;
   }
   Parsed p;
@@ -134,7 +141,12 @@ void ResultSet::take(const std::string &label, int number, std::string line) {
     problem(where + ": malformed result line (" + p.why + "): " + shown);
     return;
   }
-  if (!sameSplit({p.id.jobs, p.id.digest, p.depth}, where)) return;
+  // Its count may have lost digits, or its depth field.
+  if (!ended) {
+    problem(cut);
+    return;
+  }
+  if (!sameSplit({p.id.jobs, p.id.digest, p.depth}, p.usable, where)) return;
   Result r;
   r.multiplicity = p.multiplicity;
   r.count = p.count;
@@ -197,7 +209,12 @@ uint64_t ResultSet::multiplicityOf(uint64_t id) const {
 
 bool ResultSet::total(Wide &sum, Wide &sequences) {
   sum = sequences = 0;
-  if (problemLines.empty() && byId.empty()) problem("no result lines");
+  if (problemLines.empty() && byId.empty()) {
+    // Every result is missing: no worker has written one yet.
+    problem("no result lines");
+    missingProblems = problemLines.size();
+    return false;
+  }
   if (otherSplits > 1)
     problem(std::to_string(otherSplits - 1) + " more result line(s) of other splits after the first named");
   if (!problemLines.empty()) return false;

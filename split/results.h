@@ -65,10 +65,11 @@ class ResultSet {
   };
   void problem(const std::string &text);
   void keep(uint64_t id, const Result &r);
-  bool sameSplit(const SplitIdentity &s, const std::string &where);
+  bool sameSplit(const SplitIdentity &s, bool counted, const std::string &where);
   std::map<uint64_t, Result> byId;
   SplitIdentity identity;
   std::string identityWhere;  // the first result line, which set identity
+  std::string depthWhere;     // the first with a count, which set its depth
   uint64_t otherSplits = 0;   // lines of other splits after the first named
   size_t missingProblems = 0;
   std::vector<std::string> problemLines;
