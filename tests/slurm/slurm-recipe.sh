@@ -30,8 +30,8 @@ say() { echo "slurm recipe: $*"; }
 fail() { say "FAILED: $*" >&2; show_logs; exit 1; }
 skip() { say "skipped: $*"; exit 0; }
 
-work= munged_pid= slurmctld_pid= slurmd_pid= job_ids=
-installed_packages= created_policy=
+work='' munged_pid='' slurmctld_pid='' slurmd_pid='' job_ids=''
+installed_packages='' created_policy=''
 # The last lines of the daemons' logs, for a failure or a skip that follows a
 # start.
 show_logs() {
@@ -82,7 +82,9 @@ cleanup() {
   # A step daemon left by a job of this cluster holds a file in its spool.
   if [ -n "$work" ]; then
     for pid in $(pgrep -x slurmstepd); do
-      ls -l "/proc/$pid/fd" 2>/dev/null | grep -q "$work/" && kill -KILL "$pid" 2>/dev/null
+      for fd in "/proc/$pid/fd/"*; do
+        case $(readlink "$fd" 2>/dev/null) in "$work"/*) kill -KILL "$pid" 2>/dev/null; break ;; esac
+      done
     done
   fi
   stop_pid "$munged_pid"
@@ -156,7 +158,7 @@ if ! have_all; then
     is_installed "$package" && installed_packages="$installed_packages $package"
   done
   installed_packages=${installed_packages# }
-  [ -z "$created_policy" ] || { rm -f /usr/sbin/policy-rc.d; created_policy=; }
+  [ -z "$created_policy" ] || { rm -f /usr/sbin/policy-rc.d; created_policy=''; }
   [ "$status" -eq 0 ] ||
     skip "apt-get could not install slurm-wlm and munge: $(tail -n 1 "$work/log/apt-install.log")"
   rm -f "$work/log/apt-"*.log
@@ -167,8 +169,8 @@ cd "$work/count" || fail "cannot enter $work/count"
 
 # A port from 20000 to 59999 that nothing on this machine listens on.
 free_port() {
-  local port tries
-  for tries in $(seq 50); do
+  local port _
+  for _ in $(seq 50); do
     port=$((20000 + (RANDOM * 32768 + RANDOM) % 40000))
     [ "$port" != "${1:-}" ] || continue
     (exec 3<>"/dev/tcp/127.0.0.1/$port") 2>/dev/null || { echo "$port"; return 0; }
