@@ -15,6 +15,8 @@
 # status 0; every wait is bounded.
 # usage: slurm-recipe.sh [BUILD_DIR]   (default build/release)
 set -uo pipefail
+# The daemons are in sbin, which a CI environment's PATH may lack.
+export PATH="$PATH:/usr/sbin:/sbin"
 here=$(cd "$(dirname "$0")" && pwd)
 build=$(cd "${1:-$here/../../build/release}" 2>/dev/null && pwd) || {
   echo "slurm recipe: no build folder ${1:-build/release}" >&2
