@@ -11,7 +11,7 @@
 
 namespace {
 
-// "ID/JOBS[@SPLIT] MULTIPLICITY COUNT" from any worker, "ID/JOBS[@SPLIT]
+// "ID/JOBS[@DIGEST] MULTIPLICITY COUNT" from any worker, "ID/JOBS[@DIGEST]
 // MULTIPLICITY COUNT depth D" from perft --job. An unusable result is one
 // whose job can be named but whose count is missing or damaged: a worker
 // that failed.
@@ -99,7 +99,7 @@ bool ResultSet::sameSplit(const SplitIdentity &s, bool counted, const std::strin
       const std::string &named = s.digest.empty() ? first.digest : s.digest;
       why = std::string(s.digest.empty() ? "a result that names no split" : "a result of " + splitName(named)) +
             ", but " + identityWhere + (first.digest.empty() ? " names none" : " is of " + splitName(named)) +
-            ": results that name their split (ID/JOBS@SPLIT) and results that do not are not mixed";
+            ": results that name their split (ID/JOBS@DIGEST) and results that do not are not mixed";
     } else {
       why = "a result of " + splitName(s.digest) + ", but " + identityWhere + " is of " + splitName(first.digest);
     }
