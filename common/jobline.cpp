@@ -18,19 +18,20 @@ std::string splitDigest(const std::string &rootFen, int depth, int plies, bool c
 }
 
 bool readJobId(const std::string &text, JobId &id, std::string &why) {
+  std::string quoted = '"' + clip(text) + '"';
   size_t at = text.find('@');
   std::string numbers = text.substr(0, at);
   size_t slash = numbers.find('/');
   if (slash == std::string::npos || !readUnsigned(numbers.substr(0, slash).c_str(), &id.number) ||
       !readUnsigned(numbers.substr(slash + 1).c_str(), &id.jobs) || id.number == 0 || id.number > id.jobs) {
-    why = "\"" + clip(text) + "\" is not ID/JOBS with 1 <= ID <= JOBS";
+    why = quoted + " is not ID/JOBS with 1 <= ID <= JOBS";
     return false;
   }
   id.digest = at == std::string::npos ? "" : text.substr(at + 1);
   bool hex = id.digest.size() == SPLIT_DIGEST_LENGTH || at == std::string::npos;
   for (char c : id.digest) hex = hex && ((c >= '0' && c <= '9') || (c >= 'a' && c <= 'f'));
   if (!hex) {
-    why = "\"" + clip(text) + "\" is not ID/JOBS@SPLIT: SPLIT, which names the split, is eight hexadecimal digits";
+    why = quoted + " is not ID/JOBS@DIGEST: DIGEST, which names the split, is eight hexadecimal digits";
     return false;
   }
   return true;

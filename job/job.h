@@ -1,6 +1,6 @@
 // perft --job ID/JOBS MULTIPLICITY DEPTH FEN: one job line of perft-split,
 // counted, and its result line "ID/JOBS MULTIPLICITY COUNT depth DEPTH", which
-// names the depth (and, in ID/JOBS@SPLIT, the split) so that perft-split --sum
+// names the depth (and, in ID/JOBS@DIGEST, the split) so that perft-split --sum
 // can refuse results of another.
 // perft --job-file FILE INDEX [COUNT]: the same for lines INDEX to
 // INDEX + COUNT - 1 of a file of job lines, each result as it is counted.

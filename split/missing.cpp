@@ -111,7 +111,6 @@ int runMissing(int argc, char **argv) {
   in.skipCutLines = true;
   if (!readResultFiles(names, in, TOOL)) return 2;
   for (const std::string &note : in.notes) std::fprintf(stderr, "%s: warning: %s\n", TOOL, note.c_str());
-  std::set<uint64_t> absent;
   if (in.any() || !in.problems().empty()) {
     Wide sum, sequences;
     if (!in.total(sum, sequences) && !in.onlyMissing()) {
@@ -123,12 +122,10 @@ int runMissing(int argc, char **argv) {
       std::fprintf(stderr, "%s: %s; no job listed\n", TOOL, why.c_str());
       return 1;
     }
-    std::vector<uint64_t> ids = in.missing();
-    absent.insert(ids.begin(), ids.end());
   }
   uint64_t listed = 0;
   for (const ListedJob &j : jobs)
-    if (!in.any() || absent.count(j.job.id.number)) {
+    if (!in.usableResult(j.job.id.number)) {
       std::fputs(j.text.c_str(), stdout);
       listed++;
     }

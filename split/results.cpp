@@ -11,7 +11,7 @@
 
 namespace {
 
-// "ID/JOBS[@SPLIT] MULTIPLICITY COUNT" from any worker, "ID/JOBS[@SPLIT]
+// "ID/JOBS[@DIGEST] MULTIPLICITY COUNT" from any worker, "ID/JOBS[@DIGEST]
 // MULTIPLICITY COUNT depth D" from perft --job. An unusable result is one
 // whose job can be named but whose count is missing or damaged: a worker
 // that failed.
@@ -99,7 +99,7 @@ bool ResultSet::sameSplit(const SplitIdentity &s, bool counted, const std::strin
       const std::string &named = s.digest.empty() ? first.digest : s.digest;
       why = std::string(s.digest.empty() ? "a result that names no split" : "a result of " + splitName(named)) +
             ", but " + identityWhere + (first.digest.empty() ? " names none" : " is of " + splitName(named)) +
-            ": results that name their split (ID/JOBS@SPLIT) and results that do not are not mixed";
+            ": results that name their split (ID/JOBS@DIGEST) and results that do not are not mixed";
     } else {
       why = "a result of " + splitName(s.digest) + ", but " + identityWhere + " is of " + splitName(first.digest);
     }
@@ -190,16 +190,27 @@ std::string decimal(Wide v) {
   return digits;
 }
 
-std::vector<uint64_t> ResultSet::missing() const {
+uint64_t ResultSet::missingCount() const {
+  uint64_t usable = 0;
+  for (auto &[id, r] : byId) usable += r.usable;
+  return identity.jobs - usable;
+}
+
+std::vector<uint64_t> ResultSet::missing(size_t limit) const {
   std::vector<uint64_t> ids;
   uint64_t expected = 1;
   for (auto &[id, r] : byId) {
-    for (; expected < id; expected++) ids.push_back(expected);
-    if (!r.usable) ids.push_back(id);
+    for (; expected < id && ids.size() < limit; expected++) ids.push_back(expected);
+    if (!r.usable && ids.size() < limit) ids.push_back(id);
     expected = id + 1;
   }
-  for (; expected <= identity.jobs; expected++) ids.push_back(expected);
+  for (; expected <= identity.jobs && ids.size() < limit; expected++) ids.push_back(expected);
   return ids;
+}
+
+bool ResultSet::usableResult(uint64_t id) const {
+  auto it = byId.find(id);
+  return it != byId.end() && it->second.usable;
 }
 
 uint64_t ResultSet::multiplicityOf(uint64_t id) const {
@@ -222,17 +233,16 @@ bool ResultSet::total(Wide &sum, Wide &sequences) {
     if (!r.usable && !r.failed)
       problem(r.where + ": malformed result line (" + r.why + "), and no later result of job " + std::to_string(id));
   size_t refused = problemLines.size();
-  std::vector<uint64_t> absent = missing();
-  if (!absent.empty()) {
+  if (uint64_t absent = missingCount()) {
     // A rerun of the jobs gives these results: a problem of its own kind.
     for (auto &[id, r] : byId)
       if (r.failed && !r.usable)
         problem(r.where + ": job " + std::to_string(id) + "'s result has no count (did the worker fail?), and no "
                 "later result of it");
-    std::string text = std::to_string(absent.size()) + " of " + std::to_string(identity.jobs) + " results are missing";
-    if (absent.size() <= 20) {
-      text += absent.size() == 1 ? ": job" : ": jobs";
-      for (uint64_t id : absent) text += ' ' + std::to_string(id);
+    std::string text = std::to_string(absent) + " of " + std::to_string(identity.jobs) + " results are missing";
+    if (absent <= 20) {
+      text += absent == 1 ? ": job" : ": jobs";
+      for (uint64_t id : missing(20)) text += ' ' + std::to_string(id);
     } else {
       text += "; perft-split --missing JOBS RESULTS... prints their job lines, to be run again";
     }

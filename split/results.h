@@ -38,8 +38,11 @@ class ResultSet {
   // which a rerun of their jobs gives (a worker's line without a count among
   // them), nothing malformed or contradictory.
   bool onlyMissing() const { return problemLines.size() > 0 && problemLines.size() == missingProblems; }
-  // The jobs (1..jobs()) without a usable result, in order.
-  std::vector<uint64_t> missing() const;
+  // The number of jobs (1..jobs()) without a usable result, and the first
+  // `limit` of them in order: a line can name a split of 2^64 - 1 jobs.
+  uint64_t missingCount() const;
+  std::vector<uint64_t> missing(size_t limit) const;
+  bool usableResult(uint64_t id) const;
   size_t results() const { return byId.size(); }
   uint64_t jobs() const { return identity.jobs; }
   // The split of the first result line, which every other must share.

@@ -205,8 +205,8 @@ TEST(Split, SumRefusesIncompleteDuplicatedAndMalformedResults) {
       {"1/2 1 5\n2/2@0123abcd 1 5\n", ":2: a result of split @0123abcd, but "},
       {"1/2@0123abcd 1 5\n2/2@0123abce 1 5\n", ":2: a result of split @0123abce, but "},
       {"1/2@0123abcd 1 5\n1/2@0123abcd 1 5\n2/2 1 5\n", ":3: a result that names no split"},
-      {"1/2@0123abc 1 5\n", "\"1/2@0123abc\" is not ID/JOBS@SPLIT"},
-      {"1/2@0123ABCD 1 5\n", "\"1/2@0123ABCD\" is not ID/JOBS@SPLIT"},
+      {"1/2@0123abc 1 5\n", "\"1/2@0123abc\" is not ID/JOBS@DIGEST"},
+      {"1/2@0123ABCD 1 5\n", "\"1/2@0123ABCD\" is not ID/JOBS@DIGEST"},
       // Missing results beside a malformed line: the malformed line decides.
       {"1/3 1 5\n2/3 1 x\n", "2 of 3 results are missing: jobs 2 3"},
   };
@@ -395,7 +395,7 @@ TEST(Split, JobLinesAndTheirResultsNameTheirSplit) {
   ProgramRun bad = runProgram(PERFT_BINARY, {"--job", "1/400@a926a1c", "1", "3", START_FEN});
   EXPECT_EQ(bad.status, 1);
   EXPECT_EQ(bad.out, "");
-  EXPECT_NE(bad.err.find("\"1/400@a926a1c\" is not ID/JOBS@SPLIT"), std::string::npos) << bad.err;
+  EXPECT_NE(bad.err.find("\"1/400@a926a1c\" is not ID/JOBS@DIGEST"), std::string::npos) << bad.err;
 }
 
 // The two ways to a wrong total: a result file cut short, and the
