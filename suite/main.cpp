@@ -58,6 +58,7 @@ int main(int argc, char **argv) {
     freeSharedTable();
     countWithThreads(opt.count);
   }
+  if (opt.hasEngine) checkEngine(opt.engine, opt.json);
   std::vector<Entry> entries;
   if (int status = readEntries(opt, entries); status >= 0) return status;
   std::vector<int> order = countingOrder(entries);
@@ -96,6 +97,7 @@ int main(int argc, char **argv) {
   bool outputLost = false;
   {
     WorkerPool pool(entries, order, outcomes);
+    if (opt.hasEngine) pool.endWorkersWith(SIGTERM);
     running = &pool;
     if (!pool.start(std::min((int)order.size(), opt.jobs)))
       return unusable(opt, {std::string("cannot start a worker process: ") + std::strerror(errno)});

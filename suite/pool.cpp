@@ -42,7 +42,7 @@ bool WorkerPool::spawn(Worker &w) {
   if (pid == 0) {
     // A worker ends with its parent, however the parent ends; the parent may
     // have ended before the request was made.
-    prctl(PR_SET_PDEATHSIG, SIGKILL);
+    prctl(PR_SET_PDEATHSIG, endSignal);
     if (getppid() != parent) _exit(1);
     forgetStopSignals();
     // The other workers' pipe ends must not stay open here, or their
@@ -183,7 +183,7 @@ WorkerPool::~WorkerPool() {
   for (Worker &w : workers) {
     if (w.commands >= 0) close(w.commands);
     // A run that was stopped does not wait for the counts under way.
-    if (stopping && w.results >= 0) kill(w.pid, SIGKILL);
+    if (stopping && w.results >= 0) kill(w.pid, endSignal);
     if (w.results >= 0) {
       close(w.results);
       waitpid(w.pid, nullptr, 0);

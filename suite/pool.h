@@ -2,6 +2,7 @@
 // positions, reading their lines, and replacing a worker that died.
 #pragma once
 
+#include <signal.h>
 #include <sys/types.h>
 
 #include <functional>
@@ -24,6 +25,9 @@ class WorkerPool {
   // Ends run at its next step, e.g. when the output is gone; a signal
   // (see signals.h) does the same.
   void stop() { stopping = true; }
+  // The signal that ends a worker when its parent dies or the run is stopped
+  // (SIGKILL; SIGTERM for a worker that must end an engine first).
+  void endWorkersWith(int signal) { endSignal = signal; }
   bool stopped() const { return stopping; }
   // The entries being counted, the one handed out first first.
   std::vector<int> running() const;
@@ -51,4 +55,5 @@ class WorkerPool {
   std::vector<Worker> workers;
   size_t next = 0, finishedCount = 0;
   bool stopping = false;
+  int endSignal = SIGKILL;
 };

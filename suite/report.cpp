@@ -2,11 +2,41 @@
 #include "suite/report.h"
 
 #include <algorithm>
+#include <cstdarg>
 #include <cstdio>
 
 #include "common/json.h"
+#include "common/output.h"
 
 namespace {
+
+__attribute__((format(printf, 2, 3))) void appendf(std::string &text, const char *format, ...) {
+  va_list args, again;
+  va_start(args, format);
+  va_copy(again, args);
+  char small[256];
+  int n = std::vsnprintf(small, sizeof small, format, args);
+  if (n >= (int)sizeof small) {
+    std::string big(n + 1, '\0');
+    std::vsnprintf(big.data(), big.size(), format, again);
+    text.append(big, 0, n);
+  } else if (n > 0) {
+    text.append(small, n);
+  }
+  va_end(again);
+  va_end(args);
+}
+
+// A JSON document whose lines after the first are moved right by indent
+// spaces, to sit inside another; its trailing line end dropped.
+std::string indented(const std::string &json, int indent) {
+  std::string out;
+  for (size_t i = 0; i < json.size(); i++) {
+    if (json[i] != '\n') out += json[i];
+    else if (i + 1 < json.size()) out.append("\n").append(indent, ' ');
+  }
+  return out;
+}
 
 std::string depthText(const std::vector<int> &depths) {
   std::string s;
@@ -63,6 +93,13 @@ void writePosition(JsonWriter &json, const Options &opt, const Entry &e, const O
   }
   json.endArray();
   if (!o.error.empty()) json.newline(5).key("error").value(o.error);
+  if (!o.lastLines.empty()) {
+    json.newline(5).key("last_lines").beginArray();
+    for (const std::string &l : o.lastLines) json.value(l);
+    json.endArray();
+  }
+  // perft-compare's JSON report of the descent, as that tool writes it.
+  if (!o.finding.empty()) json.newline(5).key("finding").document(indented(o.finding, 6));
   if (o.divideDepth) {
     json.newline(5).key("divide").beginObject().key("depth").value(o.divideDepth).key("moves").beginArray();
     for (const DivideLine &d : o.divide) {
@@ -94,7 +131,7 @@ void printJson(const Options &opt, const std::vector<Entry> &entries, const std:
   countOrNull(json, (uint64_t)(t.nodes / std::max(seconds, 1e-3)), t.nodesOverflowed);
   json.endObject();
   json.newline(0).endObject();
-  std::printf("%s\n", json.text().c_str());
+  writeOutput("perft-suite", json.text() + "\n");
 }
 
 void printText(const std::vector<Entry> &entries, double seconds, const Totals &t) {
@@ -111,26 +148,36 @@ void printText(const std::vector<Entry> &entries, double seconds, const Totals &
 }  // namespace
 
 void printOutcome(const Options &opt, const Entry &e, const Outcome &o) {
-  std::printf("%-4s  line %-4d %-8s %8.3f s  %s\n", status(e, o, true), e.line, depthText(e.depths).c_str(),
-              o.ms / 1000.0, e.fen.c_str());
-  if (!o.error.empty()) std::printf("      %s\n", o.error.c_str());
+  std::string text;
+  appendf(text, "%-4s  line %-4d %-8s %8.3f s  %s\n", status(e, o, true), e.line, depthText(e.depths).c_str(),
+          o.ms / 1000.0, e.fen.c_str());
+  if (!o.error.empty()) appendf(text, "      %s\n", o.error.c_str());
+  if (!o.lastLines.empty()) text += "      its last lines:\n";
+  for (const std::string &l : o.lastLines) appendf(text, "        | %s\n", l.c_str());
   for (const Check &c : o.checks) {
     if (c.ok()) continue;
     if (c.overflowed)
-      std::printf("      D%d: expected %llu, the count exceeds 18446744073709551615\n", c.depth,
-                  (unsigned long long)c.expected);
+      appendf(text, "      D%d: expected %llu, the count exceeds 18446744073709551615\n", c.depth,
+              (unsigned long long)c.expected);
     else
-      std::printf("      D%d: expected %llu, counted %llu\n", c.depth, (unsigned long long)c.expected,
-                  (unsigned long long)c.counted);
+      appendf(text, "      D%d: expected %llu, counted %llu\n", c.depth, (unsigned long long)c.expected,
+              (unsigned long long)c.counted);
   }
   if (o.divideDepth) {
-    std::printf("      divide at depth %d (%zu root moves):\n", o.divideDepth, o.divide.size());
+    appendf(text, "      divide at depth %d (%zu root moves):\n", o.divideDepth, o.divide.size());
     for (const DivideLine &d : o.divide) {
       const char *move = (opt.uciMoves ? d.uci : d.move).c_str();
-      if (d.overflowed) std::printf("        %s: exceeds 18446744073709551615\n", move);
-      else std::printf("        %s: %llu\n", move, (unsigned long long)d.count);
+      if (d.overflowed) appendf(text, "        %s: exceeds 18446744073709551615\n", move);
+      else appendf(text, "        %s: %llu\n", move, (unsigned long long)d.count);
     }
   }
+  // perft-compare's report, indented under the position.
+  for (size_t start = 0, end; start < o.finding.size(); start = end + 1) {
+    end = std::min(o.finding.find('\n', start), o.finding.size());
+    if (end > start) text.append("      ").append(o.finding, start, end - start);
+    text += '\n';
+  }
+  writeOutput("perft-suite", text);
 }
 
 int printSummary(const Options &o, const std::vector<Entry> &entries, const std::vector<Outcome> &outcomes,
@@ -152,7 +199,7 @@ int unusable(const Options &o, const std::vector<std::string> &messages) {
     for (const std::string &m : messages) json.value(m);
     json.endArray();
     json.newline(0).endObject();
-    std::printf("%s\n", json.text().c_str());
+    writeOutput("perft-suite", json.text() + "\n");
   }
   return 2;
 }

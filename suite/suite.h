@@ -8,6 +8,7 @@
 
 #include "common/countoptions.h"
 #include "common/epd.h"
+#include "compare/options.h"
 #include "perft/jobs.h"
 
 struct Options {
@@ -20,6 +21,10 @@ struct Options {
   bool json = false;
   bool uciMoves = false;  // divide lines in UCI text
   CountOptions count;     // --threads and --hash, for each worker
+  // --uci or --perftree: the engine whose counts are checked, one for each
+  // worker, instead of perft's own.
+  bool hasEngine = false;
+  EngineCommand engine;
 };
 
 struct Entry : EpdLine {
@@ -48,6 +53,10 @@ struct Outcome {
   std::vector<Check> checks;
   int divideDepth = 0;
   std::vector<DivideLine> divide;
+  // With an engine: its last lines when it failed, and the report of the
+  // descent to its fault (perft-compare's, text or JSON) when a count differed.
+  std::vector<std::string> lastLines;
+  std::string finding;
   // While the position is counted by threads: the depth under way, its
   // count's progress and the milliseconds it has taken, as last reported.
   int countingDepth = 0;
