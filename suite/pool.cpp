@@ -17,8 +17,7 @@
 #include "suite/signals.h"
 #include "suite/worker.h"
 
-WorkerPool::WorkerPool(const std::vector<Entry> &entriesToCount, const std::vector<int> &taskOrder,
-                       std::vector<Outcome> &outcomesOfEntries)
+WorkerPool::WorkerPool(const Entries &entriesToCount, const std::vector<int> &taskOrder, Outcomes &outcomesOfEntries)
     : entries(entriesToCount), order(taskOrder), outcomes(outcomesOfEntries) {}
 
 bool WorkerPool::spawn(Worker &w) {
@@ -102,7 +101,7 @@ bool WorkerPool::readFrom(Worker &w, const std::function<void(int)> &finished) {
   while ((end = w.buffer.find('\n')) != std::string::npos) {
     std::string line = w.buffer.substr(0, end);
     w.buffer.erase(0, end + 1);
-    if (w.task >= 0 && takeWorkerLine(line, outcomes[w.task])) {
+    if (w.task >= 0 && takeWorkerLine(line, outcomes.open(w.task))) {
       finishedCount++;
       finished(w.task);
       assign(w);
@@ -121,7 +120,7 @@ void WorkerPool::buried(Worker &w, const std::function<void(int)> &finished) {
   int status = 0;
   waitpid(w.pid, &status, 0);
   if (w.task >= 0) {
-    Outcome &o = outcomes[w.task];
+    Outcome &o = outcomes.open(w.task);
     char why[96];
     if (WIFSIGNALED(status))
       std::snprintf(why, sizeof why, "the worker was killed by signal %d (%s) while counting this position",
@@ -129,7 +128,8 @@ void WorkerPool::buried(Worker &w, const std::function<void(int)> &finished) {
     else
       std::snprintf(why, sizeof why, "the worker ended (status %d) while counting this position",
                     WIFEXITED(status) ? WEXITSTATUS(status) : -1);
-    o.error = why;
+    // A worker that said why it ends (its memory ran out) is taken at its word.
+    if (o.error.empty()) o.error = why;
     finishedCount++;
     finished(w.task);
     w.task = -1;

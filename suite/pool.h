@@ -14,7 +14,7 @@
 class WorkerPool {
  public:
   // The entries to count, in the order of `order`; their outcomes are filled in.
-  WorkerPool(const std::vector<Entry> &entries, const std::vector<int> &order, std::vector<Outcome> &outcomes);
+  WorkerPool(const Entries &entries, const std::vector<int> &order, Outcomes &outcomes);
   // Starts up to `size` workers, each with its first position. False (errno
   // set) when one could not be started.
   bool start(int size);
@@ -49,9 +49,9 @@ class WorkerPool {
   bool readFrom(Worker &w, const std::function<void(int)> &finished);
   void buried(Worker &w, const std::function<void(int)> &finished);
 
-  const std::vector<Entry> &entries;
+  const Entries &entries;
   const std::vector<int> &order;
-  std::vector<Outcome> &outcomes;
+  Outcomes &outcomes;
   std::vector<Worker> workers;
   size_t next = 0, finishedCount = 0;
   bool stopping = false;

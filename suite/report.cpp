@@ -64,9 +64,10 @@ struct Totals {
   bool nodesOverflowed = false;
 };
 
-Totals totals(const std::vector<Outcome> &outcomes) {
+Totals totals(const Entries &entries, const Outcomes &outcomes) {
   Totals t;
-  for (const Outcome &o : outcomes) {
+  for (size_t i = 0; i < entries.size(); i++) {
+    Outcome o = outcomes.get((int)i, entries[i]);
     t.failedPositions += !o.ok();
     t.mismatches += o.mismatches();
     t.checked += (int)o.checks.size();
@@ -112,14 +113,25 @@ void writePosition(JsonWriter &json, const Options &opt, const Entry &e, const O
   json.endObject();
 }
 
-void printJson(const Options &opt, const std::vector<Entry> &entries, const std::vector<Outcome> &outcomes,
-               double seconds, const Totals &t) {
+// Written a position at a time, so that the report of a file of millions of
+// positions is never held whole.
+void printJson(const Options &opt, const Entries &entries, const Outcomes &outcomes, double seconds,
+               const Totals &t) {
   JsonWriter json;
   json.beginObject();
   json.newline(2).key("file").value(opt.path);
   json.newline(2).key("result").value(t.failedPositions ? "fail" : "ok");
   json.newline(2).key("positions").beginArray();
-  for (size_t i = 0; i < entries.size(); i++) writePosition(json, opt, entries[i], outcomes[i]);
+  size_t head = json.text().size();
+  if (!writeOutput("perft-suite", json.text())) return;
+  for (size_t i = 0; i < entries.size(); i++) {
+    // The position as the array's item: a writer of its own starts it on a
+    // new line, and the comma before it is the array's.
+    JsonWriter position;
+    Entry e = entries[i];
+    writePosition(position, opt, e, outcomes.get((int)i, e));
+    if (!writeOutput("perft-suite", (i ? "," : "") + position.text())) return;
+  }
   json.newline(2).endArray();
   json.newline(2).key("summary").beginObject();
   json.key("positions").value((uint64_t)entries.size()).key("counts_checked").value(t.checked);
@@ -131,10 +143,10 @@ void printJson(const Options &opt, const std::vector<Entry> &entries, const std:
   countOrNull(json, (uint64_t)(t.nodes / std::max(seconds, 1e-3)), t.nodesOverflowed);
   json.endObject();
   json.newline(0).endObject();
-  writeOutput("perft-suite", json.text() + "\n");
+  writeOutput("perft-suite", json.text().substr(head) + "\n");
 }
 
-void printText(const std::vector<Entry> &entries, double seconds, const Totals &t) {
+void printText(const Entries &entries, double seconds, const Totals &t) {
   std::printf("\n%zu position%s, %d count%s checked, %d mismatch%s", entries.size(), entries.size() == 1 ? "" : "s",
               t.checked, t.checked == 1 ? "" : "s", t.mismatches, t.mismatches == 1 ? "" : "es");
   if (t.failedPositions) std::printf(", %d position%s failed", t.failedPositions, t.failedPositions == 1 ? "" : "s");
@@ -180,9 +192,8 @@ void printOutcome(const Options &opt, const Entry &e, const Outcome &o) {
   writeOutput("perft-suite", text);
 }
 
-int printSummary(const Options &o, const std::vector<Entry> &entries, const std::vector<Outcome> &outcomes,
-                 double seconds) {
-  Totals t = totals(outcomes);
+int printSummary(const Options &o, const Entries &entries, const Outcomes &outcomes, double seconds) {
+  Totals t = totals(entries, outcomes);
   if (o.json) printJson(o, entries, outcomes, seconds, t);
   else printText(entries, seconds, t);
   return t.failedPositions ? 1 : 0;

@@ -10,6 +10,7 @@
 #include <cstring>
 #include <functional>
 #include <memory>
+#include <new>
 
 #include "common/startup.h"
 #include "common/toolargs.h"
@@ -243,14 +244,24 @@ void countWithThreads(const CountOptions &options) { counting = options; }
 
 void reportProgress(bool on) { progressLines = on; }
 
-void workerLoop(int commands, const std::vector<Entry> &entries) {
+void workerLoop(int commands, const Entries &entries) {
   // The engine's process group ends with the worker (a stop signal, which is
   // how the suite ends its workers with an engine, or the parent's death).
   if (engineCommand) endChildrenOnStopSignals();
+  std::set_new_handler(nullptr);
   int index;
   while (readFull(commands, &index, sizeof index)) {
-    if (engineCommand) askEngine(entries[index]);
-    else countEntry(entries[index]);
+    try {
+      Entry e = entries[index];
+      if (engineCommand) askEngine(e);
+      else countEntry(e);
+    } catch (const std::bad_alloc &) {
+      // The position fails, and the worker is replaced: its memory is not to
+      // be trusted further.
+      std::printf("X not enough memory to count this position\n");
+      std::fflush(stdout);
+      _exit(1);
+    }
   }
   engine.reset();
   std::fflush(stdout);

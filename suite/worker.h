@@ -31,7 +31,7 @@ void reportProgress(bool on);
 
 // The worker's side: counts entries[index] for each index read from the
 // command pipe, until it closes; then the process ends.
-[[noreturn]] void workerLoop(int commands, const std::vector<Entry> &entries);
+[[noreturn]] void workerLoop(int commands, const Entries &entries);
 
 // The suite's side: reads one line of a worker into o; returns true on "E".
 bool takeWorkerLine(const std::string &line, Outcome &o);

@@ -2,11 +2,16 @@
 // by one fails with its divide, unusable input is refused with its line.
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
+#include <sys/resource.h>
+#include <sys/wait.h>
+
 #include <cctype>
 #include <cstring>
 #include <regex>
 
 #include "helpers.h"
+#include "perft/table.h"
 #include "tools.h"
 
 namespace {
@@ -485,5 +490,61 @@ TEST(Suite, StockfishAgreesWithTheShippedSuites) {
     EXPECT_TRUE(std::regex_search(run.out, std::regex("\n" + std::to_string(positions) +
                                                       " positions, [0-9]+ counts checked, 0 mismatches\n")))
         << c.path;
+  }
+}
+
+namespace {
+
+// The peak resident memory of a run of perft-suite and its workers, in KiB;
+// the run must pass.
+long peakKiB(const std::vector<std::string> &args) {
+  pid_t pid = fork();
+  if (pid == 0) {
+    int null = open("/dev/null", O_WRONLY);
+    dup2(null, 1);
+    dup2(null, 2);
+    std::vector<char *> argv{const_cast<char *>(SUITE_BINARY)};
+    for (const std::string &a : args) argv.push_back(const_cast<char *>(a.c_str()));
+    argv.push_back(nullptr);
+    execv(SUITE_BINARY, argv.data());
+    _exit(127);
+  }
+  int status = 0;
+  rusage usage{};
+  wait4(pid, &status, 0, &usage);
+  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
+  return usage.ru_maxrss;
+}
+
+}  // namespace
+
+// With --threads each position is counted in the part of the table that its
+// count can reach, and only that part is cleared: a table of 1 GiB is never
+// touched whole (it was, every page, before each position after the first).
+TEST(Suite, ThreadedPositionsClearOnlyThePartOfTheTableTheyReach) {
+  if (memoryAvailable() < (3ULL << 30)) GTEST_SKIP() << "less than 3 GiB of memory available";
+  long kib = peakKiB({REFERENCE_EPD, "--depth", "3", "--threads", "2", "--hash", "1G", "--jobs", "1"});
+  EXPECT_LT(kib, 512 * 1024) << kib << " KiB";
+}
+
+// Two million lines are held within 600 MB of address space (they aborted
+// there); with less, the file is refused with a message and status 1, never
+// an abort. --max-nodes 5 leaves nothing to count once the file is read.
+TEST(Suite, AFileOfMillionsOfLinesIsHeldOrRefusedNeverAborts) {
+  if (bySanitizers(true, false)) GTEST_SKIP() << "the sanitizers reserve more address space than the limit";
+  const std::string lines = "yes '" + std::string(START_FEN) + " ;D1 20 ;D2 400' | head -n 2000000 | ";
+  struct Case {
+    const char *limit;
+    int status;
+    std::string message;
+  } cases[] = {
+      {"600000", 2, "perft-suite: no listed count lies within --depth and --max-nodes, nothing to check\n"},
+      {"150000", 1, "perft-suite: <stdin>: not enough memory to hold its positions \\(line [0-9]+ was being read\\), "
+                    "nothing counted; split the file\n"},
+  };
+  for (const Case &c : cases) {
+    ProgramRun run = runShell(std::string("ulimit -v ") + c.limit + "; " + lines + "perft-suite - --max-nodes 5");
+    EXPECT_EQ(run.status, c.status) << c.limit << "\n" << run.err;
+    EXPECT_TRUE(std::regex_match(run.err, std::regex(c.message))) << c.limit << "\n" << run.err;
   }
 }
