@@ -271,6 +271,23 @@ TEST(SharedTable, EntriesOfTheOtherPhaseAreReplacedFirst) {
   freeSharedTable();
 }
 
+// Clearing the part a count will use empties what that count can reach: wrong
+// counts planted there are gone, and a size beyond the table clears the
+// table and no further.
+TEST(SharedTable, ClearingThePartInUseEmptiesWhatItsCountReaches) {
+  ASSERT_TRUE(allocateSharedTable(LARGE));
+  const uint64_t small = 64 * BUCKET_BYTES;
+  setFen(START_FEN);
+  for (uint64_t cleared : {small, LARGE * 4}) {
+    useSharedTablePart(small);
+    plantSharedCounts(pos, WHITE, 20, 3, 1);
+    ASSERT_EQ(perDepth(4, 1), 20u);
+    clearSharedTablePart(cleared, 2);
+    EXPECT_EQ(perDepth(4, 1), 197281u) << cleared;
+  }
+  freeSharedTable();
+}
+
 // A count over a part of the table is exact, and so is one after the part
 // grows or shrinks, with the entries stored before; clearing empties every
 // part used since the allocation, not only the one in use: a wrong count
