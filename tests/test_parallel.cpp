@@ -271,19 +271,22 @@ TEST(SharedTable, EntriesOfTheOtherPhaseAreReplacedFirst) {
   freeSharedTable();
 }
 
-// Clearing the part a count will use empties what that count can reach: wrong
-// counts planted there are gone, and a size beyond the table clears the
-// table and no further.
-TEST(SharedTable, ClearingThePartInUseEmptiesWhatItsCountReaches) {
-  ASSERT_TRUE(allocateSharedTable(LARGE));
-  const uint64_t small = 64 * BUCKET_BYTES;
-  setFen(START_FEN);
-  for (uint64_t cleared : {small, LARGE * 4}) {
-    useSharedTablePart(small);
-    plantSharedCounts(pos, WHITE, 20, 3, 1);
-    ASSERT_EQ(perDepth(4, 1), 20u);
+// Clearing a part of the table empties its first bytes and nothing after
+// them; a size beyond the table clears the table and no further.
+TEST(SharedTable, ClearingAPartEmptiesItsFirstBytesOnly) {
+  ASSERT_TRUE(allocateSharedTable(TINY));
+  const uint64_t words = TINY / 8;
+  for (uint64_t cleared : {TINY / 4, TINY, TINY * 64}) {
+    for (uint64_t i = 0; i < words; i++) sharedTable.words[i].store(i + 1);
     clearSharedTablePart(cleared, 2);
-    EXPECT_EQ(perDepth(4, 1), 197281u) << cleared;
+    uint64_t zeros = 0, kept = 0;
+    for (uint64_t i = 0; i < words; i++) {
+      uint64_t word = sharedTable.words[i].load();
+      zeros += word == 0 && i < cleared / 8;
+      kept += word == i + 1 && i >= cleared / 8;
+    }
+    EXPECT_EQ(zeros, std::min(cleared, TINY) / 8) << cleared;
+    EXPECT_EQ(kept, words - std::min(cleared, TINY) / 8) << cleared;
   }
   freeSharedTable();
 }
