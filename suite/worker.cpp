@@ -52,11 +52,10 @@ bool readFull(int fd, void *data, size_t size) {
   return true;
 }
 
-// The classic table for a count of pos: a position outside the rules, whose
-// counts can depend on the order in which its search meets the table's
-// entries, gets a fresh table, as in a perft process; all others a new
-// generation of it, so that its counts do not depend on which worker counted
-// it, without the cost of clearing 32 MiB for each position.
+// The classic table for a count of pos: a position outside the rules gets a
+// fresh table, as in a perft process; all others a new generation of it, so
+// that its counts do not depend on which worker counted it, without the cost
+// of clearing 32 MiB for each position.
 void prepareClassicTable(const Position &pos) {
   if (positionProblems(pos)) clearHashTable();
   else newHashGeneration();
@@ -103,8 +102,7 @@ void countEntry(const Entry &e) {
   uint64_t start = tickCount();
   Position pos;
   parseFen(pos, e.fen.c_str());
-  // A position outside the rules is counted on one thread (its counts could
-  // depend on the order in which the threads meet the table's entries).
+  // A position outside the rules is counted on one thread (countingThreads).
   threaded = countingThreads(pos, counting) != 0;
   bool ready = true;
   if (threaded) ready = prepareThreadedTable(pos, e.depths.back());
