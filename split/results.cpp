@@ -90,7 +90,6 @@ bool ResultSet::sameSplit(const SplitIdentity &s, bool counted, const std::strin
   if (counted && depthWhere.empty()) {
     identity.depth = s.depth;
     depthWhere = where;
-    return true;
   }
   const SplitIdentity &first = identity;
   std::string why;

@@ -205,6 +205,9 @@ TEST(Split, SumRefusesIncompleteDuplicatedAndMalformedResults) {
       {"1/2 1 5\n2/2@0123abcd 1 5\n", ":2: a result of split @0123abcd, but "},
       {"1/2@0123abcd 1 5\n2/2@0123abce 1 5\n", ":2: a result of split @0123abce, but "},
       {"1/2@0123abcd 1 5\n1/2@0123abcd 1 5\n2/2 1 5\n", ":3: a result that names no split"},
+      // A worker's line without a count names the split all the same.
+      {"1/1 1\n1/33 1 5\n", ":2: result of a split into 33 jobs, but "},
+      {"1/2@0123abcd 1\n2/2@0123abce 1 5 depth 3\n", ":2: a result of split @0123abce, but "},
       {"1/2@0123abc 1 5\n", "\"1/2@0123abc\" is not ID/JOBS@DIGEST"},
       {"1/2@0123ABCD 1 5\n", "\"1/2@0123ABCD\" is not ID/JOBS@DIGEST"},
       // Missing results beside a malformed line: the malformed line decides.
