@@ -1,7 +1,9 @@
 # The generated man pages: the sections in their order, and every line of the
 # page as printed at 80 columns within them (with groff, when it is installed;
-# without it, the lines written as they are: .nf blocks).
-# cmake -DMAN_DIR=build/release/man [-DGROFF=/usr/bin/groff] -P man_pages.cmake
+# without it, the lines written as they are: .nf blocks); and, given the
+# programs' folder, every option that the program's --help names is on its page.
+# cmake -DMAN_DIR=build/release/man [-DGROFF=/usr/bin/groff] [-DBIN_DIR=build/release]
+#   -P man_pages.cmake
 set(failures "")
 foreach(program perft perft-suite perft-split perft-compare)
   set(page ${MAN_DIR}/${program}.1)
@@ -14,6 +16,26 @@ foreach(program perft perft-suite perft-split perft-compare)
     endif()
     set(at ${found})
   endforeach()
+
+  if(BIN_DIR)
+    execute_process(COMMAND ${BIN_DIR}/${program} --help
+      OUTPUT_VARIABLE help RESULT_VARIABLE status)
+    string(REGEX MATCHALL "--[a-z0-9][a-z0-9-]*" named "${help}")
+    if(NOT status EQUAL 0 OR NOT named)
+      string(APPEND failures "${program} --help failed (${status}) or names no option\n")
+    endif()
+    # The page writes each minus as \- (whole options only, so that
+    # --reference-uci does not stand for --reference).
+    string(REGEX MATCHALL "\\\\-\\\\-[a-z0-9]+(\\\\-[a-z0-9]+)*" shown_options "${text}")
+    string(REPLACE "\\-" "-" shown_options "${shown_options}")
+    list(REMOVE_DUPLICATES named)
+    foreach(option IN LISTS named)
+      list(FIND shown_options "${option}" found)
+      if(found EQUAL -1)
+        string(APPEND failures "${page}: ${option}, named by ${program} --help, is not on the page\n")
+      endif()
+    endforeach()
+  endif()
 
   if(GROFF)
     execute_process(COMMAND ${GROFF} -man -Tutf8 -rLL=80n -P-cbou ${page}
