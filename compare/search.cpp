@@ -3,10 +3,12 @@
 
 #include <map>
 #include <set>
+#include <thread>
 
 #include "common/ucimove.h"
 #include "compare/describe.h"
 #include "perft/divide.h"
+#include "perft/stop.h"
 #include "movegen/generate.h"
 #include "position/fen.h"
 #include "position/fenwriter.h"
@@ -41,6 +43,12 @@ std::string takeReference(const Position &pos, const EngineDivide &base, std::ve
   generateMoves(pos, pos.sideToMove, list);
   for (int i = 1; i <= list[0]; i++)
     if (!listed.count(uciText(list[i]))) lacks.append(" ").append(uciText(list[i]));
+  uint64_t sum = 0;
+  bool overflow = false;
+  for (const EngineMove &m : base.moves) overflow |= __builtin_add_overflow(sum, m.count, &sum);
+  if (base.hasTotal && (overflow || sum != base.total) && lacks.empty() && notLegal.empty() && twice.empty())
+    return "the reference's total, " + std::to_string(base.total) + ", is not the sum of its moves" +
+           (overflow ? "" : ", " + std::to_string(sum));
   if (lacks.empty() && notLegal.empty() && twice.empty()) return "";
   std::string why = "the reference's moves here are not the legal ones";
   if (!lacks.empty()) why.append("; it lacks the legal").append(lacks);
@@ -52,7 +60,7 @@ std::string takeReference(const Position &pos, const EngineDivide &base, std::ve
 }  // namespace
 
 Finding findFault(Engine &engine, const std::string &fen, const std::vector<std::string> &rootMoves, int depth,
-                  Engine *reference) {
+                  Engine *reference, int threads) {
   Finding f;
   std::vector<std::string> moves = rootMoves;
   std::string movedBy;
@@ -75,17 +83,31 @@ Finding findFault(Engine &engine, const std::string &fen, const std::vector<std:
       }
       referenceNote = takeReference(pos, base, ours);
       ourTotal = base.total;
-    } else {
-      divide(pos, pos.sideToMove, d, [&](const RootCount &root) {
-        ours.push_back({root.move, root.count});
-        ourTotal += root.count;
-        return true;
-      });
     }
+    // Perft's own count beside the engine's; stopped when the engine fails.
+    std::thread counting;
+    if (!reference)
+      counting = std::thread([&, d] {
+        ThreadedCount threaded{threads, nullptr};
+        divide(
+            pos, pos.sideToMove, d,
+            [&](const RootCount &root) {
+              ours.push_back({root.move, root.count});
+              ourTotal += root.count;
+              return true;
+            },
+            threads ? &threaded : nullptr);
+      });
 
     EngineDivide theirs;
     f.queries++;
-    if (!engine.divide(fen, moves, d, theirs, f.failure)) {
+    bool answered = engine.divide(fen, moves, d, theirs, f.failure);
+    if (counting.joinable()) {
+      if (!answered) countStopRequested = true;
+      counting.join();
+      countStopRequested = false;
+    }
+    if (!answered) {
       f.result = Finding::ENGINE_FAILED;
       f.lastLines = engine.lastLines();
       return f;
