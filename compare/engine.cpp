@@ -53,16 +53,16 @@ struct Answer {
 
   // Adds one answer line to out and returns its kind: a total line ends a UCI
   // answer, a count too large for 64 bits ends the question.
-  AnswerLine take(const std::string &line, const std::string &who, const std::string &question) {
+  // answer names it: "its answer to go perft 3".
+  AnswerLine take(const std::string &line, const std::string &who, const std::string &answer) {
     std::string move;
     uint64_t count;
     AnswerLine kind = readAnswerLine(line, move, count);
     if (kind == AnswerLine::MOVE) {
       if (!listed.insert(move).second)
-        refusal = who + " listed " + clip(move) + " a second time in its answer to " + question +
-                  " and was stopped there";
+        refusal = who + " listed " + clip(move) + " a second time in " + answer + " and was stopped there";
       else if (out.moves.size() == most)
-        refusal = who + " listed more than " + std::to_string(most) + " moves in its answer to " + question +
+        refusal = who + " listed more than " + std::to_string(most) + " moves in " + answer +
                   ", more than the position can have, and was stopped there";
       else
         out.moves.push_back({move, count});
@@ -180,7 +180,7 @@ class UciEngine : public Engine {
     for (;;) {
       switch (await(child, line, rules, program, "answer to " + question)) {
         case Waited::LINE:
-          if (AnswerLine kind = answer.take(line, who, question); !answer.refusal.empty()) {
+          if (AnswerLine kind = answer.take(line, who, "its answer to " + question); !answer.refusal.empty()) {
             child.stop(true);
             return failure = answer.refusal, false;
           } else if (kind == AnswerLine::TOTAL && child.lineUnended()) {
@@ -309,7 +309,7 @@ class PerftreeEngine : public Engine {
     bool large = false;
     while (!large && answer.refusal.empty() &&
            (r = await(child, line, rules, program, "answer at depth " + std::to_string(depth))) == Waited::LINE)
-      large = answer.take(line, who, "depth " + std::to_string(depth)) == AnswerLine::TOO_LARGE;
+      large = answer.take(line, who, "its answer at depth " + std::to_string(depth)) == AnswerLine::TOO_LARGE;
     last.assign(child.lastLines().begin(), child.lastLines().end());
     if (large || !answer.refusal.empty() || r != Waited::END) {
       child.stop(true);
