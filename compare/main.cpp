@@ -30,7 +30,7 @@ int main(int argc, char **argv) {
   // A dead engine shows as a failed write, not as the end of this process.
   signal(SIGPIPE, SIG_IGN);
   endChildrenOnStopSignals();
-  int threads = o.hasReference ? 0 : countingThreads(pos, o.count);
+  int threads = countingThreads(pos, o.count);
   if (threads && !prepareSharedTable(o.count, "perft-compare")) return 2;
   if (threads) fitSharedTable(pos, pos.sideToMove, o.depth);
   WaitRules rules{o.timeoutMs, o.idleMs, false}, referenceRules{o.timeoutMs, o.idleMs, true};

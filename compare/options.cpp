@@ -105,6 +105,8 @@ int readCompareOptions(int argc, char **argv, CompareOptions &o) {
   if (!haveDepth) return usageError(tool, "no DEPTH given");
   // --reference speaks the engine's protocol unless it names its own.
   o.reference.perftree = referenceFlag == "--reference" ? o.perftree : referenceFlag == "--reference-perftree";
+  if (o.hasReference && o.count.shared())
+    return usageError(tool, "--threads and --hash are for perft's own count, whose place --reference takes");
   if (!o.setOptions.empty() && o.perftree && (!o.hasReference || o.reference.perftree))
     return usageError(tool, "--setoption is for a UCI engine; a --perftree script takes no options");
   return -1;

@@ -788,6 +788,9 @@ TEST(CompareEngine, OwnCountTakesThreadsAndHash) {
     EXPECT_EQ(run.status, 2) << bad;
     EXPECT_TRUE(startsWith(run.err, "perft-compare: " + std::string(bad) + " x: not a ")) << run.err;
   }
+  run = compare({"--uci", fake("--uci"), "3", "--reference", fake("--uci"), "--threads", "2"});
+  EXPECT_EQ(run.status, 2);
+  EXPECT_TRUE(startsWith(run.err, "perft-compare: --threads and --hash are for perft's own count")) << run.err;
 }
 
 // A process of the engine that leaves its group and session, deaf to SIGHUP,
