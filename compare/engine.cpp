@@ -144,6 +144,13 @@ Waited await(Child &child, std::string &line, const WaitRules &rules, const std:
   }
 }
 
+// How the engine ended, and when: "the engine exited with status 0 before it
+// was asked", and whether another process still held its output open.
+std::string ended(Child &child, const std::string &who, const std::string &when) {
+  std::string how = child.stop();
+  return who + " " + how + when + (child.outputHeldOpen() ? ", and its output was still held open by another process" : "");
+}
+
 std::string timedOut(const std::string &who, const std::string &what, const WaitRules &rules) {
   return who + " did not " + what + " within " + seconds(rules.timeoutMs) + " (--timeout)";
 }
@@ -170,10 +177,10 @@ class UciEngine : public Engine {
     std::string position = "position fen " + fen;
     if (!moves.empty()) position += " moves";
     for (const std::string &m : moves) position += " " + m;
-    if (!child.send(position)) return failure = who + " " + child.stop() + " before it was asked", false;
+    if (!child.send(position)) return failure = ended(child, who, " before it was asked"), false;
     if (!synchronise(failure)) return false;
     std::string question = "go perft " + std::to_string(depth);
-    if (!child.send(question)) return failure = who + " " + child.stop() + " before it was asked", false;
+    if (!child.send(question)) return failure = ended(child, who, " before it was asked"), false;
     out = EngineDivide();
     Answer answer{out, mostMoves(fen), {}, ""};
     std::string line;
@@ -186,8 +193,9 @@ class UciEngine : public Engine {
           } else if (kind == AnswerLine::TOTAL && child.lineUnended()) {
             // The output ended in the middle of the total's line: the engine
             // ended, and the number may be cut.
-            return failure = who + " " + child.stop() + " before its answer to " + question +
-                             " was complete (its last line, \"" + clip(trim(line)) + "\", has no line end)",
+            return failure = ended(child, who,
+                                   " before its answer to " + question + " was complete (its last line, \"" +
+                                       clip(trim(line)) + "\", has no line end)"),
                    false;
           } else if (kind == AnswerLine::TOTAL) {
             return true;
@@ -199,7 +207,7 @@ class UciEngine : public Engine {
           child.stop(true);
           return failure = tooLong(who), false;
         case Waited::END:
-          return failure = who + " " + child.stop() + " before its answer to " + question + " was complete", false;
+          return failure = ended(child, who, " before its answer to " + question + " was complete"), false;
         case Waited::TIMEOUT:
           child.stop(true);
           return failure = timedOut(who, "finish its answer to " + question, rules), false;
@@ -218,7 +226,7 @@ class UciEngine : public Engine {
   // info lines and empty lines (the one after stockfish's total), belongs to
   // no question and is kept out of the next answer.
   bool synchronise(std::string &failure) {
-    if (!child.send("isready")) return failure = who + " " + child.stop() + " before it was asked", false;
+    if (!child.send("isready")) return failure = ended(child, who, " before it was asked"), false;
     std::string line;
     for (;;) {
       switch (await(child, line, rules, program, "answer to isready")) {
@@ -229,7 +237,7 @@ class UciEngine : public Engine {
           break;
         }
         case Waited::END:
-          return failure = who + " " + child.stop() + " before it answered \"isready\"", false;
+          return failure = ended(child, who, " before it answered \"isready\""), false;
         case Waited::TIMEOUT:
           child.stop(true);
           return failure = timedOut(who, "answer \"isready\" with \"readyok\"", rules), false;
@@ -252,19 +260,19 @@ class UciEngine : public Engine {
       if (expected == "readyok") {
         // A Chess960 game is asked for before the engine reads its first position.
         if (castlingRules.chess960 && !child.send("setoption name UCI_Chess960 value true"))
-          return failure = who + " " + child.stop() + " before its options were sent", false;
+          return failure = ended(child, who, " before its options were sent"), false;
         for (const auto &[name, value] : options)
           if (!child.send("setoption name " + name + (value.empty() ? "" : " value " + value)))
-            return failure = who + " " + child.stop() + " before its options were sent", false;
+            return failure = ended(child, who, " before its options were sent"), false;
       }
-      if (!child.send(step)) return failure = who + " " + child.stop() + " at once", false;
+      if (!child.send(step)) return failure = ended(child, who, " at once"), false;
       std::string line;
       for (;;) {
         Waited r = await(child, line, rules, program, std::string("answer to ") + step);
         if (r == Waited::LINE && trim(line) == expected) break;
         if (r == Waited::TOO_LONG) return child.stop(true), failure = tooLong(who), false;
         if (r == Waited::END)
-          return failure = who + " " + child.stop() + " before it answered \"" + step + "\"", false;
+          return failure = ended(child, who, std::string(" before it answered \"") + step + "\""), false;
         if (r == Waited::TIMEOUT || r == Waited::HUNG) {
           child.stop(true);
           std::string what = "answer \"" + std::string(step) + "\" with \"" + expected + "\"";
@@ -319,8 +327,8 @@ class PerftreeEngine : public Engine {
       if (r == Waited::HUNG) return failure = hung(who, "its answer", rules), false;
       return failure = timedOut(who, "finish", rules), false;
     }
-    std::string end = child.stop();
-    if (end != "exited with status 0") return failure = who + " " + end, false;
+    if (std::string end = child.stop(); end != "exited with status 0" || child.outputHeldOpen())
+      return failure = ended(child, who, ""), false;
     if (out.moves.empty() && !out.hasTotal) return failure = who + " printed nothing that can be read", false;
     if (!finish(out)) return failure = who + "'s counts add up to 2^64 or more, which cannot be compared", false;
     return true;

@@ -449,7 +449,6 @@ std::string Child::stop(bool now) {
   } else if (WIFSIGNALED(status)) {
     endText = "was killed by signal " + std::to_string(WTERMSIG(status)) + " (" + strsignal(WTERMSIG(status)) + ")";
   }
-  if (exited && heldOpen) endText += ", and its output was still held open by another process";
   if (out >= 0) close(out);
   out = -1;
   pid = -1;

@@ -52,13 +52,15 @@ class Child {
   // their children that ended, in clock ticks; 0 when not running.
   uint64_t processorTicks() const;
   // How the process ended ("exited with status 3", "was killed by signal 11
-  // (Segmentation fault)", and ", and its output was still held open by
-  // another process" when so), waiting for it at most a second and then
-  // killing it (at once with now); "" for a process that was not started.
+  // (Segmentation fault)"), waiting for it at most a second and then killing
+  // it (at once with now); "" for a process that was not started.
   // Whatever is left of its process group is killed in every case, and so is
   // every process of it that left the group and came to this process when its
   // parent ended.
   std::string stop(bool now = false);
+  // Whether its output ended because the process ended while another one
+  // still held the output open.
+  bool outputHeldOpen() const { return heldOpen; }
   // Its last lines of output, oldest first.
   const std::deque<std::string> &lastLines() const { return last; }
 

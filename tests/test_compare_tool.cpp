@@ -710,8 +710,8 @@ TEST(CompareEngine, ReportNamesTheSideAndTheEvent) {
       {{"--perftree", held, "3"},
        "the engine exited with status 0, and its output was still held open by another process"},
       {{"--uci", held + " --uci --fault crash", "3"},
-       "the engine was killed by signal 6 (Aborted), and its output was still held open by another process before "
-       "its answer to go perft 3 was complete"},
+       "the engine was killed by signal 6 (Aborted) before its answer to go perft 3 was complete, and its output was "
+       "still held open by another process"},
   };
   for (const Case &c : cases) {
     SCOPED_TRACE(c.args[1]);
