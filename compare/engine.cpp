@@ -109,46 +109,65 @@ std::string programName(const std::vector<std::string> &command) {
   return p.substr(p.find_last_of('/') == std::string::npos ? 0 : p.find_last_of('/') + 1);
 }
 
-// The next line of the child, waited for under the rules; what it waits for
-// ("its answer to go perft 6") is shown on the progress line.
-Waited await(Child &child, std::string &line, const WaitRules &rules, const std::string &program,
-             const std::string &what) {
-  uint64_t start = tickCount(), lastSample = start, lastWork = start, ticks = 0;
-  bool sampled = false;
-  // A sample a second, more often for a short idle time.
-  uint64_t every = rules.idleMs ? std::min<uint64_t>(1000, std::max<uint64_t>(rules.idleMs / 4, 10)) : 1000;
-  ProgressLine progress(2, false);
-  for (;;) {
-    uint64_t slice = tickCount() + 250;
-    if (rules.timeoutMs) slice = std::min(slice, start + rules.timeoutMs);
-    switch (child.readLine(line, slice)) {
-      case Child::LINE:
-        return Waited::LINE;
-      case Child::END:
-        return Waited::END;
-      case Child::TOO_LONG:
-        return Waited::TOO_LONG;
-      case Child::TIMEOUT:
-        break;
+// The wait for one answer, line after line, under the rules: its time runs
+// from the question, and its progress line, which says what it waits for
+// ("its answer to go perft 6"), stays until the answer is read.
+class Wait {
+ public:
+  Wait(Child &c, const WaitRules &r, const std::string &program, const std::string &what)
+      : child(c), rules(r), text("perft-compare: waiting for " + program + "'s " + what + ", "), start(tickCount()),
+        lastSample(start), lastWork(start) {}
+
+  Waited next(std::string &line) {
+    for (;;) {
+      uint64_t slice = tickCount() + 250;
+      if (rules.timeoutMs) slice = std::min(slice, start + rules.timeoutMs);
+      switch (child.readLine(line, slice)) {
+        case Child::LINE:
+          lastWork = tickCount();
+          return Waited::LINE;
+        case Child::END:
+          return Waited::END;
+        case Child::TOO_LONG:
+          return Waited::TOO_LONG;
+        case Child::TIMEOUT:
+          break;
+      }
+      uint64_t now = tickCount();
+      if (rules.timeoutMs && now >= start + rules.timeoutMs) return Waited::TIMEOUT;
+      // A sample a second, more often for a short idle time; where the
+      // system does not show the processor time, no engine is taken as hung.
+      uint64_t every = std::min<uint64_t>(1000, std::max<uint64_t>(rules.idleMs / 4, 10));
+      if (rules.idleMs && now - lastSample >= every) {
+        uint64_t t;
+        if (child.processorTicks(t)) {
+          if (!sampled || t != ticks) lastWork = now;
+          ticks = t, sampled = true;
+        } else {
+          lastWork = now;
+        }
+        lastSample = now;
+        if (now - lastWork >= rules.idleMs) return Waited::HUNG;
+      }
+      progress.show(text + readableSeconds((now - start) / 1000.0));
     }
-    uint64_t now = tickCount();
-    if (rules.timeoutMs && now >= start + rules.timeoutMs) return Waited::TIMEOUT;
-    if (rules.idleMs && now - lastSample >= every) {
-      uint64_t t = child.processorTicks();
-      if (!sampled || t != ticks) lastWork = now;
-      ticks = t, sampled = true, lastSample = now;
-      if (now - lastWork >= rules.idleMs) return Waited::HUNG;
-    }
-    progress.show("perft-compare: waiting for " + program + "'s " + what + ", " +
-                  readableSeconds((now - start) / 1000.0));
   }
-}
+
+ private:
+  Child &child;
+  const WaitRules &rules;
+  std::string text;
+  uint64_t start, lastSample, lastWork, ticks = 0;
+  bool sampled = false;
+  ProgressLine progress{2, false};
+};
 
 // How the engine ended, and when: "the engine exited with status 0 before it
 // was asked", and whether another process still held its output open.
 std::string ended(Child &child, const std::string &who, const std::string &when) {
   std::string how = child.stop();
-  return who + " " + how + when + (child.outputHeldOpen() ? ", and its output was still held open by another process" : "");
+  return who + " " + how + when +
+         (child.outputHeldOpen() ? ", and its output was still held open by another process" : "");
 }
 
 std::string timedOut(const std::string &who, const std::string &what, const WaitRules &rules) {
@@ -184,8 +203,9 @@ class UciEngine : public Engine {
     out = EngineDivide();
     Answer answer{out, mostMoves(fen), {}, ""};
     std::string line;
+    Wait wait(child, rules, program, "answer to " + question);
     for (;;) {
-      switch (await(child, line, rules, program, "answer to " + question)) {
+      switch (wait.next(line)) {
         case Waited::LINE:
           if (AnswerLine kind = answer.take(line, who, "its answer to " + question); !answer.refusal.empty()) {
             child.stop(true);
@@ -228,8 +248,9 @@ class UciEngine : public Engine {
   bool synchronise(std::string &failure) {
     if (!child.send("isready")) return failure = ended(child, who, " before it was asked"), false;
     std::string line;
+    Wait wait(child, rules, program, "answer to isready");
     for (;;) {
-      switch (await(child, line, rules, program, "answer to isready")) {
+      switch (wait.next(line)) {
         case Waited::LINE: {
           std::string text = trim(line);
           if (text == "readyok") return true;
@@ -267,8 +288,9 @@ class UciEngine : public Engine {
       }
       if (!child.send(step)) return failure = ended(child, who, " at once"), false;
       std::string line;
+      Wait wait(child, rules, program, std::string("answer to ") + step);
       for (;;) {
-        Waited r = await(child, line, rules, program, std::string("answer to ") + step);
+        Waited r = wait.next(line);
         if (r == Waited::LINE && trim(line) == expected) break;
         if (r == Waited::TOO_LONG) return child.stop(true), failure = tooLong(who), false;
         if (r == Waited::END)
@@ -315,8 +337,8 @@ class PerftreeEngine : public Engine {
     std::string line;
     Waited r;
     bool large = false;
-    while (!large && answer.refusal.empty() &&
-           (r = await(child, line, rules, program, "answer at depth " + std::to_string(depth))) == Waited::LINE)
+    Wait wait(child, rules, program, "answer at depth " + std::to_string(depth));
+    while (!large && answer.refusal.empty() && (r = wait.next(line)) == Waited::LINE)
       large = answer.take(line, who, "its answer at depth " + std::to_string(depth)) == AnswerLine::TOO_LARGE;
     last.assign(child.lastLines().begin(), child.lastLines().end());
     if (large || !answer.refusal.empty() || r != Waited::END) {

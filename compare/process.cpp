@@ -406,13 +406,15 @@ Child::Read Child::readLine(std::string &line, uint64_t deadline) {
   }
 }
 
-uint64_t Child::processorTicks() const {
-  uint64_t ticks = 0;
+bool Child::processorTicks(uint64_t &ticks) const {
+  ticks = 0;
+  bool seen = false;
   if (pid > 0)
     forEachProcess([&](const ProcessInfo &p) {
       if (p.group == pid) ticks += p.ticks;
+      seen |= p.pid == pid;
     });
-  return ticks;
+  return seen;
 }
 
 void Child::closeInput() {

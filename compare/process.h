@@ -49,8 +49,9 @@ class Child {
   // Whether the last LINE read had no line end (the output ended after it).
   bool lineUnended() const { return unended; }
   // The processor time used so far by the processes of its group, and by
-  // their children that ended, in clock ticks; 0 when not running.
-  uint64_t processorTicks() const;
+  // their children that ended, in clock ticks; false when the system does not
+  // show it (no /proc, or the process not in it).
+  bool processorTicks(uint64_t &ticks) const;
   // How the process ended ("exited with status 3", "was killed by signal 11
   // (Segmentation fault)"), waiting for it at most a second and then killing
   // it (at once with now); "" for a process that was not started.

@@ -749,6 +749,9 @@ TEST(CompareEngine, EngineIsWaitedForWhileItWorks) {
       {{"--uci", fake("--uci --busy 60"), "3", "--timeout", "0.5"}, 2,
        "the engine did not finish its answer to go perft 3 within 0.5 s (--timeout)"},
       {{"--perftree", fake("--busy 60"), "3", "--timeout", "0.5"}, 2, "the engine did not finish within 0.5 s (--timeout)"},
+      // Lines are a sign of life, and --timeout bounds the whole answer.
+      {{"--uci", fake("--uci --fault trickle"), "3", "--idle", "0.5", "--timeout", "2"}, 2,
+       "the engine did not finish its answer to go perft 3 within 2 s (--timeout)"},
   };
   for (const Case &c : cases) {
     SCOPED_TRACE(c.args[1] + " " + c.args.back());

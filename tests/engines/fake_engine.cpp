@@ -11,10 +11,11 @@
 // --fault crash|hang|garbage|flood|huge: on a perft question, dies of SIGABRT
 // after a line, waits forever, prints lines that are no answer, prints
 // without a line end until it is killed, or prints a total of 2^64.
-// --fault repeat|many|noeol: on a perft question, prints "e2e4: 1" until it
-// is killed, or move lines of every from, to and promotion until it is
-// killed, or its answer with the total's line cut before its line end, and
-// then exits with status 0.
+// --fault repeat|many|noeol|trickle: on a perft question, prints "e2e4: 1"
+// until it is killed, or move lines of every from, to and promotion until it
+// is killed, or its answer with the total's line cut before its line end and
+// then exits with status 0, or an info line every 0.1 s (and nothing else)
+// until it is killed.
 // --busy S: works S seconds (of the clock, on the processor) before each
 // perft answer, as a slow engine does.
 // --daemon FILE: at its start, starts a process that leaves its process
@@ -122,6 +123,12 @@ void answer(int depth, bool uci) {
   }
   if (fault == "repeat")
     for (;;) say("e2e4: 1");
+  if (fault == "trickle")
+    for (;;) {
+      say("info string still counting");
+      std::fflush(stdout);
+      usleep(100000);
+    }
   if (fault == "many")
     for (;;)
       for (int from = 0; from < 64; from++)
