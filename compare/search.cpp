@@ -3,6 +3,7 @@
 
 #include <map>
 #include <set>
+#include <system_error>
 #include <thread>
 
 #include "common/ucimove.h"
@@ -84,20 +85,25 @@ Finding findFault(Engine &engine, const std::string &fen, const std::vector<std:
       referenceNote = takeReference(pos, base, ours);
       ourTotal = base.total;
     }
-    // Perft's own count beside the engine's; stopped when the engine fails.
+    // Perft's own count beside the engine's (before it when no thread can be
+    // had); stopped when the engine fails.
+    auto count = [&, d] {
+      ThreadedCount threaded{threads, nullptr};
+      divide(
+          pos, pos.sideToMove, d,
+          [&](const RootCount &root) {
+            ours.push_back({root.move, root.count});
+            ourTotal += root.count;
+            return true;
+          },
+          threads ? &threaded : nullptr);
+    };
     std::thread counting;
-    if (!reference)
-      counting = std::thread([&, d] {
-        ThreadedCount threaded{threads, nullptr};
-        divide(
-            pos, pos.sideToMove, d,
-            [&](const RootCount &root) {
-              ours.push_back({root.move, root.count});
-              ourTotal += root.count;
-              return true;
-            },
-            threads ? &threaded : nullptr);
-      });
+    if (!reference) try {
+        counting = std::thread(count);
+      } catch (const std::system_error &) {
+        count();
+      }
 
     EngineDivide theirs;
     f.queries++;
