@@ -108,6 +108,7 @@ int descriptorLimit() {
 // process's end closes the pipe, then kills those still running. Only calls
 // that are safe after fork in a process with threads.
 [[noreturn]] void guard(int fd, int limit) {
+  prctl(PR_SET_NAME, "perft-compare-g");
   for (int sig : {SIGINT, SIGTERM, SIGHUP, SIGPIPE}) signal(sig, SIG_IGN);
   dup2(fd, 0);
   closeFrom(1, -1, limit);
