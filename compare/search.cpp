@@ -1,6 +1,7 @@
 // The descent: one question to the engine per level.
 #include "compare/search.h"
 
+#include <exception>
 #include <map>
 #include <set>
 #include <system_error>
@@ -86,17 +87,23 @@ Finding findFault(Engine &engine, const std::string &fen, const std::vector<std:
       ourTotal = base.total;
     }
     // Perft's own count beside the engine's (before it when no thread can be
-    // had); stopped when the engine fails.
+    // had); stopped when the engine fails. What it throws (bad_alloc) is
+    // thrown again here.
+    std::exception_ptr thrown;
     auto count = [&, d] {
-      ThreadedCount threaded{threads, nullptr};
-      divide(
-          pos, pos.sideToMove, d,
-          [&](const RootCount &root) {
-            ours.push_back({root.move, root.count});
-            ourTotal += root.count;
-            return true;
-          },
-          threads ? &threaded : nullptr);
+      try {
+        ThreadedCount threaded{threads, nullptr};
+        divide(
+            pos, pos.sideToMove, d,
+            [&](const RootCount &root) {
+              ours.push_back({root.move, root.count});
+              ourTotal += root.count;
+              return true;
+            },
+            threads ? &threaded : nullptr);
+      } catch (...) {
+        thrown = std::current_exception();
+      }
     };
     std::thread counting;
     if (!reference) try {
@@ -113,6 +120,7 @@ Finding findFault(Engine &engine, const std::string &fen, const std::vector<std:
       counting.join();
       countStopRequested = false;
     }
+    if (thrown) std::rethrow_exception(thrown);
     if (!answered) {
       f.result = Finding::ENGINE_FAILED;
       f.lastLines = engine.lastLines();
