@@ -226,9 +226,14 @@ int uciLoop() {
 }  // namespace
 
 // The process of --daemon: out of the engine's group and session, deaf to
-// SIGHUP, and not holding the engine's output open.
+// SIGHUP, and not holding the engine's output open. The engine goes on once
+// the pid is written, so that the process is out of the group before the
+// engine is asked anything.
 void startDaemon(const std::string &path) {
-  if (fork() != 0) return;
+  if (fork() != 0) {
+    for (int i = 0; i < 3000 && access(path.c_str(), F_OK) != 0; i++) usleep(10000);
+    return;
+  }
   setsid();
   signal(SIGHUP, SIG_IGN);
   int null = open("/dev/null", O_RDWR);
