@@ -1,12 +1,15 @@
 // The descent: one question to the engine per level.
 #include "compare/search.h"
 
+#include <atomic>
+#include <chrono>
 #include <exception>
 #include <map>
 #include <set>
 #include <system_error>
 #include <thread>
 
+#include "common/progress.h"
 #include "common/ucimove.h"
 #include "compare/describe.h"
 #include "perft/divide.h"
@@ -90,6 +93,7 @@ Finding findFault(Engine &engine, const std::string &fen, const std::vector<std:
     // had); stopped when the engine fails. What it throws (bad_alloc) is
     // thrown again here.
     std::exception_ptr thrown;
+    std::atomic<bool> counted{false};
     auto count = [&, d] {
       try {
         ThreadedCount threaded{threads, nullptr};
@@ -104,6 +108,7 @@ Finding findFault(Engine &engine, const std::string &fen, const std::vector<std:
       } catch (...) {
         thrown = std::current_exception();
       }
+      counted = true;
     };
     std::thread counting;
     if (!reference) try {
@@ -117,6 +122,12 @@ Finding findFault(Engine &engine, const std::string &fen, const std::vector<std:
     bool answered = engine.divide(fen, moves, d, theirs, f.failure);
     if (counting.joinable()) {
       if (!answered) countStopRequested = true;
+      ProgressLine progress(2, false);
+      while (answered && !counted && progress.onTerminal()) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(100));
+        progress.show("perft-compare: waiting for perft's own count at depth " + std::to_string(d) + ", " +
+                      readableSeconds(progress.elapsed() / 1000.0));
+      }
       counting.join();
       countStopRequested = false;
     }
