@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "common/output.h"
+#include "common/printable.h"
 #include "common/printers.h"
 #include "common/startup.h"
 #include "common/ucimove.h"
@@ -39,7 +40,8 @@ int runPerftree(int argc, char **argv, const DriverOptions &options) {
   char *end = nullptr;
   long depth = std::strtol(argv[1], &end, 10);
   if (end == argv[1] || *end || depth < 0 || depth > MAX_DEPTH) {
-    std::fprintf(stderr, "perft: --perftree depth %.40s is not an integer from 0 to %d\n", argv[1], MAX_DEPTH);
+    std::fprintf(stderr, "perft: --perftree depth %s is not an integer from 0 to %d\n",
+                 printable(std::string(argv[1]).substr(0, 40)).c_str(), MAX_DEPTH);
     return 1;
   }
   buildTables();
@@ -85,6 +87,10 @@ int run(int argc, char **argv) {
   }
   if (options.perftree) return runPerftree(argc, argv, options);
 
+  if (int status = checkArgumentOrder(argc > 1 ? argv[1] : nullptr, argc > 2 ? argv[2] : nullptr,
+                                      "perft [DEPTH] [FEN]");
+      status >= 0)
+    return status;
   if (argc > 1)
     if (int status = readDepthArgument(argv[1], depth); status >= 0) return status;
   if (argc > 2) fen = argv[2];
@@ -100,7 +106,7 @@ int run(int argc, char **argv) {
   if (argc > 3) warnIgnoredArguments({argv + 3, argv + argc}, "after the FEN", QUOTE_THE_FEN);
   buildTables();
   Position pos;
-  if (!loadPositionOrSay(pos, fen, "", "")) return 1;
+  if (!loadFenArgument(pos, fen, options.playMoves)) return 1;
   if (options.playMoves)
     if (std::string why = playUciMoves(pos, options.moves); !why.empty()) {
       std::fprintf(stderr, "perft: %s\n", why.c_str());

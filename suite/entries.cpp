@@ -9,7 +9,9 @@
 #include <string>
 
 #include "common/lines.h"
+#include "common/printable.h"
 #include "common/startup.h"
+#include "position/fen.h"
 #include "suite/report.h"
 
 namespace {
@@ -44,6 +46,10 @@ int readEntries(const Options &o, std::vector<Entry> &entries) {
   std::string name = isStdin ? "<stdin>" : o.path;
   std::vector<std::string> problems;
   std::string readError;
+  // Said once for the file, with the first position's note: a file of
+  // Chess960 positions in X-FEN would otherwise say it for every line.
+  std::string firstChess960;
+  int chess960Read = 0;
   // An entry's messages name the line of its FEN.
   SuiteReader reader(
       [&](int number, EpdLine &epd) {
@@ -52,10 +58,11 @@ int readEntries(const Options &o, std::vector<Entry> &entries) {
         static_cast<EpdLine &>(e) = epd;
         e.line = number;
         Position pos;
-        if (const char *error = loadPosition(pos, e.fen.c_str(), "perft-suite: " + where + ": ")) {
+        if (const char *error = loadPosition(pos, e.fen.c_str(), "perft-suite: " + where + ": ", false)) {
           problems.push_back(where + ": malformed line: invalid FEN: " + error);
           return;
         }
+        if (const char *note = chess960ReadingNote(); note && !chess960Read++) firstChess960 = where + ": note: " + note;
         chooseDepths(e, o);
         entries.push_back(e);
       },
@@ -67,6 +74,12 @@ int readEntries(const Options &o, std::vector<Entry> &entries) {
   if (!isStdin) std::fclose(in);
   // A read that failed is never taken for the end of the file.
   if (!read) return unusable(o, {"cannot read " + name + ": " + readError + ", nothing counted"});
+  if (chess960Read) {
+    std::fprintf(stderr, "perft-suite: %s\n", printable(firstChess960).c_str());
+    if (chess960Read > 1)
+      std::fprintf(stderr, "perft-suite: note: %d more positions of %s are read as Chess960 in the same way\n",
+                   chess960Read - 1, printable(name).c_str());
+  }
   if (!problems.empty()) {
     problems.push_back(std::to_string(problems.size()) + " malformed line" + (problems.size() > 1 ? "s" : "") +
                        ", nothing counted");

@@ -179,22 +179,14 @@ TEST(Chess960, RightsThatThePiecesCannotHaveAreDroppedWithANote) {
     int flags;
     std::vector<std::string> notes;
   } cases[] = {
-      {issue, false, 0,
-       {"the castling right K is dropped: white's king or rook is not on its standard square; a Chess960 position "
-        "is read with --chess960",
-        "the castling right Q is dropped: white's king or rook is not on its standard square; a Chess960 position "
-        "is read with --chess960",
-        "the castling right k is dropped: black's king or rook is not on its standard square; a Chess960 position "
-        "is read with --chess960",
-        "the castling right q is dropped: black's king or rook is not on its standard square; a Chess960 position "
-        "is read with --chess960"}},
+      {issue, false, CASTLE_ALL, {}},  // only Chess960 gives these rights: read so
       {issue, true, CASTLE_ALL, {}},  // the rook on f1 is the queen side's
       {"4k3/8/8/8/8/8/8/1K5R w KQ - 0 1", true, CASTLE_WK,
        {"the castling right Q is dropped: white has no rook on the queen side of its king on its first rank"}},
-      {"4k3/8/8/8/8/8/8/1K5R w KQ - 0 1", false, 0,
-       {"the castling right K is dropped: white's king or rook is not on its standard square; a Chess960 position "
-        "is read with --chess960",
-        "the castling right Q is dropped: white has no king on e1 with a rook on a1"}},
+      {"4k3/8/8/8/8/8/8/1K5R w KQ - 0 1", false, CASTLE_WK,  // K read as Chess960 gives Q no rook
+       {"the castling right Q is dropped: white has no rook on the queen side of its king on its first rank"}},
+      {"4k3/8/8/8/8/8/8/R3K3 w KQ - 0 1", false, CASTLE_WQ,  // standard: no reading gives K
+       {"the castling right K is dropped: white has no king on e1 with a rook on h1"}},
       {"4k3/8/8/8/8/8/4K3/R6R w AH - 0 1", true, 0,
        {"the castling right A is dropped: white's king is not on its first rank",
         "the castling right H is dropped: white's king is not on its first rank"}},

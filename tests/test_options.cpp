@@ -12,6 +12,9 @@ namespace {
 
 ProgramRun perft(std::vector<std::string> args) { return runProgram(PERFT_BINARY, args); }
 
+// The last line of every refused option, as the other tools end theirs.
+const char *USAGE_HINT = "(perft --help shows the usage)\n";
+
 const char *KIWIPETE = "r3k2r/p1ppqpb1/bn2pnp1/3PN3/1p2P3/2N2Q1p/PPPBBPPP/R3K2R w KQkq - 0 1";
 
 // The output with the time columns of the per-depth lines and the summary's
@@ -48,7 +51,9 @@ TEST(Options, BadValuesAreRefusedWithoutCounting) {
   for (const Case &c : cases) {
     ProgramRun run = perft(c.args);
     EXPECT_EQ(run.status, 1) << c.message;
-    EXPECT_EQ(run.err, "perft: " + c.message + "\n");
+    // A table the machine cannot give is no mistake of usage.
+    bool usage = c.message.find("cannot be allocated") == std::string::npos;
+    EXPECT_EQ(run.err, "perft: " + c.message + "\n" + (usage ? USAGE_HINT : ""));
     EXPECT_EQ(run.out, "");  // no diagram, no count, no summary
   }
 }
@@ -116,7 +121,8 @@ TEST(Options, StatisticsWithThreadsAndATable) {
                                  std::pair{"--hash=99999G", "--hash 99999G: a table of 67108864 MiB cannot be allocated"}}) {
     ProgramRun run = perft({"--stats", "3", option});
     EXPECT_EQ(run.status, 1) << option;
-    EXPECT_EQ(run.err, std::string("perft: ") + message + "\n");
+    bool usage = std::string(message).find("cannot be allocated") == std::string::npos;
+    EXPECT_EQ(run.err, std::string("perft: ") + message + "\n" + (usage ? USAGE_HINT : ""));
     EXPECT_EQ(run.out, "");
   }
 }
