@@ -7,6 +7,7 @@
 
 #include "common/output.h"
 #include "common/startup.h"
+#include "common/suggest.h"
 #include "common/toolargs.h"
 #include "split/usage.h"
 #include "split/split.h"
@@ -17,6 +18,6 @@ int main(int argc, char **argv) {
     if (int status = answerHelpOrVersion(argv[1], "perft-split", USAGE, VERSION); status >= 0) return status;
   if (argc > 1 && !std::strcmp(argv[1], "--sum")) return runSum(argc, argv);
   if (argc > 1 && argv[1][0] == '-' && argv[1][1])
-    return usageError("perft-split", "unknown option \"" + std::string(argv[1]).substr(0, 40) + "\"");
+    return usageError("perft-split", unknownOption(argv[1], {"--sum", "--chess960", "--help", "--version"}));
   return runSplit(argc, argv);
 }

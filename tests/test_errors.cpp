@@ -100,6 +100,21 @@ TEST(Limits, BadInputsAreRefusedWithoutCounting) {
        fenRefusal("the castling field is longer than 15 characters")},
       {{"1", std::string(100000, '1')}, fenRefusal("the board field is longer than 127 characters")},
       {{"1", std::string(99990, '/') + " w - - 0 1"}, fenRefusal("the board field is longer than 127 characters")},
+      // Nothing may follow the six fields, in any mode that reads a FEN.
+      {{"1", "4k3/8/8/8/8/8/8/4K3 w - - 0 1 moves e2e4"}, fenRefusal("words after the six fields: \"moves e2e4\"")},
+      {{"--stats", "1", "4k3/8/8/8/8/8/8/4K3 w - - 0 1 x"}, fenRefusal("words after the six fields: \"x\"")},
+      {{"--job", "1/1", "1", "1", "4k3/8/8/8/8/8/8/4K3 w - - 0 1 x"}, fenRefusal("words after the six fields: \"x\"")},
+      {{"--perftree", "1", "4k3/8/8/8/8/8/8/4K3 w - - 0 1 x"}, fenRefusal("words after the six fields: \"x\"")},
+      // A move taken for the FEN is named, with the advice when --moves took the one before.
+      {{"1", "--moves", "e2e4", "e7e5"},
+       fenRefusal("rank 8 of the board field has more than eight squares, in \"e7e5\", the argument read as the FEN; "
+                  "quote the moves of --moves as one argument")},
+      {{"1", "h7h5"}, fenRefusal("rank 8 of the board field has more than eight squares, in \"h7h5\", the argument "
+                                 "read as the FEN")},
+      // Control characters are echoed escaped.
+      {{"1", "4k3/8/8/8/8/8/8/4K3 w - - 0 1 \x1b[2J\x7f\xc2\x9b"},
+       fenRefusal("words after the six fields: \"\\x1b[2J\\x7f\\xc2\\x9b\"")},
+      {{"99\x1b[2J", BARE_KINGS}, depthRefusal("99\\x1b[2J")},
   };
   for (const Case &c : cases) {
     ProgramRun run = perft(c.args);
@@ -109,6 +124,60 @@ TEST(Limits, BadInputsAreRefusedWithoutCounting) {
     EXPECT_EQ(run.err, c.message) << shown;
     EXPECT_EQ(run.out, "") << shown;  // no diagram, no count, no summary
   }
+}
+
+// A depth and a FEN in each other's place are plain mistakes, refused with
+// the order of usage, exit status 2; the lenient reading of a depth stays for
+// the rest ("6x" is 6).
+TEST(Limits, DepthAndFenInEachOthersPlaceAreRefused) {
+  const std::string start = "rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR w KQkq - 0 1";
+  const std::string order = "the depth comes first, then the FEN (usage: perft [DEPTH] [FEN])\n"
+                            "(perft --help shows the usage)\n";
+  const std::string fenFirst = "perft: the depth argument \"rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQK...\" is a FEN: ";
+  struct Case {
+    std::vector<std::string> args;
+    std::string message;
+  } cases[] = {
+      {{start, "5"}, fenFirst + order},
+      {{start}, fenFirst + order},
+      {{"-d", "5"}, "perft: the FEN argument \"5\" is a number, after \"-d\" in the depth's place: " + order},
+      {{"3", "-4"}, "perft: the FEN argument \"-4\" is a number: " + order},
+      {{"--stats", start, "2"},
+       fenFirst + "the depth comes first, then the FEN (usage: perft --stats [--json] [DEPTH] [FEN])\n"
+                  "(perft --help shows the usage)\n"},
+      {{"--stats", "-d", "2"},
+       "perft: the FEN argument \"2\" is a number, after \"-d\" in the depth's place: the depth comes first, then "
+       "the FEN (usage: perft --stats [--json] [DEPTH] [FEN])\n(perft --help shows the usage)\n"},
+  };
+  for (const Case &c : cases) {
+    ProgramRun run = perft(c.args);
+    EXPECT_EQ(run.status, 2) << c.args[0];
+    EXPECT_EQ(run.err, c.message) << c.args[0];
+    EXPECT_EQ(run.out, "") << c.args[0];
+  }
+  // The right order, and a depth read leniently, still count.
+  EXPECT_EQ(reportedCounts(perft({"2", start})), (std::vector<uint64_t>{20, 400}));
+  EXPECT_EQ(reportedCounts(perft({"2x", BARE_KINGS}),
+                           "perft: warning: the depth argument \"2x\" is read as 2: \"x\" after it is ignored\n"),
+            (std::vector<uint64_t>{3, 9}));
+}
+
+// The UCI front end reads the FEN of position up to "moves": words after its
+// six fields are refused there too, and what it echoes is made printable.
+TEST(Limits, UciFrontEndRefusesWordsAfterTheFieldsAndEscapesItsEcho) {
+  ProgramRun run = runProgram("/bin/sh", {"-c", std::string("printf 'position fen 4k3/8/8/8/8/8/8/4K3 w - - 0 1 x "
+                                                             "moves e1e2\\nsetoption name \\033[2J value 1\\nd\\n' | ") +
+                                                    PERFT_BINARY + " --uci"});
+  EXPECT_EQ(run.status, 0) << run.err;
+  EXPECT_NE(run.out.find("info string error: invalid FEN: words after the six fields: \"x\"; the position is "
+                         "unchanged\n"),
+            std::string::npos)
+      << run.out;
+  EXPECT_NE(run.out.find("info string error: no option \"\\x1b[2j\"\n"), std::string::npos) << run.out;
+  EXPECT_EQ(run.out.find('\x1b'), std::string::npos) << run.out;
+  // The position is still the start, with e2 not moved.
+  EXPECT_NE(run.out.find("Fen: rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR w KQkq - 0 1\n"), std::string::npos)
+      << run.out;
 }
 
 // Lenient readings count as the well-formed text does, here positions with

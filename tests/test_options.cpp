@@ -126,3 +126,39 @@ TEST(Options, StatisticsWithThreadsAndATable) {
     EXPECT_EQ(run.out, "");
   }
 }
+
+// A misspelt option is answered with the nearest one, by every tool; an
+// option of another mode of perft names the mode that takes it. Control
+// characters in the option are echoed escaped.
+TEST(Options, MisspeltAndMisplacedOptionsAreNamed) {
+  struct Case {
+    const char *binary;
+    std::vector<std::string> args;
+    std::string message;
+  } cases[] = {
+      {PERFT_BINARY, {"--thread", "4"}, "perft: unknown option --thread; did you mean --threads?"},
+      {PERFT_BINARY, {"5", "--hsah", "8"}, "perft: unknown option --hsah; did you mean --hash?"},
+      {PERFT_BINARY, {"-3", "--uci-move"}, "perft: unknown option --uci-move; did you mean --uci-moves?"},
+      {PERFT_BINARY, {"--chess", "3"}, "perft: unknown option --chess; did you mean --chess960?"},
+      {PERFT_BINARY, {"--stats", "--thread=2"}, "perft: unknown option --thread=2; did you mean --threads?"},
+      {PERFT_BINARY, {"--frobnicate"}, "perft: unknown option --frobnicate"},
+      {PERFT_BINARY, {"--\x1b[2J"}, "perft: unknown option --\\x1b[2J"},
+      {PERFT_BINARY, {"--stats", "--sort"},
+       "perft: --sort is an option of the plain count (a negative DEPTH) and of --perftree, not of --stats"},
+      {PERFT_BINARY, {"--stats", "3", "--moves", "e2e4"},
+       "perft: --moves is an option of the plain count and of --perftree, not of --stats"},
+      {PERFT_BINARY, {"--stats", "--uci"}, "perft: --uci is a mode of its own (perft --uci), not an option of --stats"},
+      {PERFT_BINARY, {"5", "--json"}, "perft: --json is an option of --stats (perft --stats --json [DEPTH] [FEN])"},
+      {PERFT_BINARY, {"5", "--stats"}, "perft: --stats comes first: perft --stats [--json] [DEPTH] [FEN]"},
+      {SUITE_BINARY, {"--dpeth", "3", REFERENCE_EPD}, "perft-suite: unknown option \"--dpeth\"; did you mean --depth?"},
+      {SPLIT_BINARY, {"--summ"}, "perft-split: unknown option \"--summ\"; did you mean --sum?"},
+      {COMPARE_BINARY, {"--timout", "5"}, "perft-compare: unknown option \"--timout\"; did you mean --timeout?"},
+  };
+  for (const Case &c : cases) {
+    ProgramRun run = runProgram(c.binary, c.args);
+    std::string tool = c.message.substr(0, c.message.find(':'));
+    EXPECT_EQ(run.status, tool == "perft" ? 1 : 2) << c.message;
+    EXPECT_EQ(run.err, c.message + "\n(" + tool + " --help shows the usage)\n");
+    EXPECT_EQ(run.out, "");
+  }
+}
