@@ -5,6 +5,7 @@
 
 #include "common/json.h"
 #include "common/output.h"
+#include "common/printable.h"
 #include "common/printers.h"
 #include "common/startup.h"
 #include "position/fen.h"
@@ -159,10 +160,10 @@ void printJson(const Position &pos, const CompareOptions &o, const Finding &f) {
 int report(const CompareOptions &o, const Finding &f) {
   if (f.result == Finding::ENGINE_FAILED) {
     std::fprintf(stderr, "perft-compare: the %s could not be used: %s\n",
-                 f.referenceFailed ? "reference engine" : "engine", f.failure.c_str());
+                 f.referenceFailed ? "reference engine" : "engine", printable(f.failure).c_str());
     if (f.lastLines.empty()) std::fprintf(stderr, "its output so far: nothing\n");
     else std::fprintf(stderr, "its last lines:\n");
-    for (const std::string &l : f.lastLines) std::fprintf(stderr, "  | %s\n", l.c_str());
+    for (const std::string &l : f.lastLines) std::fprintf(stderr, "  | %s\n", printable(l).c_str());
     std::fprintf(stderr, "%s", strayNote(f.stray).c_str());
   }
   Position pos;

@@ -8,6 +8,7 @@
 
 #include "common/lines.h"
 #include "common/output.h"
+#include "common/printable.h"
 #include "split/results.h"
 #include "split/split.h"
 
@@ -21,14 +22,14 @@ bool readResults(const std::vector<std::string> &names, ResultSet &in) {
     FILE *file = isStdin ? stdin : std::fopen(name.c_str(), "r");
     std::string label = isStdin ? "<stdin>" : name;
     if (!file) {
-      std::fprintf(stderr, "perft-split --sum: cannot read %s: %s\n", name.c_str(), std::strerror(errno));
+      std::fprintf(stderr, "perft-split --sum: cannot read %s: %s\n", printable(name).c_str(), std::strerror(errno));
       return false;
     }
     std::string why;
     bool read = forEachLine(file, [&](int number, const std::string &line) { in.take(label, number, line); }, why);
     if (!isStdin) std::fclose(file);
     if (!read) {
-      std::fprintf(stderr, "perft-split --sum: cannot read %s: %s\n", label.c_str(), why.c_str());
+      std::fprintf(stderr, "perft-split --sum: cannot read %s: %s\n", printable(label).c_str(), why.c_str());
       return false;
     }
   }
@@ -45,7 +46,7 @@ int runSum(int argc, char **argv) {
   Wide sum = 0, sequences = 0;
   if (!in.total(sum, sequences)) {
     std::fprintf(stderr, "perft-split --sum: results refused, no total printed:\n");
-    for (const std::string &p : in.problems()) std::fprintf(stderr, "  %s\n", p.c_str());
+    for (const std::string &p : in.problems()) std::fprintf(stderr, "  %s\n", printable(p).c_str());
     return 1;
   }
   std::printf("%s\n", decimal(sum).c_str());

@@ -5,6 +5,7 @@
 #include <cstdio>
 
 #include "common/json.h"
+#include "common/printable.h"
 
 namespace {
 
@@ -112,7 +113,7 @@ void printText(const std::vector<Entry> &entries, double seconds, const Totals &
 
 void printOutcome(const Options &opt, const Entry &e, const Outcome &o) {
   std::printf("%-4s  line %-4d %-8s %8.3f s  %s\n", status(e, o, true), e.line, depthText(e.depths).c_str(),
-              o.ms / 1000.0, e.fen.c_str());
+              o.ms / 1000.0, printable(e.fen).c_str());
   if (!o.error.empty()) std::printf("      %s\n", o.error.c_str());
   for (const Check &c : o.checks) {
     if (c.ok()) continue;
@@ -142,7 +143,7 @@ int printSummary(const Options &o, const std::vector<Entry> &entries, const std:
 }
 
 int unusable(const Options &o, const std::vector<std::string> &messages) {
-  for (const std::string &m : messages) std::fprintf(stderr, "perft-suite: %s\n", m.c_str());
+  for (const std::string &m : messages) std::fprintf(stderr, "perft-suite: %s\n", printable(m).c_str());
   if (o.json) {
     JsonWriter json;
     json.beginObject();
