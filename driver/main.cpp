@@ -11,7 +11,6 @@
 #include <vector>
 
 #include "common/output.h"
-#include "common/printable.h"
 #include "common/printers.h"
 #include "common/startup.h"
 #include "common/ucimove.h"
@@ -34,15 +33,13 @@ namespace {
 // line, the total. The depth is a plain integer, as the tool writes it.
 int runPerftree(int argc, char **argv, const DriverOptions &options) {
   if (argc < 3 || argc > 4) {
-    std::fprintf(stderr, "perft: --perftree takes DEPTH FEN [MOVES] (the perftree tool's script arguments)\n");
-    return 1;
+    return refuseOption("--perftree takes DEPTH FEN [MOVES] (the perftree tool's script arguments)");
   }
   char *end = nullptr;
   long depth = std::strtol(argv[1], &end, 10);
   if (end == argv[1] || *end || depth < 0 || depth > MAX_DEPTH) {
-    std::fprintf(stderr, "perft: --perftree depth %s is not an integer from 0 to %d\n",
-                 printable(std::string(argv[1]).substr(0, 40)).c_str(), MAX_DEPTH);
-    return 1;
+    return refuseOption("--perftree depth " + std::string(argv[1]).substr(0, 40) + " is not an integer from 0 to " +
+                        std::to_string(MAX_DEPTH));
   }
   buildTables();
   Position pos;
@@ -99,8 +96,7 @@ int run(int argc, char **argv) {
     divide = true;
   }
   if (options.sort && !divide) {
-    std::fprintf(stderr, "perft: --sort orders the divide lines: give a negative DEPTH, or --perftree\n");
-    return 1;
+    return refuseOption("--sort orders the divide lines: give a negative DEPTH, or --perftree");
   }
 
   if (argc > 3) warnIgnoredArguments({argv + 3, argv + argc}, "after the FEN", QUOTE_THE_FEN);

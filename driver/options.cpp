@@ -12,16 +12,15 @@
 #include "common/ucimove.h"
 #include "position/types.h"
 
-namespace {
-
-// An argument as the messages quote it: its first 40 bytes, made printable.
-std::string clip40(const char *text) { return printable(std::string(text).substr(0, 40)); }
-
-// The refusal of an option, with the hint the other tools give.
 int refuseOption(const std::string &message) {
   usageError("perft", message);
   return 1;
 }
+
+namespace {
+
+// An argument as the messages quote it: its first 40 bytes, made printable.
+std::string clip40(const char *text) { return printable(std::string(text).substr(0, 40)); }
 
 // The options each mode reads (the plain count's include the modes that
 // stand first), and what the others say when given to the wrong one.

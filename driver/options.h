@@ -25,6 +25,11 @@ struct DriverOptions {
 // --uci, --uci-moves, --moves, --perftree and --sort, the statistics mode --json.
 enum class OptionMode { COUNT, STATS };
 
+// The refusal of an option or of the arguments' shape: "perft: ", the
+// message and the hint the other tools give, "(perft --help shows the
+// usage)", on standard error. Returns the exit status, 1.
+int refuseOption(const std::string &message);
+
 // Reads argv[first] to argv[argc - 1] in order: the options mode knows into o,
 // any other argument that starts with "--" refused (it is never a depth or a
 // FEN), every other one handed to positional, which returns -1 to go on or an
