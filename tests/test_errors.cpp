@@ -163,11 +163,15 @@ TEST(Limits, DepthAndFenInEachOthersPlaceAreRefused) {
 }
 
 // The UCI front end reads the FEN of position up to "moves": words after its
-// six fields are refused there too, and what it echoes is made printable.
+// six fields are refused there too, what it echoes is made printable, and a
+// misspelt option name gets the nearest.
 TEST(Limits, UciFrontEndRefusesWordsAfterTheFieldsAndEscapesItsEcho) {
-  ProgramRun run = runProgram("/bin/sh", {"-c", std::string("printf 'position fen 4k3/8/8/8/8/8/8/4K3 w - - 0 1 x "
-                                                             "moves e1e2\\nsetoption name \\033[2J value 1\\nd\\n' | ") +
-                                                    PERFT_BINARY + " --uci"});
+  const std::string commands =
+      "position fen 4k3/8/8/8/8/8/8/4K3 w - - 0 1 x moves e1e2\\n"
+      "setoption name \\033[2J value 1\\n"
+      "setoption name Thread value 2\\n"
+      "d\\n";
+  ProgramRun run = runProgram("/bin/sh", {"-c", "printf '" + commands + "' | " + PERFT_BINARY + " --uci"});
   EXPECT_EQ(run.status, 0) << run.err;
   EXPECT_NE(run.out.find("info string error: invalid FEN: words after the six fields: \"x\"; the position is "
                          "unchanged\n"),
@@ -175,7 +179,9 @@ TEST(Limits, UciFrontEndRefusesWordsAfterTheFieldsAndEscapesItsEcho) {
       << run.out;
   EXPECT_NE(run.out.find("info string error: no option \"\\x1b[2j\"\n"), std::string::npos) << run.out;
   EXPECT_EQ(run.out.find('\x1b'), std::string::npos) << run.out;
-  // The position is still the start, with e2 not moved.
+  EXPECT_NE(run.out.find("info string error: no option \"thread\"; did you mean Threads?\n"), std::string::npos)
+      << run.out;
+  // The refused command left the start position.
   EXPECT_NE(run.out.find("Fen: rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR w KQkq - 0 1\n"), std::string::npos)
       << run.out;
 }

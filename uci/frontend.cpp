@@ -17,6 +17,7 @@
 #include "common/printable.h"
 #include "common/printers.h"
 #include "common/startup.h"
+#include "common/suggest.h"
 #include "common/toolargs.h"
 #include "common/ucimove.h"
 #include "perft/divide.h"
@@ -220,7 +221,9 @@ void setOption(const std::vector<std::string> &w) {
     if (hadTable) makeTable();
     return;
   }
-  tell("error: no option \"" + clip(name) + "\"");
+  std::string near = nearestOption(name, {"threads", "hash", "uci_chess960"});
+  const char *proper = near == "threads" ? "Threads" : near == "hash" ? "Hash" : "UCI_Chess960";
+  tell("error: no option \"" + clip(name) + "\"" + (near.empty() ? "" : std::string("; did you mean ") + proper + "?"));
 }
 
 // "d": the diagram and the FEN of the position, as engines print them.
