@@ -112,7 +112,8 @@ int readDepthArgument(const char *text, int &depth) {
   long long value;
   // The reading stays lenient, as "%d" reads; what it skips or assumes is said.
   if (!readDepth(text, &value)) {
-    std::fprintf(stderr, "perft: warning: the depth argument \"%s\" does not begin with a number: depth %d is counted\n",
+    std::fprintf(stderr,
+                 "perft: warning: the depth argument \"%s\" does not begin with a number: depth %d is counted\n",
                  clip40(text).c_str(), depth);
     return -1;
   }

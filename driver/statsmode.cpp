@@ -92,8 +92,8 @@ int runStats(int argc, char **argv) {
   };
   if (int status = readDriverOptions(argc, argv, 0, OptionMode::STATS, options, readPositional); status >= 0)
     return status;
-  if (int status = checkArgumentOrder(depthText, positional > 1 ? fen : nullptr, "perft --stats [--json] [DEPTH] [FEN]");
-      status >= 0)
+  const char *usage = "perft --stats [--json] [DEPTH] [FEN]";
+  if (int status = checkArgumentOrder(depthText, positional > 1 ? fen : nullptr, usage); status >= 0)
     return status;
   if (depthText)
     if (int status = readDepthArgument(depthText, depth); status >= 0) return status;

@@ -62,7 +62,8 @@ int readEntries(const Options &o, std::vector<Entry> &entries) {
           problems.push_back(where + ": malformed line: invalid FEN: " + error);
           return;
         }
-        if (const char *note = chess960ReadingNote(); note && !chess960Read++) firstChess960 = where + ": note: " + note;
+        if (const char *note = chess960ReadingNote(); note && !chess960Read++)
+          firstChess960 = where + ": note: " + note;
         chooseDepths(e, o);
         entries.push_back(e);
       },
