@@ -162,6 +162,20 @@ TEST(Limits, DepthAndFenInEachOthersPlaceAreRefused) {
             (std::vector<uint64_t>{3, 9}));
 }
 
+// perft-split and perft-compare read their FEN argument with the same reader:
+// "FEN moves e2e4" is refused before any job is listed or engine asked.
+TEST(Limits, OtherToolsRefuseWordsAfterTheSixFields) {
+  const std::string fen = "4k3/8/8/8/8/8/8/4K3 w - - 0 1 moves e1e2";
+  for (auto [binary, args] : {std::pair{SPLIT_BINARY, std::vector<std::string>{"3", "1", fen}},
+                              std::pair{COMPARE_BINARY, std::vector<std::string>{"--uci", "/bin/true", "2", fen}}}) {
+    ProgramRun run = runProgram(binary, args);
+    std::string tool = std::string(binary).substr(std::string(binary).rfind('/') + 1);
+    EXPECT_EQ(run.status, 2) << tool;
+    EXPECT_EQ(run.err, tool + ": invalid FEN: words after the six fields: \"moves e1e2\"\n");
+    EXPECT_EQ(run.out, "") << tool;
+  }
+}
+
 // The UCI front end reads the FEN of position up to "moves": words after its
 // six fields are refused there too, what it echoes is made printable, and a
 // misspelt option name gets the nearest.
