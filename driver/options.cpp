@@ -3,6 +3,7 @@
 
 #include <cstdio>
 #include <cstring>
+#include <iterator>
 #include <string>
 
 #include "common/printable.h"
@@ -22,39 +23,36 @@ namespace {
 // An argument as the messages quote it: its first 40 bytes, made printable.
 std::string clip40(const char *text) { return printable(std::string(text).substr(0, 40)); }
 
-// The options each mode reads (the plain count's include the modes that
-// stand first), and what the others say when given to the wrong one.
-const std::vector<std::string> COUNT_OPTIONS = {"--uci", "--uci-moves", "--perftree", "--sort", "--moves", "--threads",
-                                                "--hash", "--chess960", "--stats", "--job", "--help", "--version"};
-const std::vector<std::string> STATS_OPTIONS = {"--json", "--threads", "--hash", "--chess960"};
-
-struct OtherMode {
-  const char *option, *where;
-};
-const std::vector<OtherMode> STATS_ELSEWHERE = {
-    {"--uci-moves", "is an option of the plain count, not of --stats"},
-    {"--sort", "is an option of the plain count (a negative DEPTH) and of --perftree, not of --stats"},
-    {"--moves", "is an option of the plain count and of --perftree, not of --stats"},
-    {"--perftree", "is a mode of its own (perft --perftree DEPTH FEN), not an option of --stats"},
-    {"--uci", "is a mode of its own (perft --uci), not an option of --stats"},
-    {"--stats", "is given once, first"},
-    {"--job", "is a mode of its own (perft --job ID/JOBS MULTIPLICITY DEPTH FEN), not an option of --stats"},
-};
-const std::vector<OtherMode> COUNT_ELSEWHERE = {
-    {"--json", "is an option of --stats (perft --stats --json [DEPTH] [FEN])"},
-    {"--stats", "comes first: perft --stats [--json] [DEPTH] [FEN]"},
-    {"--job", "comes first: perft --job ID/JOBS MULTIPLICITY DEPTH FEN"},
-};
-
 // The refusal of an option the mode does not read: which mode does, or the
-// nearest of its own.
+// nearest of its own (the plain count's include the modes that stand first).
 int refuseUnknownOption(const char *a, bool count) {
+  struct OtherMode {
+    const char *option, *where;
+  };
+  static constexpr OtherMode STATS_ELSEWHERE[] = {
+      {"--uci-moves", "is an option of the plain count, not of --stats"},
+      {"--sort", "is an option of the plain count (a negative DEPTH) and of --perftree, not of --stats"},
+      {"--moves", "is an option of the plain count and of --perftree, not of --stats"},
+      {"--perftree", "is a mode of its own (perft --perftree DEPTH FEN), not an option of --stats"},
+      {"--uci", "is a mode of its own (perft --uci), not an option of --stats"},
+      {"--stats", "is given once, first"},
+      {"--job", "is a mode of its own (perft --job ID/JOBS MULTIPLICITY DEPTH FEN), not an option of --stats"},
+  };
+  static constexpr OtherMode COUNT_ELSEWHERE[] = {
+      {"--json", "is an option of --stats (perft --stats --json [DEPTH] [FEN])"},
+      {"--stats", "comes first: perft --stats [--json] [DEPTH] [FEN]"},
+      {"--job", "comes first: perft --job ID/JOBS MULTIPLICITY DEPTH FEN"},
+  };
   std::string name = std::string(a).substr(0, std::string(a).find('='));
-  for (const OtherMode &m : count ? COUNT_ELSEWHERE : STATS_ELSEWHERE)
-    if (name == m.option) return refuseOption(name + " " + m.where);
+  const OtherMode *m = count ? COUNT_ELSEWHERE : STATS_ELSEWHERE;
+  for (const OtherMode *end = count ? std::end(COUNT_ELSEWHERE) : std::end(STATS_ELSEWHERE); m != end; m++)
+    if (name == m->option) return refuseOption(name + " " + m->where);
+  std::vector<std::string> known = {"--json", "--threads", "--hash", "--chess960"};
+  if (count)
+    known = {"--uci", "--uci-moves", "--perftree", "--sort", "--moves", "--threads", "--hash", "--chess960", "--stats",
+             "--job", "--help", "--version"};
   std::string message = "unknown option " + clip(a);
-  if (std::string near = nearestOption(a, count ? COUNT_OPTIONS : STATS_OPTIONS); !near.empty())
-    message += "; did you mean " + near + "?";
+  if (std::string near = nearestOption(a, known); !near.empty()) message += "; did you mean " + near + "?";
   return refuseOption(message);
 }
 

@@ -52,13 +52,12 @@ bool has(const Position &pos, int colour, int code, Square square) {
   return pos.pieceBoards[code] & pos.colourBoards[colour] & squareBit[square];
 }
 
-char castlingNotes[8][200];
+char castlingNotes[4][200];
 int castlingNoteCount;
-char chess960Note[200];
-bool chess960Noted;
+std::string chess960Note;
 
 __attribute__((format(printf, 1, 2))) void note(const char *format, ...) {
-  if (castlingNoteCount == 8) return;
+  if (castlingNoteCount == 4) return;
   va_list args;
   va_start(args, format);
   std::vsnprintf(castlingNotes[castlingNoteCount++], sizeof castlingNotes[0], format, args);
@@ -111,10 +110,12 @@ bool onlyChess960(const Position &pos, const char *field) {
     Square king = pos.kingSquare[colour];
     Square rook = namedRook(pos, colour, king, wing, -1);
     if (rook < 0) continue;
-    std::snprintf(chess960Note, sizeof chess960Note,
+    char text[240];
+    std::snprintf(text, sizeof text,
                   "the castling field \"%s\" is read as Chess960 (X-FEN: K and Q name the outermost rooks), the "
                   "only reading that gives its right %c: %s's king on %s and rook on %s",
                   field, *c, COLOUR_NAMES[colour], squareName(king).c_str(), squareName(rook).c_str());
+    chess960Note = text;
     return true;
   }
   return false;
@@ -129,11 +130,11 @@ bool onlyChess960(const Position &pos, const char *field) {
 void readCastling(Position &pos, const char *field) {
   setStandardCastling();
   castlingNoteCount = 0;
-  chess960Noted = false;
+  chess960Note.clear();
   bool chess960 = chess960Reading;
   for (const char *c = field; *c; c++)
     if ((*c >= 'A' && *c <= 'H') || (*c >= 'a' && *c <= 'h')) chess960 = true;
-  if (!chess960) chess960 = chess960Noted = onlyChess960(pos, field);
+  if (!chess960) chess960 = onlyChess960(pos, field);
   castlingRules.chess960 = chess960;
   char setBy[2][2] = {};  // the letter that gave each right
   for (const char *c = field; *c; c++) {
@@ -261,5 +262,5 @@ const char *parseFen(Position &pos, const char *text) {
 }
 
 int castlingNoteTotal() { return castlingNoteCount; }
-const char *chess960ReadingNote() { return chess960Noted ? chess960Note : nullptr; }
+const char *chess960ReadingNote() { return chess960Note.empty() ? nullptr : chess960Note.c_str(); }
 const char *castlingNote(int i) { return castlingNotes[i]; }

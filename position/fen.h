@@ -23,7 +23,7 @@ inline constexpr int FEN_EP_MAX = 3;
 const char *parseFen(Position &pos, const char *text);
 
 // What the last reading said about castling rights it dropped or replaced, one
-// note each (at most eight), for the caller to print as warnings.
+// note each (at most four), for the caller to print as warnings.
 int castlingNoteTotal();
 const char *castlingNote(int i);
 
