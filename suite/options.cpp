@@ -92,8 +92,8 @@ int readOptions(int argc, char **argv, Options &o) {
       continue;
     }
     if (a.size() > 1 && a[0] == '-')
-      return refuse(unknownOption(a, {"--depth", "--max-nodes", "--jobs", "--uci-moves", "--json", "--threads", "--hash",
-                                      "--chess960", "--list", "--help", "--version"}));
+      return refuse(unknownOption(a, {"--depth", "--max-nodes", "--jobs", "--uci-moves", "--uci", "--perftree", "--json",
+                                      "--threads", "--hash", "--chess960", "--list", "--help", "--version"}));
     if (o.path) return refuse("only one FILE is read");
     o.path = argv[i];
   }
