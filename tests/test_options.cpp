@@ -153,6 +153,9 @@ TEST(Options, MisspeltAndMisplacedOptionsAreNamed) {
       {SUITE_BINARY, {"--dpeth", "3", REFERENCE_EPD}, "perft-suite: unknown option \"--dpeth\"; did you mean --depth?"},
       {SPLIT_BINARY, {"--summ"}, "perft-split: unknown option \"--summ\"; did you mean --sum?"},
       {COMPARE_BINARY, {"--timout", "5"}, "perft-compare: unknown option \"--timout\"; did you mean --timeout?"},
+      {SUITE_BINARY, {"--\x1b[2J", REFERENCE_EPD}, "perft-suite: unknown option \"--\\x1b[2J\""},
+      // A lone C1 byte is no UTF-8; a C1 control in UTF-8 escaped too, other characters kept.
+      {SPLIT_BINARY, {"-\r\x9b\xc2\x85\xc3\xa9"}, "perft-split: unknown option \"-\\x0d\\x9b\\xc2\\x85\xc3\xa9\""},
   };
   for (const Case &c : cases) {
     ProgramRun run = runProgram(c.binary, c.args);
