@@ -4,8 +4,10 @@
 // checked against an independent count.
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <cstdlib>
 #include <regex>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -174,6 +176,56 @@ TEST(Limits, OtherToolsRefuseWordsAfterTheSixFields) {
     EXPECT_EQ(run.err, tool + ": invalid FEN: words after the six fields: \"moves e1e2\"\n");
     EXPECT_EQ(run.out, "") << tool;
   }
+}
+
+// X-FEN that only Chess960 can give is read so by every tool and mode, each
+// saying it once: the published counts of the position (21, 528, 12189 in
+// Shredder-FEN HFhf), perft-split's jobs summed through perft --job, and
+// perft-compare against perft as a perftree script.
+TEST(Limits, EveryToolReadsAFieldThatOnlyChess960GivesAsChess960) {
+  const std::string xfen = "bqnb1rkr/pp3ppp/3ppn2/2p5/5P2/P2P4/NPP1P1PP/BQ1BNRKR w KQkq - 2 9";
+  const std::string note = "note: the castling field \"KQkq\" is read as Chess960 (X-FEN: K and Q name the outermost "
+                           "rooks), the only reading that gives its right K: white's king on g1 and rook on h1\n";
+  ProgramRun run = perft({"--perftree", "3", xfen});
+  EXPECT_EQ(run.err, note);
+  EXPECT_TRUE(run.out.size() > 7 && run.out.compare(run.out.size() - 7, 7, "\n12189\n") == 0) << run.out;
+  run = perft({"--stats", "--json", "2", xfen});
+  EXPECT_EQ(run.err, note);
+  EXPECT_NE(run.out.find("\"nodes\": 528,"), std::string::npos) << run.out;
+  run = perft({"--job", "1/1", "1", "3", xfen});
+  EXPECT_EQ(run.err, "perft --job: " + note);
+  EXPECT_EQ(run.out, "1/1 1 12189 depth 3\n");
+
+  run = runProgram(SPLIT_BINARY, {"3", "1", xfen});
+  ASSERT_EQ(run.status, 0) << run.err;
+  EXPECT_EQ(run.err.substr(0, run.err.find('\n') + 1), "perft-split: " + note);
+  std::istringstream jobs(run.out);
+  std::string line;
+  uint64_t sum = 0;
+  int lines = 0;
+  while (std::getline(jobs, line)) {
+    std::vector<std::string> fields;
+    std::istringstream split(line);
+    for (std::string field; std::getline(split, field, '\t');) fields.push_back(field);
+    ASSERT_EQ(fields.size(), 4u) << line;
+    std::istringstream fen(fields[3]);
+    std::string board, side, castling;
+    fen >> board >> side >> castling;
+    EXPECT_EQ(castling.find_first_of("KQkq"), std::string::npos) << "a job's rights in Shredder-FEN: " << line;
+    ProgramRun job = perft({"--job", fields[0], fields[1], fields[2], fields[3]});
+    EXPECT_EQ(job.err, "") << line;  // Shredder-FEN is Chess960 without a note
+    unsigned long long count = 0;
+    ASSERT_EQ(std::sscanf(job.out.c_str(), "%*s %*s %llu", &count), 1) << job.out;
+    sum += count * std::stoull(fields[1]);
+    lines++;
+  }
+  EXPECT_EQ(lines, 21);
+  EXPECT_EQ(sum, 12189u);
+
+  run = runProgram(COMPARE_BINARY, {"--perftree", std::string(PERFT_BINARY) + " --perftree", "3", xfen});
+  EXPECT_EQ(run.status, 0) << run.err;
+  EXPECT_EQ(run.out.rfind("equal: 12189 leaves at depth 3 from ", 0), 0u) << run.out;
+  EXPECT_EQ(run.err.substr(0, run.err.find('\n') + 1), "perft-compare: " + note);
 }
 
 // The UCI front end reads the FEN of position up to "moves": words after its
