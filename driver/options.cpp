@@ -37,11 +37,15 @@ int refuseUnknownOption(const char *a, bool count) {
       {"--uci", "is a mode of its own (perft --uci), not an option of --stats"},
       {"--stats", "is given once, first"},
       {"--job", "is a mode of its own (perft --job ID/JOBS MULTIPLICITY DEPTH FEN), not an option of --stats"},
+      {"--job-file", "is a mode of its own (perft --job-file FILE INDEX [COUNT]), not an option of --stats"},
+      {"--output", "is an option of --job and --job-file, not of --stats"},
   };
   static constexpr OtherMode COUNT_ELSEWHERE[] = {
       {"--json", "is an option of --stats (perft --stats --json [DEPTH] [FEN])"},
       {"--stats", "comes first: perft --stats [--json] [DEPTH] [FEN]"},
       {"--job", "comes first: perft --job ID/JOBS MULTIPLICITY DEPTH FEN"},
+      {"--job-file", "comes first: perft --job-file FILE INDEX [COUNT]"},
+      {"--output", "is an option of --job and --job-file"},
   };
   std::string name = std::string(a).substr(0, std::string(a).find('='));
   const OtherMode *m = count ? COUNT_ELSEWHERE : STATS_ELSEWHERE;
@@ -50,7 +54,7 @@ int refuseUnknownOption(const char *a, bool count) {
   std::vector<std::string> known = {"--json", "--threads", "--hash", "--chess960"};
   if (count)
     known = {"--uci", "--uci-moves", "--perftree", "--sort", "--moves", "--threads", "--hash", "--chess960", "--stats",
-             "--job", "--help", "--version"};
+             "--job", "--job-file", "--help", "--version"};
   std::string message = "unknown option " + clip(a);
   if (std::string near = nearestOption(a, known); !near.empty()) message += "; did you mean " + near + "?";
   return refuseOption(message);
