@@ -150,6 +150,7 @@ TEST(Options, MisspeltAndMisplacedOptionsAreNamed) {
       {PERFT_BINARY, {"--stats", "--uci"}, "perft: --uci is a mode of its own (perft --uci), not an option of --stats"},
       {PERFT_BINARY, {"5", "--json"}, "perft: --json is an option of --stats (perft --stats --json [DEPTH] [FEN])"},
       {PERFT_BINARY, {"5", "--stats"}, "perft: --stats comes first: perft --stats [--json] [DEPTH] [FEN]"},
+      {PERFT_BINARY, {"5", "--output", "x"}, "perft: --output is an option of --job and --job-file"},
       {SUITE_BINARY, {"--dpeth", "3", REFERENCE_EPD}, "perft-suite: unknown option \"--dpeth\"; did you mean --depth?"},
       {SPLIT_BINARY, {"--summ"}, "perft-split: unknown option \"--summ\"; did you mean --sum?"},
       {COMPARE_BINARY, {"--timout", "5"}, "perft-compare: unknown option \"--timout\"; did you mean --timeout?"},
