@@ -49,7 +49,7 @@ struct FaultCase {
 };
 
 std::vector<FaultCase> faultCases() {
-  const std::string deep = "r3k2r/p1ppqpb1/Bn2pnp1/3PN3/4P3/2B2Q1p/PPP2PPP/R3K2R b KQkq - 0 1";
+  const std::string deep = "r3k2r/p1ppqpb1/Bn2pnp1/3PN3/4P3/2B2Q1p/PPP2PPP/R3K2R b KQkq - 0 2";
   const std::string afterE4 = "8/2p5/3p4/KP5r/1R2Pp1k/8/6P1/8 b - e3 0 1";
   const char *lacks = "legal moves the engine lacks (1):";
   const char *extra = "moves of the engine that perft does not list (1):";
@@ -72,7 +72,7 @@ std::vector<FaultCase> faultCases() {
        3, POSITION3, "", {"e2e4"}, afterE4, extra, R"(  f4e3 +pawn, not legal, en passant +engine [0-9]+)"},
       {"missing under-promotion, engine's manners", "--uci",
        "--uci --style shuffle,upper,crlf,info --fault missing --move d7c8n --at '" + std::string(POSITION5) + "'", 3,
-       POSITION5, "", {}, "rnbq1k1r/pp1Pbppp/2p5/8/2B5/8/PPP1NnPP/RNBQK2R w KQ - 0 1", lacks,
+       POSITION5, "", {}, POSITION5, lacks,
        R"(  d7c8n +pawn, capture of a bishop, promotion to a knight +perft [0-9]+)"},
       {"extra move that is not UCI text", "--perftree", "--fault extra --move Ng1-f3 --at '" + std::string(START_FEN) + "'",
        2, START_FEN, "", {}, START_FEN, extra, R"(  Ng1-f3 +not UCI text +engine 20)"},
@@ -162,23 +162,34 @@ TEST(Compare, FaultFreeEngineAgreesOnTheReferencePositions) {
     }
 }
 
-// A Chess960 game given in X-FEN: the engine is asked for UCI_Chess960, reads
-// and writes castling as king takes rook, and a castling it lacks is found at
-// its position (written in Shredder-FEN) and move. An engine writing castling
-// as king takes rook in standard chess agrees.
+// A Chess960 game given in X-FEN or Shredder-FEN: the engine is asked for
+// UCI_Chess960, reads and writes castling as king takes rook, and a castling
+// it lacks is found at its position (written in the notation of the input,
+// its counters carried on) and move. An engine writing castling as king takes
+// rook in standard chess agrees.
 TEST(Compare, Chess960CastlingFaultIsFoundAtItsPositionAndMove) {
   const std::string root = "r1k4r/8/8/8/8/8/8/R1K4R w KQkq - 0 1", at = "r1k4r/8/8/8/8/8/7R/R1K5 b Aha - 0 1";
-  ProgramRun run = compare({"--chess960", "--uci", fake("--uci --fault missing --move c8h8 --at '" + at + "'"), "3", root});
-  ASSERT_EQ(run.status, 1) << run.out << run.err;
-  std::vector<std::string> path = section(run.out, "  path ");
-  ASSERT_EQ(path.size(), 2u) << run.out;
-  EXPECT_TRUE(std::regex_match(path[1], std::regex(" +h1h2 +2 +[0-9]+ +[0-9]+"))) << path[1];
-  std::vector<std::string> where = section(run.out, "the fault is in the position");
-  ASSERT_FALSE(where.empty()) << run.out;
-  EXPECT_EQ(where[0], at);
-  std::vector<std::string> fault = section(run.out, "legal moves the engine lacks (1):");
-  ASSERT_EQ(fault.size(), 1u) << run.out;
-  EXPECT_TRUE(std::regex_match(fault[0], std::regex("  c8h8 +king, castling king-side +perft 28"))) << fault[0];
+  struct Notation {
+    std::string root, found;
+  } notations[] = {
+      {root, "r1k4r/8/8/8/8/8/7R/R1K5 b Qkq - 1 1"},
+      {"r1k4r/8/8/8/8/8/8/R1K4R w HAha - 4 20", "r1k4r/8/8/8/8/8/7R/R1K5 b Aha - 5 20"},
+  };
+  for (const Notation &n : notations) {
+    SCOPED_TRACE(n.root);
+    ProgramRun run =
+        compare({"--chess960", "--uci", fake("--uci --fault missing --move c8h8 --at '" + at + "'"), "3", n.root});
+    ASSERT_EQ(run.status, 1) << run.out << run.err;
+    std::vector<std::string> path = section(run.out, "  path ");
+    ASSERT_EQ(path.size(), 2u) << run.out;
+    EXPECT_TRUE(std::regex_match(path[1], std::regex(" +h1h2 +2 +[0-9]+ +[0-9]+"))) << path[1];
+    std::vector<std::string> where = section(run.out, "the fault is in the position");
+    ASSERT_FALSE(where.empty()) << run.out;
+    EXPECT_EQ(where[0], n.found);
+    std::vector<std::string> fault = section(run.out, "legal moves the engine lacks (1):");
+    ASSERT_EQ(fault.size(), 1u) << run.out;
+    EXPECT_TRUE(std::regex_match(fault[0], std::regex("  c8h8 +king, castling king-side +perft 28"))) << fault[0];
+  }
 
   ProgramRun fine = compare({"--chess960", "--uci", fake("--uci"), "3", root});
   EXPECT_EQ(fine.status, 0) << fine.out << fine.err;
@@ -314,7 +325,7 @@ struct ReferenceCase {
 // Two outside engines compared: the one with the fault is found at its
 // position and move, whichever side it is on and whatever the protocols.
 TEST(Compare, ReferenceEngineTakesThePlaceOfPerft) {
-  const std::string deep = "r3k2r/p1ppqpb1/Bn2pnp1/3PN3/4P3/2B2Q1p/PPP2PPP/R3K2R b KQkq - 0 1";
+  const std::string deep = "r3k2r/p1ppqpb1/Bn2pnp1/3PN3/4P3/2B2Q1p/PPP2PPP/R3K2R b KQkq - 0 2";
   const std::string missing = "--fault missing --move e8g8 --at '" + deep + "'";
   const std::string extra = "--fault extra --move e1f2 --at '" + deep + "'";
   std::vector<ReferenceCase> cases = {
@@ -605,7 +616,7 @@ TEST(Compare, PerftAsPerftreeEngineAgrees) {
 // perft --perftree as the reference of two outside engines, and as the engine
 // with another as the reference: the faulty side is found either way.
 TEST(Compare, PerftAsPerftreeReferenceFindsTheFaultOnEitherSide) {
-  const std::string deep = "r3k2r/p1ppqpb1/Bn2pnp1/3PN3/4P3/2B2Q1p/PPP2PPP/R3K2R b KQkq - 0 1";
+  const std::string deep = "r3k2r/p1ppqpb1/Bn2pnp1/3PN3/4P3/2B2Q1p/PPP2PPP/R3K2R b KQkq - 0 2";
   ProgramRun run = compare({"--uci", fake("--uci --fault missing --move e8g8 --at '" + deep + "'"),
                             "--reference-perftree", perftAsPerftree(), "4", KIWIPETE});
   ASSERT_EQ(run.status, 1) << run.out << run.err;
