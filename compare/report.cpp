@@ -57,10 +57,10 @@ const char *side(const Contradiction &c) { return c.reference ? "the reference" 
 
 // Both answers of a side that contradict each other; at the last position of
 // the path, that position is "this position".
-std::string contradiction(const Finding &f, const Contradiction &c) {
+std::string contradiction(const Finding &f, const Contradiction &c, const std::string &subject) {
   int depth = f.path[c.level].depth;
   std::string after = c.level + 1 == f.path.size() && f.selfContradiction ? "this position" : "the position after it";
-  return std::string(side(c)) + " counts " + c.move + " as " + std::to_string(c.above) + " leaves at depth " +
+  return subject + " counts " + c.move + " as " + std::to_string(c.above) + " leaves at depth " +
          std::to_string(depth + 1) + " one ply up, and " + after + " as " + std::to_string(c.total) + " at depth " +
          std::to_string(depth);
 }
@@ -109,8 +109,8 @@ void printText(const Position &pos, const CompareOptions &o, const Finding &f) {
   if (!f.note.empty()) std::printf("\n%s\n", f.note.c_str());
   bool first = true;
   for (const Contradiction &c : f.contradictions) {
-    if (f.selfContradiction && c.level + 1 == f.path.size()) std::printf("%s%s\n", first ? "\n" : "", contradiction(f, c).c_str());
-    else std::printf("\nnote: %s disagrees with itself %s: %s\n", side(c), where(c.down).c_str(), contradiction(f, c).c_str());
+    if (f.selfContradiction && c.level + 1 == f.path.size()) std::printf("%s%s\n", first ? "\n" : "", contradiction(f, c, side(c)).c_str());
+    else std::printf("\nnote: %s disagrees with itself %s: %s\n", side(c), where(c.down).c_str(), contradiction(f, c, "it").c_str());
     first = false;
   }
   std::printf("\n%d question%s to %s\n", f.queries, f.queries == 1 ? "" : "s",
@@ -150,12 +150,6 @@ void printJson(const Position &pos, const CompareOptions &o, const Finding &f) {
     json.newline(2).key("error").value(f.failure).key("last_lines").beginArray();
     for (const std::string &l : f.lastLines) json.value(l);
     json.endArray();
-    // Down the tree, the question it failed on.
-    if (!f.path.empty()) {
-      json.newline(2).key("position").beginObject().key("fen").value(f.fen).key("moves").beginArray();
-      for (const std::string &m : f.down) json.value(m);
-      json.endArray().key("depth").value(f.depth).endObject();
-    }
   }
   json.newline(2).key("path").beginArray();
   for (const Level &l : f.path) {
@@ -166,6 +160,12 @@ void printJson(const Position &pos, const CompareOptions &o, const Finding &f) {
   }
   if (!f.path.empty()) json.newline(2);
   json.endArray();
+  // Down the tree, the question the engine failed on.
+  if (f.result == Finding::ENGINE_FAILED && !f.path.empty()) {
+    json.newline(2).key("position").beginObject().key("fen").value(f.fen).key("moves").beginArray();
+    for (const std::string &m : f.down) json.value(m);
+    json.endArray().key("depth").value(f.depth).endObject();
+  }
   if (f.result == Finding::DIFFERENT) {
     json.newline(2).key("position").beginObject().key("fen").value(f.fen).key("moves").beginArray();
     for (const std::string &m : f.down) json.value(m);
@@ -180,8 +180,9 @@ void printJson(const Position &pos, const CompareOptions &o, const Finding &f) {
         json.newline(4).beginObject().key("side").value(c.reference ? "reference" : "engine");
         json.key("fen").value(c.fen).key("moves").beginArray();
         for (const std::string &m : c.down) json.value(m);
-        json.endArray().key("move").value(c.move).key("depth").value(f.path[c.level].depth);
-        json.key("count_above").value(c.above).key("total").value(c.total).key("text").value(contradiction(f, c));
+        json.endArray().key("move").value(c.move).key("depth_above").value(f.path[c.level].depth + 1);
+        json.key("count_above").value(c.above).key("depth").value(f.path[c.level].depth);
+        json.key("total").value(c.total).key("text").value(contradiction(f, c, side(c)));
         json.endObject();
       }
       json.newline(2).endArray();
