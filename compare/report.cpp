@@ -55,11 +55,17 @@ std::string outsideNote(const std::string &problems) {
 
 const char *side(const Contradiction &c) { return c.reference ? "the reference" : "the engine"; }
 
+// Whether the contradiction is the finding: at the last position, whose
+// counts agree.
+bool isTheFinding(const Finding &f, const Contradiction &c) {
+  return f.selfContradiction && c.level + 1 == f.path.size();
+}
+
 // Both answers of a side that contradict each other; at the last position of
 // the path, that position is "this position".
 std::string contradiction(const Finding &f, const Contradiction &c, const std::string &subject) {
   int depth = f.path[c.level].depth;
-  std::string after = c.level + 1 == f.path.size() && f.selfContradiction ? "this position" : "the position after it";
+  std::string after = isTheFinding(f, c) ? "this position" : "the position after it";
   return subject + " counts " + c.move + " as " + std::to_string(c.above) + " leaves at depth " +
          std::to_string(depth + 1) + " one ply up, and " + after + " as " + std::to_string(c.total) + " at depth " +
          std::to_string(depth);
@@ -88,7 +94,7 @@ void printText(const Position &pos, const CompareOptions &o, const Finding &f) {
                 (unsigned long long)l.ours, (unsigned long long)l.engine);
   std::string who;
   for (const Contradiction &c : f.contradictions)
-    if (f.selfContradiction && c.level + 1 == f.path.size()) who += who.empty() ? side(c) : std::string(" and ") + side(c);
+    if (isTheFinding(f, c)) who += who.empty() ? side(c) : std::string(" and ") + side(c);
   if (who.empty()) std::printf("\nthe fault is in the position %s:\n%s\n\n", where(f.down).c_str(), f.fen.c_str());
   else
     std::printf("\n%s %s in the position %s:\n%s\n\n", who.c_str(),
@@ -109,8 +115,10 @@ void printText(const Position &pos, const CompareOptions &o, const Finding &f) {
   if (!f.note.empty()) std::printf("\n%s\n", f.note.c_str());
   bool first = true;
   for (const Contradiction &c : f.contradictions) {
-    if (f.selfContradiction && c.level + 1 == f.path.size()) std::printf("%s%s\n", first ? "\n" : "", contradiction(f, c, side(c)).c_str());
-    else std::printf("\nnote: %s disagrees with itself %s: %s\n", side(c), where(c.down).c_str(), contradiction(f, c, "it").c_str());
+    if (isTheFinding(f, c)) std::printf("%s%s\n", first ? "\n" : "", contradiction(f, c, side(c)).c_str());
+    else
+      std::printf("\nnote: %s disagrees with itself %s: %s\n", side(c), where(c.down).c_str(),
+                  contradiction(f, c, "it").c_str());
     first = false;
   }
   std::printf("\n%d question%s to %s\n", f.queries, f.queries == 1 ? "" : "s",

@@ -709,7 +709,8 @@ TEST(CompareSends, NoWordsAfterTheFenFields) {
   for (const char *tail : {" moves e2e4", "\ngo perft 7", "\nquit", "\r\nisready"}) {
     SCOPED_TRACE(tail);
     TempFile log("");
-    ProgramRun run = compare({"--uci", fake("--uci --log " + shellQuote(log.path)), "3", START_FEN + std::string(tail)});
+    std::string fen = START_FEN + std::string(tail);
+    ProgramRun run = compare({"--uci", fake("--uci --log " + shellQuote(log.path)), "3", fen});
     if (run.status == 2) {
       EXPECT_NE(run.err.find("invalid FEN"), std::string::npos) << run.err;
       EXPECT_EQ(readFile(log.path), "");
@@ -751,7 +752,8 @@ TEST(CompareSends, UciChess960BeforeTheFirstPosition) {
     EXPECT_EQ(run.status, 0) << run.out << run.err;
     std::vector<std::string> sent = lines(readFile(log.path));
     auto option = std::find(sent.begin(), sent.end(), "setoption name UCI_Chess960 value true");
-    auto position = std::find_if(sent.begin(), sent.end(), [](const std::string &l) { return startsWith(l, "position "); });
+    auto position =
+        std::find_if(sent.begin(), sent.end(), [](const std::string &l) { return startsWith(l, "position "); });
     ASSERT_NE(position, sent.end()) << readFile(log.path);
     if (c.chess960) EXPECT_LT(option, position) << readFile(log.path);
     else EXPECT_EQ(option, sent.end()) << readFile(log.path);
@@ -764,7 +766,8 @@ TEST(CompareSends, StockfishCountsAChess960PositionInEitherNotation) {
   std::string stockfish = stockfishPath();
   if (stockfish.empty()) GTEST_SKIP() << "stockfish is not installed";
   const std::string xfen = "bqnb1rkr/pp3ppp/3ppn2/2p5/5P2/P2P4/NPP1P1PP/BQ1BNRKR w KQkq - 2 9";
-  for (std::vector<std::string> args : std::vector<std::vector<std::string>>{{CHESS960_POSITION}, {"--chess960", xfen}}) {
+  std::vector<std::vector<std::string>> runs = {{CHESS960_POSITION}, {"--chess960", xfen}};
+  for (std::vector<std::string> args : runs) {
     const std::string fen = args.back();
     args.insert(args.begin(), {"--uci", stockfish, "4"});
     ProgramRun run = compare(args);

@@ -100,7 +100,8 @@ TEST(FenWriter, KeepsTheFormOfTheTextRead) {
   struct Case {
     const char *read, *written;
   } cases[] = {
-      {"rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR b KQkq - 7 30", "rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR b KQkq - 7 30"},
+      {"rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR b KQkq - 7 30",
+       "rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR b KQkq - 7 30"},
       {"4k3/8/8/8/8/8/8/4K2R w K -", "4k3/8/8/8/8/8/8/4K2R w K - 0 1"},
       {"4k3/8/8/8/8/8/8/4K2R w K - x 1e3", "4k3/8/8/8/8/8/8/4K2R w K - 0 1"},
       {"4k3/8/8/8/8/8/8/4K2R w K - 1000000000 999999999", "4k3/8/8/8/8/8/8/4K2R w K - 0 999999999"},
@@ -118,7 +119,8 @@ TEST(FenWriter, KeepsTheFormOfTheTextRead) {
     EXPECT_STREQ(text, c.written) << c.read;
   }
   // The longest text: a full board and two counters of nine digits.
-  const char *full = "QqQqQqQq/qQqQqQqQ/QqQqQqQq/qQqQqQqQ/QqQqQqQq/qQqQqQqQ/QqQqQqQq/qQqQqQqQ w - - 999999999 999999999";
+  const char *full =
+      "QqQqQqQq/qQqQqQqQ/QqQqQqQq/qQqQqQqQ/QqQqQqQq/qQqQqQqQ/QqQqQqQq/qQqQqQqQ w - - 999999999 999999999";
   setFen(full);
   char text[FEN_TEXT_SIZE];
   ASSERT_TRUE(writeFen(pos, text, sizeof text, fenFormOf(full)));
