@@ -12,16 +12,14 @@
 #include "compare/process.h"
 #include "compare/report.h"
 #include "compare/search.h"
-#include "position/fenwriter.h"
 
 int main(int argc, char **argv) {
   takeChess960Option(argc, argv);
   CompareOptions o;
   if (int status = readCompareOptions(argc, argv, o); status >= 0) return status;
   buildTables();
-  Position start;
-  if (!loadPositionOrSay(start, o.fen.c_str(), "perft-compare: ", "perft-compare: ")) return 2;
-  Position pos = start;
+  Position pos;
+  if (!loadPositionOrSay(pos, o.fen.c_str(), "perft-compare: ", "perft-compare: ")) return 2;
   for (const std::string &m : o.moves)
     if (std::string why = playUciMoves(pos, m); !why.empty()) {
       std::fprintf(stderr, "perft-compare: --moves: %s\n", why.c_str());
@@ -36,7 +34,7 @@ int main(int argc, char **argv) {
   if (o.hasReference)
     reference = o.reference.perftree ? perftreeEngine(o.reference.command, o.timeoutMs)
                                      : uciEngine(o.reference.command, o.timeoutMs, o.setOptions);
-  Finding f = findFault(*engine, start, fenFormOf(o.fen.c_str()), o.moves, o.depth, reference.get());
+  Finding f = findFault(*engine, o.fen, o.moves, o.depth, reference.get());
   f.stray = engine->strayLines();
   engine.reset();
   reference.reset();

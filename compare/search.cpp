@@ -8,6 +8,7 @@
 #include "compare/describe.h"
 #include "perft/divide.h"
 #include "movegen/generate.h"
+#include "position/fen.h"
 #include "position/makemove.h"
 #include "position/fenwriter.h"
 #include "position/position.h"
@@ -191,4 +192,11 @@ Finding findFault(Engine &engine, const Position &start, const FenForm &form,
     f.differing.clear();
   }
   return f;
+}
+
+Finding findFault(Engine &engine, const std::string &fen, const std::vector<std::string> &rootMoves, int depth,
+                  Engine *reference) {
+  Position start;
+  parseFen(start, fen.c_str());
+  return findFault(engine, start, fenFormOf(fen.c_str()), rootMoves, depth, reference);
 }
