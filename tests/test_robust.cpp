@@ -59,6 +59,8 @@ TEST(Robust, LostOutputIsAFailureWithAMessage) {
       {"perft --job 1/1 1 2 " + fen, 1},
       {"perft-suite " + epd.path, 1},
       {"perft-suite " + epd.path + " --json", 1},
+      // A report larger than the stream's buffer fails inside its write.
+      {"perft-suite " + shellQuote(SUITE_EPD) + " --depth 1 --json", 1},
       {"perft-suite --help", 1},
       {"perft-split --sum " + results.path, 1},
       {"perft-split --version", 1},
@@ -78,13 +80,13 @@ TEST(Robust, LostOutputIsAFailureWithAMessage) {
   ASSERT_GE(kept.size(), 9u + 3u) << killed.err;
   EXPECT_TRUE(startsWith(kept[9], " 1     0")) << kept[9];
   EXPECT_TRUE(contains(kept[11], "8902")) << kept[11];
-  // A closed output ends the suite, its workers too, with a message.
+  // A closed output ends the suite, its workers too, quietly: the reader
+  // wanted no more.
   TempFile deep(START + " ;D1 20 ;D2 400 ;D3 8902 ;D4 197281 ;D5 4865609 ;D6 119060324 ;D7 3195901860\n" +
                 START + " ;D1 20 ;D2 400 ;D3 8902 ;D4 197281 ;D5 4865609 ;D6 119060324 ;D7 3195901860\n" +
                 "4k3/8/8/8/8/8/8/4K3 w - - 0 1 ;D1 5\n");
   ProgramRun cut = runShell("{ perft-suite " + deep.path + " --jobs 2; echo \"status $?\" >&2; } | head -c 1");
-  EXPECT_TRUE(contains(cut.err, "perft-suite: cannot write standard output: Broken pipe")) << cut.err;
-  EXPECT_TRUE(contains(cut.err, "status 1")) << cut.err;
+  EXPECT_EQ(cut.err, "status 1\n");
 }
 
 TEST(Robust, LostOrDamagedInputIsRefused) {
