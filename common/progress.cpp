@@ -100,13 +100,18 @@ namespace {
 // Whether a progress line stands on the terminal, for the signal handler.
 volatile sig_atomic_t progressShown = 0;
 
+// The handlers that stood before this one (perft --output's, which removes
+// its unfinished file), by signal number.
+void (*earlierHandler[NSIG])(int) = {};
+
 // A run stopped by a signal leaves the terminal's line clean, then ends by
-// the signal as it would have.
+// the signal as it would have, after any handler that was there before.
 void clearProgressAndDie(int sig) {
   if (progressShown) {
     ssize_t written = write(2, "\r\033[K", 4);
     (void)written;
   }
+  if (sig > 0 && sig < NSIG && earlierHandler[sig]) earlierHandler[sig](sig);
   signal(sig, SIG_DFL);
   raise(sig);
 }
@@ -118,7 +123,12 @@ void clearProgressOnStopSignals() {
   struct sigaction action = {};
   action.sa_handler = clearProgressAndDie;
   sigemptyset(&action.sa_mask);
-  for (int sig : {SIGINT, SIGTERM, SIGHUP}) sigaction(sig, &action, nullptr);
+  for (int sig : {SIGINT, SIGTERM, SIGHUP}) {
+    struct sigaction earlier = {};
+    sigaction(sig, &action, &earlier);
+    if (!(earlier.sa_flags & SA_SIGINFO) && earlier.sa_handler != SIG_DFL && earlier.sa_handler != SIG_IGN)
+      earlierHandler[sig] = earlier.sa_handler;
+  }
 }
 
 void writeAll(int fd, const std::string &text) {

@@ -68,7 +68,7 @@ int run(int argc, char **argv) {
   takeChess960Option(argc, argv);
   if (argc > 1)
     if (int status = answerHelpOrVersion(argv[1], "perft", USAGE, VERSION); status >= 0) return status;
-  if (argc > 1 && !std::strcmp(argv[1], "--job")) return runJob(argc, argv);
+  if (argc > 1 && (!std::strcmp(argv[1], "--job") || !std::strcmp(argv[1], "--job-file"))) return runJob(argc, argv);
   if (argc > 1 && !std::strcmp(argv[1], "--stats")) return runStats(argc - 2, argv + 2);
 
   int depth = 6;

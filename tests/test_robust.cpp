@@ -96,7 +96,7 @@ TEST(Robust, LostOrDamagedInputIsRefused) {
                           START + " ;D1 20;\n");
   // Bytes that the board reading skips, kept in the FEN that the report shows.
   TempFile badBytes("rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR\x01\xff\xfe\xc3\xa9 w KQkq - 0 1 ;D1 20\n");
-  TempFile sumNul(std::string("1/2 1 12\0345\n2/2 1 3\n", 20));
+  TempFile sumNul(std::string("1/2 1 12\0345\n2/2 1 3\n\0\n", 21));
   TempFile sumRerun("1/2 1\n2/2 3 5 depth 2\n1/2 1 7 depth 2\n");
   TempFile sumTwice("1/2 1 7 depth 2\n2/2 3 5 depth 2\n1/2 1 7 depth 2\n");
   TempFile sumDepths("1/2 1 7 depth 2\n2/2 3 5 depth 3\n");
@@ -305,7 +305,7 @@ TEST(Robust, ImpossibleEnPassantIsWarnedOfByEveryTool) {
       {PERFT_BINARY, {"--stats", "1", fen}, "", ""},
       {PERFT_BINARY, {"--job", "1/1", "1", "1", fen}, "perft --job: ", "1/1 1 5 depth 1"},
       {SUITE_BINARY, {file.path}, "perft-suite: " + file.path + ":1: ", "1 position, 1 count checked, 0 mismatches"},
-      {SPLIT_BINARY, {"2", "1", fen}, "perft-split: ", "5/5\t1\t1\t8/8/2k5/8/3Pp3/8/8/4KQ2 w - - 0 1"},
+      {SPLIT_BINARY, {"2", "1", fen}, "perft-split: ", "5/5@aba77eed\t1\t1\t8/8/2k5/8/3Pp3/8/8/4KQ2 w - - 0 1"},
   };
   for (const Case &c : cases) {
     ProgramRun run = runProgram(c.binary, c.args);
