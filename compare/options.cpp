@@ -49,8 +49,14 @@ int readCompareOptions(int argc, char **argv, CompareOptions &o) {
       o.json = true;
       continue;
     }
+    std::string error;
+    if (int taken = takeCountOption(argc, argv, i, o.count, error); taken != 0) {
+      if (taken < 0) return usageError(tool, error);
+      continue;
+    }
     std::string name = a.substr(0, a.find('=')), value;
-    if (name == "--uci" || name == "--perftree" || name == "--moves" || name == "--timeout" || name == "--setoption" ||
+    if (name == "--uci" || name == "--perftree" || name == "--moves" || name == "--timeout" || name == "--idle" ||
+        name == "--setoption" ||
         name == "--reference" || name == "--reference-uci" || name == "--reference-perftree") {
       if (a.find('=') != std::string::npos) value = a.substr(a.find('=') + 1);
       else if (i + 1 < argc) value = argv[++i];
@@ -69,9 +75,9 @@ int readCompareOptions(int argc, char **argv, CompareOptions &o) {
         o.reference.text = value;
         o.hasReference = true;
         referenceFlag = name;
-      } else if (name == "--timeout") {
-        if (!readSeconds(value, o.timeoutMs))
-          return usageError(tool, "--timeout \"" + clip(value) +
+      } else if (name == "--timeout" || name == "--idle") {
+        if (!readSeconds(value, name == "--timeout" ? o.timeoutMs : o.idleMs))
+          return usageError(tool, name + " \"" + clip(value) +
                                       "\" is not a decimal number of seconds from 0.001 to 1000000 (such as 30 or 0.5)");
       } else {
         if (haveEngine) return usageError(tool, "only one engine is compared: one --uci or --perftree");
@@ -99,6 +105,8 @@ int readCompareOptions(int argc, char **argv, CompareOptions &o) {
   if (!haveDepth) return usageError(tool, "no DEPTH given");
   // --reference speaks the engine's protocol unless it names its own.
   o.reference.perftree = referenceFlag == "--reference" ? o.perftree : referenceFlag == "--reference-perftree";
+  if (o.hasReference && o.count.shared())
+    return usageError(tool, "--threads and --hash are for perft's own count, whose place --reference takes");
   if (!o.setOptions.empty() && o.perftree && (!o.hasReference || o.reference.perftree))
     return usageError(tool, "--setoption is for a UCI engine; a --perftree script takes no options");
   return -1;

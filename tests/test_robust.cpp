@@ -456,53 +456,6 @@ TEST(Robust, JobArgumentsAfterTheFenAreNamed) {
   }
 }
 
-namespace {
-
-// Runs binary with args, standard output to /dev/null and standard error on a
-// pseudo-terminal, sends sig once shown appears there (or after a minute at
-// most, which leaves the test failing) and reads until the terminal closes.
-std::string stderrOnATerminal(const char *binary, const std::vector<std::string> &args, const std::string &shown,
-                              int sig, int &status) {
-  int master = posix_openpt(O_RDWR | O_NOCTTY);
-  if (master < 0 || grantpt(master) != 0 || unlockpt(master) != 0) return "no pseudo-terminal";
-  std::string slave = ptsname(master);
-  pid_t pid = fork();
-  if (pid == 0) {
-    int tty = open(slave.c_str(), O_RDWR | O_NOCTTY), null = open("/dev/null", O_WRONLY);
-    dup2(null, 1);
-    dup2(tty, 2);
-    close(master);
-    std::vector<char *> argv{(char *)binary};
-    for (const std::string &arg : args) argv.push_back((char *)arg.c_str());
-    argv.push_back(nullptr);
-    execv(binary, argv.data());
-    _exit(127);
-  }
-  std::string err;
-  bool signalled = false;
-  char buffer[4096];
-  for (int waited = 0;;) {
-    pollfd p{master, POLLIN, 0};
-    int ready = poll(&p, 1, 100);
-    if (ready > 0) {
-      ssize_t n = read(master, buffer, sizeof buffer);
-      if (n <= 0) break;
-      err.append(buffer, n);
-    } else {
-      waited++;
-    }
-    if (!signalled && (contains(err, shown) || waited > 600)) {
-      kill(pid, sig);
-      signalled = true;
-    }
-  }
-  close(master);
-  waitpid(pid, &status, 0);
-  return err;
-}
-
-}  // namespace
-
 // The progress line on a terminal (a pseudo-terminal here) of perft's count,
 // its divide and its statistics: the depth, the jobs, the leaves and the rate
 // in units of 1000, the time left; cleared when a signal stops the count, and
