@@ -6,6 +6,7 @@
 #include <cstdlib>
 
 #include "common/output.h"
+#include "common/suggest.h"
 #include "common/toolargs.h"
 #include "compare/usage.h"
 #include "compare/process.h"
@@ -89,7 +90,10 @@ int readCompareOptions(int argc, char **argv, CompareOptions &o) {
       }
       continue;
     }
-    if (a.size() > 1 && a[0] == '-') return usageError(tool, "unknown option \"" + clip(a) + "\"");
+    if (a.size() > 1 && a[0] == '-')
+      return usageError(tool, unknownOption(a, {"--uci", "--perftree", "--moves", "--timeout", "--idle", "--setoption",
+                                                "--reference", "--reference-uci", "--reference-perftree", "--json",
+                                                "--threads", "--hash", "--chess960", "--help", "--version"}));
     if (!haveDepth) {
       if (!readBounded(a.c_str(), 1, MAX_DEPTH, &o.depth))
         return usageError(tool, "DEPTH \"" + clip(a) + "\" is not a depth from 1 to " + std::to_string(MAX_DEPTH));

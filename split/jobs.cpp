@@ -236,8 +236,8 @@ int splitForJobs(Position &pos, Arguments &a) {
         std::fprintf(stderr, "perft-split: --jobs %llu: the split is %d plies, the shallowest with at least %llu job%s\n",
                      (unsigned long long)a.wanted, k, (unsigned long long)a.wanted, a.wanted == 1 ? "" : "s");
       else
-        std::fprintf(stderr, "perft-split: --jobs %llu: the split is %d plies, DEPTH - 1, which gives only %zu jobs\n",
-                     (unsigned long long)a.wanted, k, jobs.size());
+        std::fprintf(stderr, "perft-split: --jobs %llu: the split is %d plies, DEPTH - 1, which gives only %zu job%s\n",
+                     (unsigned long long)a.wanted, k, jobs.size(), jobs.size() == 1 ? "" : "s");
       return -1;
     }
   }

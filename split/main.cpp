@@ -8,6 +8,7 @@
 
 #include "common/output.h"
 #include "common/startup.h"
+#include "common/suggest.h"
 #include "common/toolargs.h"
 #include "split/usage.h"
 #include "split/split.h"
@@ -22,7 +23,8 @@ int run(int argc, char **argv) {
   if (argc > 1 && !std::strcmp(argv[1], "--missing")) return runMissing(argc, argv);
   if (argc > 1 && argv[1][0] == '-' && argv[1][1] && std::strcmp(argv[1], "--jobs") &&
       std::strncmp(argv[1], "--jobs=", 7))
-    return usageError("perft-split", "unknown option \"" + std::string(argv[1]).substr(0, 40) + "\"");
+    return usageError("perft-split", unknownOption(argv[1], {"--sum", "--missing", "--jobs", "--chess960", "--help",
+                                                             "--version"}));
   return runSplit(argc, argv);
 }
 

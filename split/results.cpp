@@ -7,6 +7,7 @@
 
 #include "common/jobline.h"
 #include "common/lines.h"
+#include "common/printable.h"
 #include "common/toolargs.h"
 
 namespace {
@@ -269,14 +270,14 @@ bool readResultFiles(const std::vector<std::string> &names, ResultSet &in, const
     FILE *file = isStdin ? stdin : std::fopen(name.c_str(), "r");
     std::string label = isStdin ? "<stdin>" : name;
     if (!file) {
-      std::fprintf(stderr, "%s: cannot read %s: %s\n", tool, name.c_str(), std::strerror(errno));
+      std::fprintf(stderr, "%s: cannot read %s: %s\n", tool, printable(name).c_str(), std::strerror(errno));
       return false;
     }
     std::string why;
     bool read = forEachLine(file, [&](int number, const std::string &line) { in.take(label, number, line); }, why);
     if (!isStdin) std::fclose(file);
     if (!read) {
-      std::fprintf(stderr, "%s: cannot read %s: %s\n", tool, label.c_str(), why.c_str());
+      std::fprintf(stderr, "%s: cannot read %s: %s\n", tool, printable(label).c_str(), why.c_str());
       return false;
     }
   }
