@@ -703,37 +703,38 @@ TEST(CompareSends, ThePositionPerftReadWrittenByPerft) {
   }
 }
 
-// Words after a FEN's fields never reach the engine: a correct engine is not
-// blamed, and a line end in the argument sends no command of its own.
+// Words after a FEN's fields are refused before any engine starts: a correct
+// engine is not blamed, and a line end in the argument sends no command.
 TEST(CompareSends, NoWordsAfterTheFenFields) {
   for (const char *tail : {" moves e2e4", "\ngo perft 7", "\nquit", "\r\nisready"}) {
     SCOPED_TRACE(tail);
     TempFile log("");
     std::string fen = START_FEN + std::string(tail);
     ProgramRun run = compare({"--uci", fake("--uci --log " + shellQuote(log.path)), "3", fen});
-    if (run.status == 2) {
-      EXPECT_NE(run.err.find("invalid FEN"), std::string::npos) << run.err;
-      EXPECT_EQ(readFile(log.path), "");
-    } else {
-      EXPECT_EQ(run.status, 0) << run.out << run.err;
-      EXPECT_TRUE(startsWith(run.out, "equal: 8902 leaves at depth 3 from ")) << run.out;
-      expectOnlyProtocolAndPosition(log.path, "position fen " + std::string(START_FEN), 3);
-    }
+    EXPECT_EQ(run.status, 2) << run.out << run.err;
+    EXPECT_EQ(run.out, "");
+    EXPECT_NE(run.err.find("invalid FEN: words after the six fields"), std::string::npos) << run.err;
+    EXPECT_EQ(readFile(log.path), "");
   }
 }
 
 // A perftree script knows a Chess960 position by its Shredder-FEN, which
-// needs no option: X-FEN given with --chess960 reaches it in Shredder-FEN.
+// needs no option: X-FEN, given with --chess960 or read as Chess960 without
+// it, reaches it in Shredder-FEN.
 TEST(CompareSends, ShredderFenOfAChess960PositionToAPerftreeScript) {
   std::vector<EpdEntry> entries = readEpd(CHESS960_RANDOM);
   entries.resize(6);
-  entries.push_back({"bqnb1rkr/pp3ppp/3ppn2/2p5/5P2/P2P4/NPP1P1PP/BQ1BNRKR w KQkq - 2 9", {21, 528, 12189}});
+  const std::string xfen = "bqnb1rkr/pp3ppp/3ppn2/2p5/5P2/P2P4/NPP1P1PP/BQ1BNRKR w KQkq - 2 9";
+  entries.push_back({xfen, {21, 528, 12189}});
   for (const EpdEntry &e : entries) {
     ProgramRun run = compare({"--chess960", "--perftree", fake(""), "3", e.fen});
     EXPECT_EQ(run.status, 0) << e.fen << run.out << run.err;
     EXPECT_EQ(run.out, "equal: " + std::to_string(e.counts[2]) + " leaves at depth 3 from " + e.fen +
                            " (1 question to the engine)\n");
   }
+  ProgramRun run = compare({"--perftree", fake(""), "3", xfen});
+  EXPECT_EQ(run.status, 0) << run.out << run.err;
+  EXPECT_EQ(run.out, "equal: 12189 leaves at depth 3 from " + xfen + " (1 question to the engine)\n");
 }
 
 // A game read as Chess960 asks a UCI engine for UCI_Chess960 before its first
@@ -742,7 +743,10 @@ TEST(CompareSends, UciChess960BeforeTheFirstPosition) {
   struct Case {
     std::vector<std::string> args;
     bool chess960;
-  } cases[] = {{{CHESS960_POSITION}, true}, {{"--chess960", START_FEN}, true}, {{KIWIPETE}, false}};
+  } cases[] = {{{CHESS960_POSITION}, true},
+               {{"bqnb1rkr/pp3ppp/3ppn2/2p5/5P2/P2P4/NPP1P1PP/BQ1BNRKR w KQkq - 2 9"}, true},
+               {{"--chess960", START_FEN}, true},
+               {{KIWIPETE}, false}};
   for (const Case &c : cases) {
     SCOPED_TRACE(c.args.back());
     TempFile log("");
@@ -766,7 +770,7 @@ TEST(CompareSends, StockfishCountsAChess960PositionInEitherNotation) {
   std::string stockfish = stockfishPath();
   if (stockfish.empty()) GTEST_SKIP() << "stockfish is not installed";
   const std::string xfen = "bqnb1rkr/pp3ppp/3ppn2/2p5/5P2/P2P4/NPP1P1PP/BQ1BNRKR w KQkq - 2 9";
-  std::vector<std::vector<std::string>> runs = {{CHESS960_POSITION}, {"--chess960", xfen}};
+  std::vector<std::vector<std::string>> runs = {{CHESS960_POSITION}, {"--chess960", xfen}, {xfen}};
   for (std::vector<std::string> args : runs) {
     const std::string fen = args.back();
     args.insert(args.begin(), {"--uci", stockfish, "4"});
