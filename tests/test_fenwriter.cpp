@@ -111,6 +111,8 @@ TEST(FenWriter, KeepsTheFormOfTheTextRead) {
       {"1r2k1rr/8/8/8/8/8/8/1R2K1RR w GBgb - 3 9", "1r2k1rr/8/8/8/8/8/8/1R2K1RR w GBgb - 3 9"},
       {"1r2k1rr/8/8/8/8/8/8/1R2K1RR w HBhb - 3 9", "1r2k1rr/8/8/8/8/8/8/1R2K1RR w HBhb - 3 9"},
       {"1r2k1rr/8/8/8/8/8/8/1R2K1RR w HQhq - 3 9", "1r2k1rr/8/8/8/8/8/8/1R2K1RR w KQkq - 3 9"},
+      // KQ that only Chess960 can give stays KQ, not GC.
+      {"2r1k1r1/pppppppp/8/8/8/8/PPPPPPPP/2R1K1R1 w KQ - 1 3", "2r1k1r1/pppppppp/8/8/8/8/PPPPPPPP/2R1K1R1 w KQ - 1 3"},
   };
   for (const Case &c : cases) {
     setFen(c.read);
