@@ -689,6 +689,9 @@ TEST(CompareSends, ThePositionPerftReadWrittenByPerft) {
       {"X-FEN as Shredder-FEN, the castling in Chess960's text",
        {"--chess960", "r1k4r/8/8/8/8/8/8/R1K4R w KQkq - 0 1", "--moves", "c1g1"},
        "position fen r1k4r/8/8/8/8/8/8/R1K4R w HAha - 0 1 moves c1h1"},
+      // Read with a warning, the words in the counters' place are not sent.
+      {"four fields, moves as counters", {"rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR w KQkq - moves e2e4"},
+       "position fen " + std::string(START_FEN)},
       {"a promotion letter in lower case", {POSITION5, "--moves", "d7c8Q"},
        "position fen rnbq1k1r/pp1Pbppp/2p5/8/2B5/8/PPP1NnPP/RNBQK2R w KQ - 1 8 moves d7c8q"},
   };
