@@ -20,12 +20,20 @@ bool refuseOverflow() {
   return false;
 }
 
-bool addToTotal(uint64_t &total, uint64_t count, bool overflowed) {
-  if (overflowed || __builtin_add_overflow(total, count, &total)) return refuseOverflow();
+bool Total::add(uint64_t count, bool countOverflowed) {
+  if (countOverflowed) return refuseOverflow();
+  if (__builtin_add_overflow(nodes, count, &nodes)) overflowed = true;
   return true;
 }
 
-bool runPerDepth(const Position &pos, int depth, uint64_t start, uint64_t &total, int threads) {
+bool Total::printable() const {
+  if (overflowed)
+    std::fprintf(stderr, "perft: the total, the sum of the counts above, exceeds 18446744073709551615 and cannot "
+                         "be printed\n");
+  return !overflowed;
+}
+
+bool runPerDepth(const Position &pos, int depth, uint64_t start, Total &total, int threads) {
   std::vector<uint64_t> counts;
   for (int d = 1; d <= depth; d++) {
     CountProgress progress;
@@ -35,7 +43,7 @@ bool runPerDepth(const Position &pos, int depth, uint64_t start, uint64_t &total
     CountResult result = countDepth(pos, pos.sideToMove, d, threads ? &threaded : nullptr);
     uint64_t count = result.leaves;
     progress.clear();
-    if (!addToTotal(total, count, result.overflowed)) return false;
+    if (!total.add(count, result.overflowed)) return false;
     counts.push_back(count);
     uint64_t now = tickCount();
     std::printf("%2d %5d %6llu %11llu\n", d, 0, (unsigned long long)((now - start + 4) / 10),
@@ -84,7 +92,7 @@ bool printDivideLine(const RootCount &root, DivideFormat format) {
 
 }  // namespace
 
-bool runDivide(const Position &pos, int depth, uint64_t &total, DivideFormat format, int threads) {
+bool runDivide(const Position &pos, int depth, Total &total, DivideFormat format, int threads) {
   CountProgress progress;
   progress.depth = depth;
   progress.divide = true;
@@ -95,12 +103,12 @@ bool runDivide(const Position &pos, int depth, uint64_t &total, DivideFormat for
       pos, pos.sideToMove, depth,
       [&](const RootCount &root) {
         progress.clear();
-        if (root.overflowed) return addToTotal(total, 0, true);
+        if (!total.add(root.count, root.overflowed)) return false;
         if (format.sorted) {
           held.emplace_back(::uciText(root.move), root);
-          return addToTotal(total, root.count, false);
+          return true;
         }
-        return printDivideLine(root, format) && addToTotal(total, root.count, false);
+        return printDivideLine(root, format);
       },
       threads ? &threaded : nullptr);
   if (!ok) return false;
@@ -110,8 +118,10 @@ bool runDivide(const Position &pos, int depth, uint64_t &total, DivideFormat for
   return true;
 }
 
-void printSummary(uint64_t total, uint64_t start) {
+bool printSummary(const Total &total, uint64_t start) {
+  if (!total.printable()) return false;
   uint64_t now = tickCount();
-  std::printf("\nNodes: %llu ms: %llu knps: %llu\n", (unsigned long long)total,
-              (unsigned long long)(now - start + 1), (unsigned long long)(total / (now - start + 2)));
+  std::printf("\nNodes: %llu ms: %llu knps: %llu\n", (unsigned long long)total.nodes,
+              (unsigned long long)(now - start + 1), (unsigned long long)(total.nodes / (now - start + 2)));
+  return true;
 }

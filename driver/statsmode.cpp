@@ -49,7 +49,8 @@ bool printRow(const Row &row, bool divide) {
   return flushOutput("perft");
 }
 
-void printJson(const char *fen, int depth, bool divide, const std::vector<Row> &rows, uint64_t total,
+// A void total is left out of the document, whose rows all stand.
+void printJson(const char *fen, int depth, bool divide, const std::vector<Row> &rows, const Total &total,
                uint64_t ms) {
   JsonWriter json;
   json.beginObject().key("fen").value(fen).key("depth").value(depth);
@@ -67,13 +68,16 @@ void printJson(const char *fen, int depth, bool divide, const std::vector<Row> &
     json.endObject();
   }
   json.newline(2).endArray();
-  json.newline(2).key("nodes").value(total).key("milliseconds").value(ms);
+  json.newline(2);
+  if (!total.overflowed) json.key("nodes").value(total.nodes);
+  json.key("milliseconds").value(ms);
   json.newline(0).endObject();
   std::printf("%s\n", json.text().c_str());
 }
 
-// Adds a row's leaves to total; false, with the message, when a sum overflowed.
-bool addRow(uint64_t &total, const StatsResult &r) { return addToTotal(total, r.stats.nodes, r.overflowed); }
+// Adds a row's leaves to total; false, with the message, when its count
+// overflowed.
+bool addRow(Total &total, const StatsResult &r) { return total.add(r.stats.nodes, r.overflowed); }
 
 }  // namespace
 
@@ -115,7 +119,7 @@ int runStats(int argc, char **argv) {
     printHeader(divide);
   }
   uint64_t start = tickCount();
-  uint64_t total = 0;
+  Total total;
   std::vector<Row> rows;
   ThreadedCount threaded{threads, nullptr};
   // The threaded counts show their progress as the plain count's do.
@@ -155,9 +159,11 @@ int runStats(int argc, char **argv) {
   progress.reset();
   if (!ok) return finishOutput("perft", 1);
   uint64_t ms = tickCount() - start + 1;
-  if (json)
+  if (json) {
     printJson(fen, depth, divide, rows, total, ms);
-  else
-    printSummary(total, start);
+    if (!total.printable()) return finishOutput("perft", 1);
+  } else if (!printSummary(total, start)) {
+    return finishOutput("perft", 1);
+  }
   return finishOutput("perft", 0);
 }
