@@ -7,6 +7,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <new>
 #include <string>
 #include <vector>
 
@@ -133,5 +134,12 @@ int main(int argc, char **argv) {
   } catch (const ThreadsUnavailable &e) {
     std::fprintf(stderr, "perft: %s\n", e.what());
     return finishOutput("perft", 1);
+  } catch (const std::bad_alloc &) {
+    // The tables are refused by name where they are made; this is what is
+    // left: the counts' stacks, the threads' jobs, the lines read. Ended
+    // without the destructors, which could need memory or wait for a thread.
+    std::fprintf(stderr, "perft: out of memory: an allocation of the count failed (a smaller --hash or fewer "
+                         "--threads leave more)\n");
+    std::_Exit(finishOutput("perft", 1));
   }
 }

@@ -111,7 +111,11 @@ int runStats(int argc, char **argv) {
   if (threads) {
     if (!prepareSharedTable(options.count, "perft")) return 1;
   } else {
-    initStatsTable(STATS_TABLE_BYTES);
+    if (!initStatsTable(STATS_TABLE_BYTES)) {
+      std::fprintf(stderr, "perft: out of memory: the statistics' table of %llu MiB cannot be allocated\n",
+                   (unsigned long long)(STATS_TABLE_BYTES >> 20));
+      return 1;
+    }
   }
 
   if (!json) {

@@ -102,3 +102,16 @@ TEST(StatsProgram, RefusedArguments) {
   EXPECT_EQ(run.status, 1);
   EXPECT_EQ(run.out, "");
 }
+
+// Memory that a limit of the process (ulimit -v, 100 MB here, which the program
+// and its count table fit in) keeps from the statistics' table is refused by
+// name with exit 1, not a crash. The sanitizers reserve far more than that.
+TEST(StatsProgram, TableBeyondTheMemoryLimitIsRefused) {
+#ifdef PERFT_SANITIZED
+  GTEST_SKIP() << "the sanitizers' shadow memory does not fit a limit of 100 MB";
+#endif
+  ProgramRun run = runProgram("/bin/sh", {"-c", std::string("ulimit -v 100000 && exec ") + PERFT_BINARY + " --stats 3"});
+  EXPECT_EQ(run.status, 1);
+  EXPECT_EQ(run.err, "perft: out of memory: the statistics' table of 128 MiB cannot be allocated\n");
+  EXPECT_EQ(run.out, "");
+}
