@@ -2,7 +2,10 @@
 #include "driver/modes.h"
 
 #include <algorithm>
+#include <chrono>
 #include <cstdio>
+#include <mutex>
+#include <optional>
 #include <string>
 #include <utility>
 #include <vector>
@@ -12,6 +15,7 @@
 #include "common/startup.h"
 #include "common/ucimove.h"
 #include "common/printers.h"
+#include "movegen/generate.h"
 #include "perft/divide.h"
 #include "position/position.h"
 
@@ -33,15 +37,64 @@ bool Total::printable() const {
   return !overflowed;
 }
 
+namespace {
+
+// Microseconds of the steady clock, for the rates of counts of a few
+// milliseconds.
+double microseconds() {
+  return (double)std::chrono::duration_cast<std::chrono::microseconds>(
+             std::chrono::steady_clock::now().time_since_epoch())
+      .count();
+}
+
+// The single-thread count of depth d below pos; on a terminal, root move by
+// root move, so that a line can show how far it is without a counter in the
+// count.
+CountResult countOnThisThread(const Position &pos, int d, CountProgress &progress) {
+  if (!progress.line.onTerminal()) return countDepth(pos, pos.sideToMove, d);
+  MoveList moves;
+  generateMoves(pos, pos.sideToMove, moves);
+  RootMovesProgress shown(progress, (uint64_t)moves[0]);
+  CountResult result{0, false};
+  divide(pos, pos.sideToMove, d, [&](const RootCount &root) {
+    result.overflowed = root.overflowed || __builtin_add_overflow(result.leaves, root.count, &result.leaves);
+    shown.rootDone(root.count);
+    return !result.overflowed;
+  });
+  return result;
+}
+
+// Says once, on a terminal, that the rest of a run will take more than a
+// minute, foreseen at rate leaves a second.
+void noteLongCount(bool &noted, const CountProgress &progress, int from, int to, bool divide, double leaves,
+                   double rate) {
+  if (noted || !progress.line.onTerminal() || !(leaves > 0) || !(rate > 0)) return;
+  std::string note = longCountNote(from, to, divide, leaves / rate);
+  if (note.empty()) return;
+  std::fprintf(stderr, "%s\n", note.c_str());
+  noted = true;
+}
+
+}  // namespace
+
 bool runPerDepth(const Position &pos, int depth, uint64_t start, Total &total, int threads) {
   std::vector<uint64_t> counts;
+  // The rate of the last depth that took long enough to measure, which
+  // foresees the time of those after it.
+  double rate = 0;
+  bool noted = false;
   for (int d = 1; d <= depth; d++) {
     CountProgress progress;
     progress.depth = d;
     progress.left.expectedLeaves = foreseenLeaves(counts, d);
+    if (rate > 0) progress.left.expectedSeconds = progress.left.expectedLeaves / rate;
+    noteLongCount(noted, progress, d, depth, false, foreseenLeavesUpTo(counts, depth), rate);
     ThreadedCount threaded = progress.count(threads);
-    CountResult result = countDepth(pos, pos.sideToMove, d, threads ? &threaded : nullptr);
+    double began = microseconds();
+    CountResult result = threads ? countDepth(pos, pos.sideToMove, d, &threaded) : countOnThisThread(pos, d, progress);
     uint64_t count = result.leaves;
+    double took = microseconds() - began;
+    if (took >= 100000) rate = (double)count * 1e6 / took;
     progress.clear();
     if (!total.add(count, result.overflowed)) return false;
     counts.push_back(count);
@@ -57,7 +110,7 @@ bool runPerDepth(const Position &pos, int depth, uint64_t start, Total &total, i
   return true;
 }
 
-double foreseeLeaves(const Position &pos, int depth) {
+double foreseeLeaves(const Position &pos, int depth, uint64_t *counted) {
   // Depths of depth's parity below it, from the shallowest up to the last of
   // them whose leaves, foreseen from the two before, are at most a budget of
   // about a third of a second of one thread: the threads' count does not wait
@@ -67,12 +120,14 @@ double foreseeLeaves(const Position &pos, int depth) {
   std::vector<uint64_t> counts = {1};
   int k = depth % 2;
   if (k) counts[0] = countDepth(pos, pos.sideToMove, 1).leaves;
+  if (counted) *counted = counts[0];
   for (; k + 2 <= depth - 2; k += 2) {
     size_t n = counts.size();
     if (n >= 2 && counts[n - 2] && (double)counts[n - 1] * counts[n - 1] / (double)counts[n - 2] > budget) break;
     CountResult r = countDepth(pos, pos.sideToMove, k + 2);
     if (r.overflowed) return 0;
     counts.push_back(r.leaves);
+    if (counted) *counted += r.leaves;
   }
   size_t n = counts.size();
   if (n < 3) return 0;
@@ -96,12 +151,34 @@ bool runDivide(const Position &pos, int depth, Total &total, DivideFormat format
   CountProgress progress;
   progress.depth = depth;
   progress.divide = true;
-  progress.foresee = [&pos, depth] { return foreseeLeaves(pos, depth); };
+  // The threads foresee their leaves beside the count; one thread, whose
+  // table the foresight uses, before it, when the divide could be long enough
+  // for it to matter (the foresight of depth 9 takes milliseconds).
+  std::optional<RootMovesProgress> shown;
+  if (threads) {
+    progress.foresee = [&pos, depth] { return foreseeLeaves(pos, depth); };
+  } else if (progress.line.onTerminal()) {
+    if (depth >= 6) {
+      uint64_t counted = 0;
+      double began = microseconds();
+      double leaves = foreseeLeaves(pos, depth, &counted), took = microseconds() - began;
+      double rate = took > 0 ? (double)counted * 1e6 / took : 0;
+      progress.left.expectedLeaves = leaves;
+      if (rate > 0) progress.left.expectedSeconds = leaves / rate;
+      bool noted = false;
+      noteLongCount(noted, progress, depth, depth, true, leaves, rate);
+    }
+    MoveList moves;
+    generateMoves(pos, pos.sideToMove, moves);
+    shown.emplace(progress, (uint64_t)moves[0]);
+  }
   ThreadedCount threaded = progress.count(threads);
   std::vector<std::pair<std::string, RootCount>> held;
   bool ok = divide(
       pos, pos.sideToMove, depth,
       [&](const RootCount &root) {
+        if (shown) shown->rootDone(root.count);
+        std::unique_lock<std::mutex> quiet = shown ? shown->hold() : std::unique_lock<std::mutex>();
         progress.clear();
         if (!total.add(root.count, root.overflowed)) return false;
         if (format.sorted) {
@@ -111,6 +188,7 @@ bool runDivide(const Position &pos, int depth, Total &total, DivideFormat format
         return printDivideLine(root, format);
       },
       threads ? &threaded : nullptr);
+  shown.reset();
   if (!ok) return false;
   std::sort(held.begin(), held.end(), [](const auto &a, const auto &b) { return a.first < b.first; });
   for (const auto &h : held)

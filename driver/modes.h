@@ -58,5 +58,6 @@ bool printSummary(const Total &total, uint64_t start);
 // parity below it (foreseenLeavesTwoPlies), counted on the calling thread
 // with the classic table, none of more than about 3e8 leaves; 0 when fewer
 // than three such depths exist. For the progress line of a count that does
-// not count the depths before it.
-double foreseeLeaves(const Position &pos, int depth);
+// not count the depths before it; counted, when given, is set to the leaves
+// it counted.
+double foreseeLeaves(const Position &pos, int depth, uint64_t *counted = nullptr);
