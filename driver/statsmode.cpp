@@ -2,6 +2,8 @@
 // as aligned text under a header line or as one JSON document.
 #include "driver/statsmode.h"
 
+#include <unistd.h>
+
 #include <cstdio>
 #include <cstring>
 #include <memory>
@@ -33,16 +35,43 @@ struct Row {
 
 int width(int column) { return std::max(12, (int)std::strlen(statsColumnNames[column])); }
 
-void printHeader(bool divide) {
+// On a terminal the fifteen columns, 270 characters wide, would wrap: each row
+// is a block of three lines of five columns, the moves', the checks' and the
+// mates', in 98 characters.
+constexpr int BLOCK_COLUMNS = 5, BLOCK_WIDTH = 17;
+const char *const blockNames[2][BLOCK_COLUMNS] = {
+    {"nodes", "captures", "en passant", "castles", "promotions"},
+    {"direct", "discovered", "direct+discovered", "double discovered", "total"}};
+
+void printHeader(bool divide, bool blocks) {
+  if (blocks) {
+    std::printf("%-8s", divide ? "move" : "depth");
+    for (const char *name : blockNames[0]) std::printf(" %*s", BLOCK_WIDTH, name);
+    std::printf("\n%-8s", "");
+    for (const char *name : blockNames[1]) std::printf(" %*s", BLOCK_WIDTH, name);
+    std::printf("\n");
+    return;
+  }
   std::printf(divide ? "%-7s" : "%5s", divide ? "move" : "depth");
   for (int c = 0; c < STATS_COLUMNS; c++) std::printf(" %*s", width(c), statsColumnNames[c]);
   std::printf("\n");
 }
 
 // Each row is written as soon as it is counted; false when it could not be.
-bool printRow(const Row &row, bool divide) {
+bool printRow(const Row &row, bool divide, bool blocks) {
   uint64_t values[STATS_COLUMNS];
   statsColumns(row.stats, values);
+  if (blocks) {
+    const char *labels[3] = {row.label.c_str(), "  checks", "  mates"};
+    std::printf("\n");
+    for (int line = 0; line < 3; line++) {
+      std::printf("%-8s", labels[line]);
+      for (int c = 0; c < BLOCK_COLUMNS; c++)
+        std::printf(" %*llu", BLOCK_WIDTH, (unsigned long long)values[line * BLOCK_COLUMNS + c]);
+      std::printf("\n");
+    }
+    return flushOutput("perft");
+  }
   std::printf(divide ? "%-7s" : "%5s", row.label.c_str());
   for (int c = 0; c < STATS_COLUMNS; c++) std::printf(" %*llu", width(c), (unsigned long long)values[c]);
   std::printf("\n");
@@ -118,9 +147,10 @@ int runStats(int argc, char **argv) {
     }
   }
 
+  bool blocks = !json && isatty(1);
   if (!json) {
     printBoard(pos);
-    printHeader(divide);
+    printHeader(divide, blocks);
   }
   uint64_t start = tickCount();
   Total total;
@@ -131,7 +161,7 @@ int runStats(int argc, char **argv) {
   auto add = [&](const Row &row, const StatsResult &r) {
     if (progress) progress->clear();
     if (!addRow(total, r)) return false;
-    if (!json && !printRow(row, divide)) return false;
+    if (!json && !printRow(row, divide, blocks)) return false;
     rows.push_back(row);
     return true;
   };
