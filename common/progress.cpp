@@ -6,6 +6,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <atomic>
 #include <chrono>
 #include <cstdio>
 #include <system_error>
@@ -140,12 +141,15 @@ std::string longCountNote(int from, int to, bool divide, double seconds) {
 namespace {
 
 // Whether a progress line stands on the terminal, for the signal handler.
-volatile sig_atomic_t progressShown = 0;
+// Atomic, as the line may be shown by a thread other than the one the signal
+// interrupts; lock-free, and so safe in a handler.
+std::atomic<int> progressShown{0};
+static_assert(std::atomic<int>::is_always_lock_free);
 
 // A run stopped by a signal leaves the terminal's line clean, then ends by
 // the signal as it would have.
 void clearProgressAndDie(int sig) {
-  if (progressShown) {
+  if (progressShown.load()) {
     ssize_t written = write(2, "\r\033[K", 4);
     (void)written;
   }
@@ -186,7 +190,7 @@ void ProgressLine::show(const std::string &text) {
     clearProgressOnStopSignals();
     // Set before the line is written, so that a signal that comes as it
     // shows finds it set.
-    progressShown = 1;
+    progressShown.store(1);
   }
   // A line longer than the terminal is wide would wrap, and the next one
   // could not be written over it.
@@ -209,7 +213,7 @@ size_t ProgressLine::columns() const {
 
 void ProgressLine::clear() {
   if (shown) writeAll(fd, "\r\033[K");
-  if (stopSignals && fd == 2) progressShown = 0;
+  if (stopSignals && fd == 2) progressShown.store(0);
   shown = false;
 }
 
@@ -241,6 +245,14 @@ void CountProgress::show(const ParallelProgress &p) {
     secondsLeft = std::max(0.0, left.seconds(p, measured) - (double)(ms - measured) / 1000.0);
   } else {
     secondsLeft = left.seconds(p, ms);
+  }
+  if (noteWhenForeseen && !noted && left.expectedLeaves > 0 && p.jobsDone > 0) {
+    noted = true;
+    std::string note = longCountNote(depth, depth, divide, ms / 1000.0 + secondsLeft);
+    if (!note.empty()) {
+      line.clear();
+      std::fprintf(stderr, "%s\n", note.c_str());
+    }
   }
   std::string what = (divide ? "divide at depth " : "depth ") + std::to_string(depth);
   std::string text = countProgressText(what, p, measured, secondsLeft, true, parts);

@@ -134,6 +134,9 @@ struct CountProgress {
   // count pays for it; until it answers, the time left is that of the jobs.
   // The end of the count waits for it (it must be short).
   std::function<double()> foresee;
+  // Whether the first estimate made with the foresight also says, on a line
+  // of its own, that the count will take more than a minute (longCountNote).
+  bool noteWhenForeseen = false;
 
   void show(const ParallelProgress &p);
   void clear() { line.clear(); }
@@ -142,7 +145,7 @@ struct CountProgress {
 
  private:
   std::future<double> foreseen;
-  bool foreseeing = false;
+  bool foreseeing = false, noted = false;
 };
 
 // The progress of a count on the calling thread (the single-thread count),

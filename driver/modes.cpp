@@ -157,6 +157,7 @@ bool runDivide(const Position &pos, int depth, Total &total, DivideFormat format
   std::optional<RootMovesProgress> shown;
   if (threads) {
     progress.foresee = [&pos, depth] { return foreseeLeaves(pos, depth); };
+    progress.noteWhenForeseen = true;
   } else if (progress.line.onTerminal()) {
     if (depth >= 6) {
       uint64_t counted = 0;

@@ -457,8 +457,9 @@ TEST(Robust, JobArgumentsAfterTheFenAreNamed) {
 namespace {
 
 // Runs binary with args, standard output to /dev/null and standard error on a
-// pseudo-terminal, sends sig once shown appears there (or after a minute at
-// most, which leaves the test failing) and reads until the terminal closes.
+// pseudo-terminal, sends sig once the regular expression shown matches there
+// (or after a minute at most, which leaves the test failing) and reads until
+// the terminal closes.
 std::string stderrOnATerminal(const char *binary, const std::vector<std::string> &args, const std::string &shown,
                               int sig, int &status) {
   int master = posix_openpt(O_RDWR | O_NOCTTY);
@@ -489,7 +490,7 @@ std::string stderrOnATerminal(const char *binary, const std::vector<std::string>
     } else {
       waited++;
     }
-    if (!signalled && (contains(err, shown) || waited > 600)) {
+    if (!signalled && (std::regex_search(err, std::regex(shown)) || waited > 600)) {
       kill(pid, sig);
       signalled = true;
     }
@@ -511,7 +512,7 @@ std::string stderrOnATerminal(const char *binary, const std::vector<std::string>
 TEST(Robust, ProgressLineIsClearedWhenAStopSignalEndsTheCount) {
   const std::string numbers = ": [0-9]+ of [0-9]+ (jobs|moves), [0-9.]+( [kMGTPE])? leaves, [0-9.]+( [kMGTPE])? "
                               "nodes/s, about [0-9.]+ (s|min [0-9]+ s|h [0-9]+ min) left\033\\[K";
-  const std::string takes = " will take about ([0-9]+ min [0-9]+ s|[0-9]+ h [0-9]+ min|[0-9]+ days)";
+  const std::string takes = " will take about ([0-9]+ s|[0-9]+ min [0-9]+ s|[0-9]+ h [0-9]+ min|[0-9]+ days)";
   struct Case {
     std::vector<std::string> args;
     int sig;
@@ -536,6 +537,22 @@ TEST(Robust, ProgressLineIsClearedWhenAStopSignalEndsTheCount) {
       EXPECT_TRUE(std::regex_search(err, std::regex(c.note))) << c.args[0] << "\n" << err;
     }
   }
+}
+
+// The threads' divide foresees its leaves beside the count, and with its
+// first jobs done says that it will take more than a minute: Kiwipete's
+// depth 8 on two threads, some ten minutes here, its 2039 jobs a few seconds
+// each. Not under ThreadSanitizer, where the jobs take minutes.
+TEST(Robust, ThreadedDivideForeseenToBeLongSaysSo) {
+  int status = 0;
+  std::string err = stderrOnATerminal(PERFT_BINARY,
+                                      {"-8", "r3k2r/p1ppqpb1/bn2pnp1/3PN3/1p2P3/2N2Q1p/PPPBBPPP/R3K2R w KQkq - 0 1",
+                                       "--threads", "2", "--hash", "64"},
+                                      "shallower counts[\\s\\S]* of ", SIGINT, status);
+  EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGINT) << status;
+  EXPECT_TRUE(std::regex_search(err, std::regex("perft: the divide at depth 8 will take about ([0-9]+ s|[0-9]+ min [0-9]+ "
+                                                "s|[0-9]+ h [0-9]+ min|[0-9]+ days), foreseen from shallower counts\r?\n")))
+      << err;
 }
 
 // perft-suite's line: the positions done, the failures, the time, and the
