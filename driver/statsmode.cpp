@@ -7,6 +7,8 @@
 #include <cstdio>
 #include <cstring>
 #include <memory>
+#include <mutex>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -104,6 +106,23 @@ void printJson(const char *fen, int depth, bool divide, const std::vector<Row> &
   std::printf("%s\n", json.text().c_str());
 }
 
+// The statistics of depth d on one thread; on a terminal root move by root
+// move, so that the progress line shows as for the plain count.
+StatsResult statsOnThisThread(const Position &pos, int d, CountProgress &progress) {
+  if (!progress.line.onTerminal()) return countStatsDepth(pos, pos.sideToMove, d);
+  MoveList moves;
+  generateMoves(pos, pos.sideToMove, moves);
+  RootMovesProgress shown(progress, (uint64_t)moves[0]);
+  StatsResult sum{Stats{}, false};
+  divideStats(pos, pos.sideToMove, d, [&](const RootStats &root) {
+    sum.overflowed |= root.result.overflowed;
+    addStats(sum.stats, root.result.stats, sum.overflowed);
+    shown.rootDone(root.result.stats.nodes);
+    return !sum.overflowed;
+  });
+  return sum;
+}
+
 // Adds a row's leaves to total; false, with the message, when its count
 // overflowed.
 bool addRow(Total &total, const StatsResult &r) { return total.add(r.stats.nodes, r.overflowed); }
@@ -156,9 +175,12 @@ int runStats(int argc, char **argv) {
   Total total;
   std::vector<Row> rows;
   ThreadedCount threaded{threads, nullptr};
-  // The threaded counts show their progress as the plain count's do.
+  // The counts show their progress as the plain count's do.
   std::unique_ptr<CountProgress> progress;
+  std::optional<RootMovesProgress> shown;  // a divide's on one thread
   auto add = [&](const Row &row, const StatsResult &r) {
+    if (shown) shown->rootDone(r.stats.nodes);
+    std::unique_lock<std::mutex> quiet = shown ? shown->hold() : std::unique_lock<std::mutex>();
     if (progress) progress->clear();
     if (!addRow(total, r)) return false;
     if (!json && !printRow(row, divide, blocks)) return false;
@@ -174,7 +196,13 @@ int runStats(int argc, char **argv) {
   bool ok = true;
   if (divide) {
     const ThreadedCount *counting = onThreads(depth);
-    progress->foresee = [&pos, depth] { return foreseeLeaves(pos, depth); };
+    if (counting) {
+      progress->foresee = [&pos, depth] { return foreseeLeaves(pos, depth); };
+    } else {
+      MoveList moves;
+      generateMoves(pos, pos.sideToMove, moves);
+      shown.emplace(*progress, (uint64_t)moves[0]);
+    }
     ok = divideStats(pos, pos.sideToMove, depth, [&](const RootStats &root) {
       char text[8];
       formatMove(root.move, text);
@@ -185,11 +213,13 @@ int runStats(int argc, char **argv) {
     for (int d = 1; d <= depth && ok; d++) {
       const ThreadedCount *counting = onThreads(d);
       progress->left.expectedLeaves = foreseenLeaves(counts, d);
-      StatsResult r = countStatsDepth(pos, pos.sideToMove, d, counting);
+      StatsResult r = counting ? countStatsDepth(pos, pos.sideToMove, d, counting)
+                               : statsOnThisThread(pos, d, *progress);
       counts.push_back(r.stats.nodes);
       ok = add(Row{std::to_string(d), r.stats}, r);
     }
   }
+  shown.reset();
   progress.reset();
   if (!ok) return finishOutput("perft", 1);
   uint64_t ms = tickCount() - start + 1;

@@ -385,3 +385,31 @@ TEST(Program, TotalPastTheLimitIsRefusedAndEveryCountPrinted) {
   EXPECT_EQ(sum, total);
   EXPECT_EQ(total, 15194500281820813895ULL);
 }
+
+// On a terminal the count on one thread goes root move by root move, for its
+// progress line: the counts are the published ones all the same, Kiwipete's to
+// depth 4 and its divide at depth 3 (97862, 48 moves), and nothing but the
+// report reaches the terminal in a count this short.
+TEST(Program, CountsOnATerminalAreThePublishedOnes) {
+  const std::string kiwipete = "r3k2r/p1ppqpb1/bn2pnp1/3PN3/1p2P3/2N2Q1p/PPPBBPPP/R3K2R w KQkq - 0 1";
+  int status = -1;
+  ProgramRun run;
+  run.out = runOnATerminal(PERFT_BINARY, {"4", kiwipete}, status);
+  run.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+  EXPECT_EQ(run.status, 0);
+  unsigned long long total = 0;
+  std::vector<std::string> lines = modeLines(run, &total);
+  ASSERT_EQ(lines.size(), 4u) << run.out;
+  const unsigned long long published[] = {48, 2039, 97862, 4085603};
+  for (int d = 1; d <= 4; d++) EXPECT_EQ(depthLineCount(lines[d - 1], d), published[d - 1]);
+  EXPECT_EQ(total, 48u + 2039u + 97862u + 4085603u);
+
+  run.out = runOnATerminal(PERFT_BINARY, {"-3", kiwipete}, status);
+  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
+  lines = modeLines(run, &total);
+  EXPECT_EQ(lines.size(), 48u) << run.out;
+  unsigned long long sum = 0;
+  for (const std::string &line : lines) sum += std::stoull(line.substr(line.find(": ") + 2));
+  EXPECT_EQ(sum, 97862u);
+  EXPECT_EQ(total, 97862u);
+}

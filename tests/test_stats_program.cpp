@@ -1,9 +1,6 @@
 // perft --stats run as a user runs it: the text and JSON reports compared
 // whole, with values from the published table or worked out by hand.
 #include <gtest/gtest.h>
-#include <poll.h>
-#include <sys/ioctl.h>
-#include <termios.h>
 
 #include <regex>
 #include <sstream>
@@ -31,47 +28,6 @@ std::string row(const char *label, bool divide, std::vector<unsigned long long> 
     line += text;
   }
   return line + "\n";
-}
-
-// The standard output of perft run with args on a pseudo-terminal of 100
-// columns, in raw mode so that it reads back byte for byte; standard error
-// goes to /dev/null.
-std::string onATerminal(const std::vector<std::string> &args, int &status) {
-  int master = posix_openpt(O_RDWR | O_NOCTTY);
-  if (master < 0 || grantpt(master) != 0 || unlockpt(master) != 0) return "no pseudo-terminal";
-  std::string slave = ptsname(master);
-  pid_t pid = fork();
-  if (pid == 0) {
-    int tty = open(slave.c_str(), O_RDWR | O_NOCTTY), null = open("/dev/null", O_WRONLY);
-    termios raw;
-    tcgetattr(tty, &raw);
-    cfmakeraw(&raw);
-    tcsetattr(tty, TCSANOW, &raw);
-    winsize size{};
-    size.ws_col = 100;
-    size.ws_row = 40;
-    ioctl(tty, TIOCSWINSZ, &size);
-    dup2(tty, 1);
-    dup2(null, 2);
-    close(master);
-    std::vector<char *> argv{(char *)PERFT_BINARY};
-    for (const std::string &arg : args) argv.push_back((char *)arg.c_str());
-    argv.push_back(nullptr);
-    execv(PERFT_BINARY, argv.data());
-    _exit(127);
-  }
-  std::string out;
-  char buffer[4096];
-  for (;;) {
-    pollfd p{master, POLLIN, 0};
-    if (poll(&p, 1, 60000) <= 0) break;
-    ssize_t n = read(master, buffer, sizeof buffer);
-    if (n <= 0) break;  // EIO once the program has closed its side
-    out.append(buffer, n);
-  }
-  close(master);
-  waitpid(pid, &status, 0);
-  return out;
 }
 
 // A row's block on a terminal: the label and the five moves' columns, then the
@@ -179,14 +135,15 @@ TEST(StatsProgram, TableBeyondTheMemoryLimitIsRefused) {
   EXPECT_EQ(run.out, "");
 }
 
-// On a terminal the table fits in 100 columns: a block of three lines per
-// depth, the checks and the mates under the moves. Kiwipete's published
+// On a terminal (standard output and standard error, where the counts on one
+// thread go root move by root move) the table fits in 100 columns: a block of
+// three lines per depth, the checks and the mates under the moves. Kiwipete's published
 // depths 1 and 2: 48 and 2039 leaves, 8 and 351 captures, 1 en passant and 91
 // castles at depth 2, where the 3 checks are direct ones.
 TEST(StatsProgram, OnATerminalEachRowIsABlockWithinAHundredColumns) {
   int status = -1;
-  std::string out = onATerminal({"--stats", "2", "r3k2r/p1ppqpb1/bn2pnp1/3PN3/1p2P3/2N2Q1p/PPPBBPPP/R3K2R w KQkq - 0 1"},
-                                status);
+  std::string out = runOnATerminal(
+      PERFT_BINARY, {"--stats", "2", "r3k2r/p1ppqpb1/bn2pnp1/3PN3/1p2P3/2N2Q1p/PPPBBPPP/R3K2R w KQkq - 0 1"}, status);
   EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
   std::string expected =
       std::string(" r . . . k . . r\n p . p p q p b .\n b n . . p n p .\n . . . P N . . .\n"
@@ -197,7 +154,7 @@ TEST(StatsProgram, OnATerminalEachRowIsABlockWithinAHundredColumns) {
       block("2", {2039, 351, 1, 91, 0, 3, 0, 0, 0, 3, 0, 0, 0, 0, 0}) + "\nNodes: 2087 ms: _ knps: _\n";
   EXPECT_EQ(withoutTimes(out), expected);
   // The divide's blocks too, the widest move text among them.
-  out = onATerminal({"--stats", "-2", "7k/P5pp/8/8/8/8/8/K7 w - - 0 1"}, status);
+  out = runOnATerminal(PERFT_BINARY, {"--stats", "-2", "7k/P5pp/8/8/8/8/8/K7 w - - 0 1"}, status);
   EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
   EXPECT_NE(out.find("\nPa7-a8q "), std::string::npos) << out;
   std::stringstream lines(out);
