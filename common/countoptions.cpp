@@ -11,6 +11,7 @@
 
 #include "common/toolargs.h"
 #include "movegen/movelist.h"
+#include "perft/perft.h"
 #include "perft/table.h"
 
 int coresAvailable() {
@@ -129,5 +130,5 @@ bool prepareSharedTable(const CountOptions &options, const char *program, int wo
 }
 
 int countingThreads(const Position &pos, const CountOptions &options) {
-  return options.shared() && !positionProblems(pos) ? options.threads : 0;
+  return options.shared() && !kingSquaresHidden(pos, pos.sideToMove) ? options.threads : 0;
 }

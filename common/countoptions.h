@@ -38,10 +38,10 @@ int takeCountOption(int argc, char **argv, int &i, CountOptions &options, std::s
 
 // The threads that a run with options counts pos on, 0 standing for the
 // single-thread count with the classic table: 0 unless the options ask for the
-// shared table and pos is within the rules of chess. Outside them a count can
-// depend on the order in which the search meets the table's entries (with two
-// kings of a colour, the king square follows the moves), so such a position is
-// counted as without options.
+// shared table and pos is within the rules of chess. Outside them the count
+// must key the king squares (kingSquaresHidden in perft/perft.h), which only
+// the single-thread count does, so such a position is counted as without
+// options.
 int countingThreads(const Position &pos, const CountOptions &options);
 
 // Allocates the shared table for a run with options and clears it on every

@@ -22,6 +22,9 @@ class JsonWriter {
   JsonWriter &value(int number) { return raw(std::to_string(number)); }
   JsonWriter &value(bool truth) { return raw(truth ? "true" : "false"); }
   JsonWriter &null() { return raw("null"); }
+  // A value that is a JSON text already (another writer's whole document),
+  // taken as it is.
+  JsonWriter &document(std::string_view json) { return raw(json); }
   // A number with a fixed count of decimals ("0.250").
   JsonWriter &fixed(double number, int decimals);
   // Layout only: the next item, or the closing bracket, starts a new line

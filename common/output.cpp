@@ -10,7 +10,9 @@ namespace {
 bool reported = false;
 
 bool failed(const char *tool, int error) {
-  if (!reported)
+  // A reader that closed the pipe (perft-suite FILE | head) wanted no more:
+  // nothing to say, though the run still ends with the status of lost output.
+  if (!reported && error != EPIPE)
     std::fprintf(stderr, "%s: cannot write standard output: %s\n", tool,
                  error ? std::strerror(error) : "write error");
   reported = true;
@@ -23,6 +25,14 @@ bool flushOutput(const char *tool) {
   errno = 0;
   if (reported) return false;
   if (std::fflush(stdout) != 0 || std::ferror(stdout)) return failed(tool, errno);
+  return true;
+}
+
+bool writeOutput(const char *tool, std::string_view text) {
+  if (reported) return false;
+  // The reason is taken at the failing write: a later flush no longer has it.
+  errno = 0;
+  if (std::fwrite(text.data(), 1, text.size(), stdout) != text.size()) return failed(tool, errno);
   return true;
 }
 

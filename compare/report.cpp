@@ -156,7 +156,7 @@ void printJson(const Position &pos, const CompareOptions &o, const Finding &f) {
 
 }  // namespace
 
-int report(const CompareOptions &o, const Finding &f) {
+void printReport(const CompareOptions &o, const Finding &f) {
   if (f.result == Finding::ENGINE_FAILED) {
     std::fprintf(stderr, "perft-compare: the %s could not be used: %s\n",
                  f.referenceFailed ? "reference engine" : "engine", f.failure.c_str());
@@ -172,6 +172,10 @@ int report(const CompareOptions &o, const Finding &f) {
     printText(pos, o, f);
     std::printf("%s", strayNote(f.stray).c_str());
   }
+}
+
+int report(const CompareOptions &o, const Finding &f) {
+  printReport(o, f);
   int status = f.result == Finding::EQUAL ? 0 : f.result == Finding::DIFFERENT ? 1 : 2;
   // A lost report is no answer: 2, as for an engine that could not be used.
   return finishOutput("perft-compare", status) == status ? status : 2;

@@ -80,8 +80,10 @@ void noteLongCount(bool &noted, const CountProgress &progress, int from, int to,
 bool runPerDepth(const Position &pos, int depth, uint64_t start, Total &total, int threads) {
   std::vector<uint64_t> counts;
   // The rate of the last depth that took long enough to measure, which
-  // foresees the time of those after it.
-  double rate = 0;
+  // foresees the time of those after it: a few milliseconds on one thread,
+  // whose rate changes little with the depth; a quarter of a second on
+  // threads, whose rate at shallow depths is a fraction of their rate later.
+  double rate = 0, measurable = threads ? 250000 : 20000;
   bool noted = false;
   for (int d = 1; d <= depth; d++) {
     CountProgress progress;
@@ -94,7 +96,7 @@ bool runPerDepth(const Position &pos, int depth, uint64_t start, Total &total, i
     CountResult result = threads ? countDepth(pos, pos.sideToMove, d, &threaded) : countOnThisThread(pos, d, progress);
     uint64_t count = result.leaves;
     double took = microseconds() - began;
-    if (took >= 100000) rate = (double)count * 1e6 / took;
+    if (took >= measurable) rate = (double)count * 1e6 / took;
     progress.clear();
     if (!total.add(count, result.overflowed)) return false;
     counts.push_back(count);

@@ -15,11 +15,12 @@ bool divide(const Position &pos, int side, int depth, const std::function<bool(c
   }
   CountState &state = threadCountState();
   Position root = pos;
+  bool keyKingSquares = kingSquaresHidden(pos, side);
   auto below = [&](Move move) {
     // At depth 1 the move is the one leaf below itself.
     if (depth == 1) return RootCount{move, 1, false};
     state.start(root, depth - 1);
-    uint64_t leaves = countClassic(state, side ^ 1, depth - 1);
+    uint64_t leaves = countClassic(state, side ^ 1, depth - 1, keyKingSquares);
     return RootCount{move, leaves, state.overflowed};
   };
   return forEachRootMove(root, side, below, report);
@@ -29,7 +30,7 @@ CountResult countDepth(const Position &pos, int side, int depth, const ThreadedC
   if (!threaded) {
     CountState &state = threadCountState();
     state.start(pos, depth);
-    uint64_t leaves = countClassic(state, side, depth);
+    uint64_t leaves = countClassic(state, side, depth, kingSquaresHidden(pos, side));
     return {leaves, state.overflowed};
   }
   CountResult result{0, false};

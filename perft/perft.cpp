@@ -57,10 +57,27 @@ void newHashGeneration() {
   generationKey = z ^ (z >> 31);
 }
 
-uint64_t countClassic(CountState &state, int side, int depth) {
-  state.pos.hashKey ^= generationKey;
-  uint64_t leaves = Walk<ClassicTable, LeafTally>::count(state, side, depth);
-  state.pos.hashKey ^= generationKey;
+bool kingSquaresHidden(const Position &pos, int side) {
+  Position p = pos;
+  p.sideToMove = side;
+  if (positionProblems(p)) return true;
+  for (int c = 0; c < 2; c++)
+    if (!(pos.pieceBoards[KING] & squareBit[pos.kingSquare[c]] & pos.colourBoards[c])) return true;
+  int ep = pos.stateFlags & EP_MASK;
+  if (!ep) return false;
+  Bitboard stepper = squareBit[doubleStepper(ep)];
+  p.pieceBoards[PAWN] &= ~stepper;
+  p.colourBoards[side ^ 1] &= ~stepper;
+  p.occupied &= ~stepper;
+  return isAttacked(p, p.kingSquare[side], side);
+}
+
+uint64_t countClassic(CountState &state, int side, int depth, bool keyKingSquares) {
+  uint64_t salt = generationKey ^ (keyKingSquares ? kingSquaresKey(state.pos) : 0);
+  state.pos.hashKey ^= salt;
+  uint64_t leaves = keyKingSquares ? Walk<KingSquaresKeyed<ClassicTable>, LeafTally>::count(state, side, depth)
+                                   : Walk<ClassicTable, LeafTally>::count(state, side, depth);
+  state.pos.hashKey ^= salt;
   if (state.overflowed) newHashGeneration();
   return leaves;
 }

@@ -21,6 +21,22 @@ void clearHashTable();
 // generation 0 (from start-up until the first call) leaves every key as it is.
 void newHashGeneration();
 
+// The king square a side keeps is not in the placement key: it is the square
+// of its one king, unless the side has none or several (it moves the one
+// there), or its king was taken, which the search does once the king of the
+// side not to move is attacked. Below a position whose kings are where the
+// rules keep them, none of that happens and the placement key says it all;
+// below any other, positions that differ only in a king square would share
+// entries, and the count would depend on what the table held before. An
+// en-passant square is taken as such a position when the king of the side to
+// move is attacked once the pawn that stepped is lifted off the board: that
+// covers the impossible double step that uncovered a line through its square,
+// where the generator, which tests only the rank, gives a capture that leaves
+// the king attacked.
+bool kingSquaresHidden(const Position &pos, int side);
+
 // The leaves `depth` (>= 1) plies below the state's position, side to move,
-// with the classic table; the position is the same on return.
-uint64_t countClassic(CountState &state, int side, int depth);
+// with the classic table; the position is the same on return. With
+// keyKingSquares (kingSquaresHidden of the position the count began from) the
+// keys hold the king squares too.
+uint64_t countClassic(CountState &state, int side, int depth, bool keyKingSquares = false);

@@ -13,6 +13,8 @@
 //   FORGETS_OVERFLOWED_COUNTS  whether the table's owner makes every entry of
 //                          a count that overflowed unreachable afterwards, so
 //                          that the walk may keep subtrees without checking
+//   KEYS_KING_SQUARES      whether the keys hold the king squares as well
+//                          (KingSquaresKeyed, for positions outside the rules)
 //   Slot, Stored           an entry's address, and what the replacement rule
 //                          compares (read at the probe)
 //   slot(key), find(slot, key, verify, value, stored), keep(slot, key, verify, stored, value)
@@ -39,13 +41,37 @@ inline int keyFlagsWithoutUnusableEp(const Position &pos, int flags, int side) {
 }
 
 // What a table policy is unless it says otherwise: entries checked against
-// their one key, leaf parents looked up, the flags in the keys as they are.
+// their one key, leaf parents looked up, the flags in the keys as they are,
+// the king squares left out of them.
 struct PlainTable {
   static constexpr bool VERIFIED = false;
   static constexpr const uint64_t *VERIFY_KEYS = nullptr;
   static constexpr bool PROBES_LEAF_PARENTS = true;
   static constexpr bool DROPS_UNUSABLE_EP = false;
   static constexpr bool FORGETS_OVERFLOWED_COUNTS = false;
+  static constexpr bool KEYS_KING_SQUARES = false;
+};
+
+// The king squares' part of a key: the keys of piece code 0, which never
+// stands on the board.
+inline uint64_t kingSquareKey(int colour, int square) { return pieceKey(colour, 0, square); }
+inline uint64_t kingSquaresKey(const Position &pos) {
+  return kingSquareKey(WHITE, pos.kingSquare[WHITE]) ^ kingSquareKey(BLACK, pos.kingSquare[BLACK]);
+}
+// What a move of side changes in kingSquaresKey, as moveBoards moves the king
+// square.
+inline uint64_t kingSquareDelta(const Position &pos, Move move, int side) {
+  if (movePiece(move) != KING) return 0;
+  int from = pos.kingSquare[side], to = from == moveFrom(move) ? moveTo(move) : moveFrom(move);
+  return kingSquareKey(side, from) ^ kingSquareKey(side, to);
+}
+
+// A table whose keys hold the king squares too, for the counts below a
+// position where kingSquaresHidden (perft/perft.h) holds; the count's owner XORs
+// kingSquaresKey of its start into the position's hashKey.
+template <class Table>
+struct KingSquaresKeyed : Table {
+  static constexpr bool KEYS_KING_SQUARES = true;
 };
 
 // The leaves: the last ply is the legal move count.
@@ -121,6 +147,7 @@ struct Walk {
       Move move = list[i];
       int childFlags = flagsAfterMove(move, side, nodeFlags);
       uint64_t hash = nodeHash ^ moveKeyDelta(move, side);
+      if constexpr (Table::KEYS_KING_SQUARES) hash ^= kingSquareDelta(pos, move, side);
       int keyed = keyFlags(s, childFlags, side ^ 1);
       uint64_t key = keyBase[keyed] ^ hash;
       flags[i] = childFlags;

@@ -17,6 +17,7 @@
 #include <vector>
 
 #include "movegen/rules.h"
+#include "perft/perft.h"
 #include "perft/search.h"
 #include "perft/statstable.h"
 #include "perft/walk.h"
@@ -501,9 +502,14 @@ bool countStatsParallel(const Position &pos, int side, int depth, bool divide, c
   });
 }
 
-// The statistics of the state's position on the calling thread.
-StatsResult countStatsHere(CountState &state, int side, int depth) {
-  Stats s = Walk<OwnStatsTable, StatsTally>::count(state, side, depth);
+// The statistics of the state's position on the calling thread; with
+// keyKingSquares, as countClassic's.
+StatsResult countStatsHere(CountState &state, int side, int depth, bool keyKingSquares) {
+  uint64_t salt = keyKingSquares ? kingSquaresKey(state.pos) : 0;
+  state.pos.hashKey ^= salt;
+  Stats s = keyKingSquares ? Walk<KingSquaresKeyed<OwnStatsTable>, StatsTally>::count(state, side, depth)
+                           : Walk<OwnStatsTable, StatsTally>::count(state, side, depth);
+  state.pos.hashKey ^= salt;
   return {s, state.overflowed};
 }
 
@@ -539,7 +545,7 @@ StatsResult countStatsDepth(const Position &pos, int side, int depth, const Thre
   }
   CountState &state = threadCountState();
   state.start(pos, depth);
-  return countStatsHere(state, side, depth);
+  return countStatsHere(state, side, depth, kingSquaresHidden(pos, side));
 }
 
 bool divideStats(const Position &pos, int side, int depth, const std::function<bool(const RootStats &)> &report,
@@ -553,11 +559,12 @@ bool divideStats(const Position &pos, int side, int depth, const std::function<b
     });
   }
   CountState &state = threadCountState();
+  bool keyKingSquares = kingSquaresHidden(pos, side);
   auto below = [&](Move move) {
     RootStats row{move, {{}, false}};
     if (depth > 1) {
       state.start(root, depth - 1);
-      row.result = countStatsHere(state, side ^ 1, depth - 1);
+      row.result = countStatsHere(state, side ^ 1, depth - 1, keyKingSquares);
     }
     return row;
   };

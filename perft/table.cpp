@@ -6,6 +6,7 @@
 #include <sys/mman.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <new>
 #include <system_error>
@@ -103,8 +104,13 @@ void useSharedTablePart(uint64_t bytes) {
 }
 
 void clearSharedTable(int threads) {
+  clearSharedTablePart(usedBytes, threads);
+  usedBytes = sharedTable.bytes;
+}
+
+void clearSharedTablePart(uint64_t bytes, int threads) {
   std::atomic<uint64_t> *words = sharedTable.words;
-  uint64_t count = usedBytes / 8;
+  uint64_t count = std::min(bytes, allocatedBytes()) / 8;
   // Every thread clears a slice: the first touch of each page is the kernel's
   // work, and a table of many GiB takes seconds on one core.
   if (threads < 1) threads = 1;
@@ -122,5 +128,4 @@ void clearSharedTable(int threads) {
   for (int rest = t; rest < threads; rest++) clear(rest);
   clear(0);
   for (std::thread &w : workers) w.join();
-  usedBytes = sharedTable.bytes;
 }

@@ -80,6 +80,9 @@ void useSharedTablePart(uint64_t bytes);
 // Empties every entry of a table that has been used (every part used since its
 // allocation), `threads` threads sharing the work.
 void clearSharedTable(int threads);
+// Empties the first `bytes` of the table (all of a part that size), whatever
+// was used before: for a caller that knows where entries may lie.
+void clearSharedTablePart(uint64_t bytes, int threads);
 
 inline std::atomic<uint64_t> *bucketOf(uint64_t key) {
   return sharedTable.words + (key & sharedTable.bucketMask) * BUCKET_WORDS;

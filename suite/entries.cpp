@@ -6,6 +6,7 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
+#include <new>
 #include <string>
 
 #include "common/lines.h"
@@ -32,7 +33,7 @@ void chooseDepths(Entry &e, const Options &o) {
 
 }  // namespace
 
-int readEntries(const Options &o, std::vector<Entry> &entries) {
+int readEntries(const Options &o, Entries &entries) {
   bool isStdin = std::string(o.path) == "-";
   FILE *in = isStdin ? stdin : std::fopen(o.path, "r");
   if (!in) {
@@ -43,7 +44,14 @@ int readEntries(const Options &o, std::vector<Entry> &entries) {
   }
   std::string name = isStdin ? "<stdin>" : o.path;
   std::vector<std::string> problems;
+  // A file of nothing but malformed lines names the first ones only.
+  constexpr size_t NAMED_PROBLEMS = 100;
+  size_t malformed = 0;
+  auto problem = [&](const std::string &message) {
+    if (malformed++ < NAMED_PROBLEMS) problems.push_back(message);
+  };
   std::string readError;
+  int lastLine = 0;
   // An entry's messages name the line of its FEN.
   SuiteReader reader(
       [&](int number, EpdLine &epd) {
@@ -53,33 +61,54 @@ int readEntries(const Options &o, std::vector<Entry> &entries) {
         e.line = number;
         Position pos;
         if (const char *error = loadPosition(pos, e.fen.c_str(), "perft-suite: " + where + ": ")) {
-          problems.push_back(where + ": malformed line: invalid FEN: " + error);
+          problem(where + ": malformed line: invalid FEN: " + error);
           return;
         }
         chooseDepths(e, o);
-        entries.push_back(e);
+        entries.add(e);
       },
       [&](int number, const std::string &why) {
-        problems.push_back(name + ":" + std::to_string(number) + ": malformed line: " + why);
+        problem(name + ":" + std::to_string(number) + ": malformed line: " + why);
       });
-  bool read = forEachLine(in, [&](int number, const std::string &line) { reader.take(number, line); }, readError);
-  if (read) reader.finish();
+  bool read;
+  try {
+    read = forEachLine(
+        in,
+        [&](int number, const std::string &line) {
+          lastLine = number;
+          reader.take(number, line);
+        },
+        readError);
+    if (read) reader.finish();
+  } catch (const std::bad_alloc &) {
+    if (!isStdin) std::fclose(in);
+    // Nothing here may allocate: what was read is given back first.
+    entries.clear();
+    problems.clear();
+    problems.shrink_to_fit();
+    std::fprintf(stderr,
+                 "perft-suite: %s: not enough memory to hold its positions (line %d was being read), nothing "
+                 "counted; split the file\n",
+                 name.c_str(), lastLine);
+    return 1;
+  }
   if (!isStdin) std::fclose(in);
   // A read that failed is never taken for the end of the file.
   if (!read) return unusable(o, {"cannot read " + name + ": " + readError + ", nothing counted"});
-  if (!problems.empty()) {
-    problems.push_back(std::to_string(problems.size()) + " malformed line" + (problems.size() > 1 ? "s" : "") +
+  if (malformed) {
+    problems.push_back(std::to_string(malformed) + " malformed line" + (malformed > 1 ? "s" : "") +
+                       (malformed > NAMED_PROBLEMS ? " (the first " + std::to_string(NAMED_PROBLEMS) + " named)" : "") +
                        ", nothing counted");
     return unusable(o, problems);
   }
-  if (entries.empty()) return unusable(o, {"no positions in " + name});
+  if (!entries.size()) return unusable(o, {"no positions in " + name});
   return -1;
 }
 
-std::vector<int> countingOrder(const std::vector<Entry> &entries) {
+std::vector<int> countingOrder(const Entries &entries) {
   std::vector<int> order;
   for (size_t i = 0; i < entries.size(); i++)
-    if (!entries[i].depths.empty()) order.push_back((int)i);
-  std::stable_sort(order.begin(), order.end(), [&](int a, int b) { return entries[a].cost > entries[b].cost; });
+    if (entries.hasDepths(i)) order.push_back((int)i);
+  std::stable_sort(order.begin(), order.end(), [&](int a, int b) { return entries.cost(a) > entries.cost(b); });
   return order;
 }

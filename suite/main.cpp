@@ -6,6 +6,7 @@
 
 #include <cstdio>
 #include <cstring>
+#include <new>
 #include <vector>
 
 #include "common/output.h"
@@ -58,15 +59,24 @@ int main(int argc, char **argv) {
     freeSharedTable();
     countWithThreads(opt.count);
   }
-  std::vector<Entry> entries;
+  if (opt.hasEngine) checkEngine(opt.engine, opt.json);
+  Entries entries;
   if (int status = readEntries(opt, entries); status >= 0) return status;
+  // From here on memory that runs out ends the run with a message, never an
+  // abort (a worker resets this: its position fails instead).
+  std::set_new_handler([] {
+    static const char message[] = "perft-suite: out of memory, the run is stopped\n";
+    ssize_t written = write(2, message, sizeof message - 1);
+    (void)written;
+    _exit(1);
+  });
   std::vector<int> order = countingOrder(entries);
   if (order.empty()) return unusable(opt, {"no listed count lies within --depth and --max-nodes, nothing to check"});
 
   // A closed output is seen as a failed write, which ends the run.
   signal(SIGPIPE, SIG_IGN);
   watchStopSignals();
-  std::vector<Outcome> outcomes(entries.size());
+  Outcomes outcomes(entries.size());
   WorkerPool *running = nullptr;
   // The suite's own signal handling (signals.h) clears the line before it
   // says why it stopped.
@@ -77,12 +87,13 @@ int main(int argc, char **argv) {
   size_t finished = 0;
   int failedPositions = 0;
   auto finish = [&](int task) {
-    Outcome &o = outcomes[task];
-    o.done = true;
+    Outcome &o = outcomes.open(task);
+    Entry e = entries[task];
     finished++;
     failedPositions += !o.ok();
     line.clear();
-    if (!opt.json) printOutcome(opt, entries[task], o);
+    if (!opt.json) printOutcome(opt, e, o);
+    outcomes.close(task, e);
     if (!flushOutput("perft-suite") && running) running->stop();
   };
   CurrentPosition current;
@@ -90,17 +101,18 @@ int main(int argc, char **argv) {
     if (!line.onTerminal() || finished >= entries.size() || !running) return;
     // Before the line is due too, for the rate that its time left needs.
     std::vector<int> tasks = running->running();
-    std::string now = tasks.empty() ? "" : current.describe(tasks[0], entries[tasks[0]], outcomes[tasks[0]]);
+    std::string now = tasks.empty() ? "" : current.describe(tasks[0], entries[tasks[0]], outcomes.open(tasks[0]));
     line.show(suiteProgressText(finished, entries.size(), failedPositions, line.elapsed(), now));
   };
   bool outputLost = false;
   {
     WorkerPool pool(entries, order, outcomes);
+    if (opt.hasEngine) pool.endWorkersWith(SIGTERM);
     running = &pool;
     if (!pool.start(std::min((int)order.size(), opt.jobs)))
       return unusable(opt, {std::string("cannot start a worker process: ") + std::strerror(errno)});
     for (size_t i = 0; i < entries.size(); i++)
-      if (entries[i].depths.empty()) finish((int)i);
+      if (!entries.hasDepths(i)) finish((int)i);
     pool.run(progress ? 200 : -1, finish, showProgress);
     outputLost = pool.stopped() && !stopSignal();
     running = nullptr;
@@ -114,9 +126,11 @@ int main(int argc, char **argv) {
 
   double seconds = secondsSince(start);
   for (size_t i = 0; i < entries.size(); i++) {
-    if (outcomes[i].done) continue;
-    outcomes[i].error = "not counted: no worker process could be started";
-    if (!opt.json) printOutcome(opt, entries[i], outcomes[i]);
+    if (outcomes.done((int)i)) continue;
+    Outcome &o = outcomes.open((int)i);
+    o.error = "not counted: no worker process could be started";
+    if (!opt.json) printOutcome(opt, entries[i], o);
+    outcomes.close((int)i, entries[i]);
   }
   return finishOutput("perft-suite", printSummary(opt, entries, outcomes, seconds));
 }

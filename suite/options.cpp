@@ -12,6 +12,7 @@
 #include "common/countoptions.h"
 #include "common/output.h"
 #include "common/toolargs.h"
+#include "compare/process.h"
 #include "suite/report.h"
 #include "suite/suites.h"
 #include "suite/usage.h"
@@ -50,6 +51,19 @@ int readOptions(int argc, char **argv, Options &o) {
       o.uciMoves = true;
       continue;
     }
+    if (std::string name = a.substr(0, a.find('=')); name == "--uci" || name == "--perftree") {
+      std::string value;
+      if (a.size() > name.size()) value = a.substr(name.size() + 1);
+      else if (i + 1 < argc) value = argv[++i];
+      else return refuse(name + " needs a value");
+      if (o.hasEngine) return refuse("only one engine is checked: one --uci or --perftree");
+      std::string why;
+      if (!splitCommand(value, o.engine.command, why)) return refuse(name + ": " + why);
+      o.engine.perftree = name == "--perftree";
+      o.engine.text = value;
+      o.hasEngine = true;
+      continue;
+    }
     std::string error;
     if (int taken = takeCountOption(argc, argv, i, o.count, error); taken != 0) {
       if (taken < 0) return refuse(error);
@@ -85,6 +99,8 @@ int readOptions(int argc, char **argv, Options &o) {
     return listSuites();
   }
   if (!o.path) return refuse("no FILE given");
+  if (o.hasEngine && o.count.shared())
+    return refuse("--threads and --hash are for perft's own counts; with --uci or --perftree the engine counts");
   o.file = findSuite(o.path);
   o.path = o.file.c_str();
   if (!o.jobs) o.jobs = std::max(1, cores() / o.count.threads);

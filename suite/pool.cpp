@@ -17,8 +17,7 @@
 #include "suite/signals.h"
 #include "suite/worker.h"
 
-WorkerPool::WorkerPool(const std::vector<Entry> &entriesToCount, const std::vector<int> &taskOrder,
-                       std::vector<Outcome> &outcomesOfEntries)
+WorkerPool::WorkerPool(const Entries &entriesToCount, const std::vector<int> &taskOrder, Outcomes &outcomesOfEntries)
     : entries(entriesToCount), order(taskOrder), outcomes(outcomesOfEntries) {}
 
 bool WorkerPool::spawn(Worker &w) {
@@ -42,7 +41,7 @@ bool WorkerPool::spawn(Worker &w) {
   if (pid == 0) {
     // A worker ends with its parent, however the parent ends; the parent may
     // have ended before the request was made.
-    prctl(PR_SET_PDEATHSIG, SIGKILL);
+    prctl(PR_SET_PDEATHSIG, endSignal);
     if (getppid() != parent) _exit(1);
     forgetStopSignals();
     // The other workers' pipe ends must not stay open here, or their
@@ -102,7 +101,7 @@ bool WorkerPool::readFrom(Worker &w, const std::function<void(int)> &finished) {
   while ((end = w.buffer.find('\n')) != std::string::npos) {
     std::string line = w.buffer.substr(0, end);
     w.buffer.erase(0, end + 1);
-    if (w.task >= 0 && takeWorkerLine(line, outcomes[w.task])) {
+    if (w.task >= 0 && takeWorkerLine(line, outcomes.open(w.task))) {
       finishedCount++;
       finished(w.task);
       assign(w);
@@ -121,7 +120,7 @@ void WorkerPool::buried(Worker &w, const std::function<void(int)> &finished) {
   int status = 0;
   waitpid(w.pid, &status, 0);
   if (w.task >= 0) {
-    Outcome &o = outcomes[w.task];
+    Outcome &o = outcomes.open(w.task);
     char why[96];
     if (WIFSIGNALED(status))
       std::snprintf(why, sizeof why, "the worker was killed by signal %d (%s) while counting this position",
@@ -129,7 +128,8 @@ void WorkerPool::buried(Worker &w, const std::function<void(int)> &finished) {
     else
       std::snprintf(why, sizeof why, "the worker ended (status %d) while counting this position",
                     WIFEXITED(status) ? WEXITSTATUS(status) : -1);
-    o.error = why;
+    // A worker that said why it ends (its memory ran out) is taken at its word.
+    if (o.error.empty()) o.error = why;
     finishedCount++;
     finished(w.task);
     w.task = -1;
@@ -183,7 +183,7 @@ WorkerPool::~WorkerPool() {
   for (Worker &w : workers) {
     if (w.commands >= 0) close(w.commands);
     // A run that was stopped does not wait for the counts under way.
-    if (stopping && w.results >= 0) kill(w.pid, SIGKILL);
+    if (stopping && w.results >= 0) kill(w.pid, endSignal);
     if (w.results >= 0) {
       close(w.results);
       waitpid(w.pid, nullptr, 0);

@@ -2,6 +2,7 @@
 // positions, reading their lines, and replacing a worker that died.
 #pragma once
 
+#include <signal.h>
 #include <sys/types.h>
 
 #include <functional>
@@ -13,7 +14,7 @@
 class WorkerPool {
  public:
   // The entries to count, in the order of `order`; their outcomes are filled in.
-  WorkerPool(const std::vector<Entry> &entries, const std::vector<int> &order, std::vector<Outcome> &outcomes);
+  WorkerPool(const Entries &entries, const std::vector<int> &order, Outcomes &outcomes);
   // Starts up to `size` workers, each with its first position. False (errno
   // set) when one could not be started.
   bool start(int size);
@@ -24,6 +25,9 @@ class WorkerPool {
   // Ends run at its next step, e.g. when the output is gone; a signal
   // (see signals.h) does the same.
   void stop() { stopping = true; }
+  // The signal that ends a worker when its parent dies or the run is stopped
+  // (SIGKILL; SIGTERM for a worker that must end an engine first).
+  void endWorkersWith(int signal) { endSignal = signal; }
   bool stopped() const { return stopping; }
   // The entries being counted, the one handed out first first.
   std::vector<int> running() const;
@@ -45,10 +49,11 @@ class WorkerPool {
   bool readFrom(Worker &w, const std::function<void(int)> &finished);
   void buried(Worker &w, const std::function<void(int)> &finished);
 
-  const std::vector<Entry> &entries;
+  const Entries &entries;
   const std::vector<int> &order;
-  std::vector<Outcome> &outcomes;
+  Outcomes &outcomes;
   std::vector<Worker> workers;
   size_t next = 0, finishedCount = 0;
   bool stopping = false;
+  int endSignal = SIGKILL;
 };

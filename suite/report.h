@@ -12,8 +12,7 @@ void printOutcome(const Options &opt, const Entry &e, const Outcome &o);
 
 // The closing report, as text or JSON as the options say. Returns the exit
 // status: 1 when a position failed, else 0.
-int printSummary(const Options &o, const std::vector<Entry> &entries, const std::vector<Outcome> &outcomes,
-                 double seconds);
+int printSummary(const Options &o, const Entries &entries, const Outcomes &outcomes, double seconds);
 
 // Refuses the input: the messages on standard error, and with --json a report
 // saying so. Returns the exit status, 2.

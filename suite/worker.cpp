@@ -1,19 +1,31 @@
 // The worker's counting and the reading of its lines.
 #include "suite/worker.h"
 
+#include <sys/mman.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
+#include <cstring>
+#include <functional>
+#include <memory>
+#include <new>
 
 #include "common/startup.h"
 #include "common/toolargs.h"
 #include "common/ucimove.h"
 #include "common/printers.h"
+#include "compare/engine.h"
+#include "compare/process.h"
+#include "compare/report.h"
+#include "compare/search.h"
 #include "perft/divide.h"
+#include "perft/parallel.h"
 #include "perft/perft.h"
 #include "perft/table.h"
 #include "position/fen.h"
+#include "position/fenwriter.h"
 #include "position/position.h"
 
 namespace {
@@ -21,6 +33,12 @@ namespace {
 CountOptions counting;
 bool threaded;  // this position is counted by threads over the shared table
 bool progressLines;
+
+// With an engine to check: its command, kept for every position, and the
+// form of the reports.
+const EngineCommand *engineCommand;
+bool jsonFindings;
+std::unique_ptr<Engine> engine;
 
 bool readFull(int fd, void *data, size_t size) {
   char *p = (char *)data;
@@ -31,6 +49,37 @@ bool readFull(int fd, void *data, size_t size) {
     p += n;
     size -= n;
   }
+  return true;
+}
+
+// The classic table for a count of pos: a position outside the rules gets a
+// fresh table, as in a perft process; all others a new generation of it, so
+// that its counts do not depend on which worker counted it, without the cost
+// of clearing 32 MiB for each position.
+void prepareClassicTable(const Position &pos) {
+  if (positionProblems(pos)) clearHashTable();
+  else newHashGeneration();
+}
+
+// The part of the shared table that may hold entries: none in a fresh
+// mapping, which the kernel gives zeroed.
+uint64_t touchedBytes;
+
+// The shared table for a threaded count of pos up to depth: its part fitted to
+// that count, as perft fits it, and cleared only where the count can reach and
+// an earlier position's count may have left entries, so that a small position
+// after a large one, or in a table of many GiB, costs no more than its part.
+bool prepareThreadedTable(const Position &pos, int depth) {
+  if (!sharedTable.words) {
+    if (!allocateSharedTable(counting.tableBytes())) {
+      std::printf("X the table of %llu MiB cannot be allocated\n", (unsigned long long)(counting.tableBytes() >> 20));
+      return false;
+    }
+    touchedBytes = 0;
+  }
+  fitSharedTable(pos, pos.sideToMove, depth);
+  clearSharedTablePart(std::min(touchedBytes, sharedTable.bytes), counting.threads);
+  touchedBytes = std::max(touchedBytes, sharedTable.bytes);
   return true;
 }
 
@@ -53,22 +102,14 @@ void countEntry(const Entry &e) {
   uint64_t start = tickCount();
   Position pos;
   parseFen(pos, e.fen.c_str());
-  // The counts of a position outside the rules can depend on the order in
-  // which its search meets the table's entries, so it gets a fresh table, as
-  // in a perft process; all others a new generation of it, so that its counts
-  // do not depend on which worker counted it, without the cost of clearing
-  // 32 MiB for each position. With threads such a position is counted on one
-  // thread for the same reason; the others get a cleared shared table.
-  bool inRules = !positionProblems(pos);
+  // A position outside the rules is counted on one thread (countingThreads).
   threaded = countingThreads(pos, counting) != 0;
-  if (!inRules) clearHashTable();
-  else if (!threaded) newHashGeneration();
-  else if (sharedTable.words) clearSharedTable(counting.threads);
-  else if (!allocateSharedTable(counting.tableBytes()))
-    std::printf("X the table of %llu MiB cannot be allocated\n", (unsigned long long)(counting.tableBytes() >> 20));
+  bool ready = true;
+  if (threaded) ready = prepareThreadedTable(pos, e.depths.back());
+  else prepareClassicTable(pos);
   int firstBad = 0;
   for (int d : e.depths) {
-    if (threaded && !sharedTable.words) break;
+    if (!ready) break;
     ThreadedCount threads{counting.threads, nullptr};
     uint64_t depthStart = tickCount();
     if (progressLines)
@@ -96,15 +137,131 @@ void countEntry(const Entry &e) {
   std::fflush(stdout);
 }
 
+// What print writes to standard output, kept in memory instead: perft-compare's
+// report is printed, and here it becomes lines of the result pipe.
+std::string captured(const std::function<void()> &print) {
+  std::fflush(stdout);
+  int file = memfd_create("perft-suite-report", 0), saved = dup(1);
+  if (file < 0 || saved < 0 || dup2(file, 1) < 0) {
+    for (int fd : {file, saved})
+      if (fd >= 0) close(fd);
+    return "the report could not be kept: " + std::string(std::strerror(errno)) + "\n";
+  }
+  print();
+  std::fflush(stdout);
+  dup2(saved, 1);
+  close(saved);
+  std::string text;
+  char chunk[4096];
+  lseek(file, 0, SEEK_SET);
+  for (ssize_t n; (n = read(file, chunk, sizeof chunk)) > 0;) text.append(chunk, n);
+  close(file);
+  return text;
+}
+
+// Each line of text as a line of the result pipe, after kind and a blank.
+void printLines(char kind, const std::string &text) {
+  size_t start = 0;
+  while (start < text.size()) {
+    size_t end = text.find('\n', start);
+    if (end == std::string::npos) end = text.size();
+    std::printf("%c %s\n", kind, text.substr(start, end - start).c_str());
+    start = end + 1;
+  }
+}
+
+// The engine could not be used: why and its last lines; the next position
+// starts another.
+void engineFailed(const std::string &failure, const std::vector<std::string> &last) {
+  std::string why = "the engine could not be used: " + failure;
+  std::replace(why.begin(), why.end(), '\n', ' ');
+  std::printf("X %s\n", why.c_str());
+  for (const std::string &line : last) printLines('L', line);
+  engine.reset();
+}
+
+std::unique_ptr<Engine> startEngine() {
+  // Each answer is waited for as perft-compare waits.
+  uint64_t timeoutMs = CompareOptions().timeoutMs;
+  return engineCommand->perftree ? perftreeEngine(engineCommand->command, timeoutMs)
+                                 : uciEngine(engineCommand->command, timeoutMs, {});
+}
+
+// The engine's count of every depth of the entry, as the C lines of perft's
+// own; at the shallowest that differs from the file, perft-compare's descent
+// to the position and move where the engine goes wrong, and its report.
+void askEngine(const Entry &e) {
+  uint64_t start = tickCount();
+  Position pos;
+  parseFen(pos, e.fen.c_str());
+  // The engine is sent the position perft read, written out by perft: no text
+  // of the file reaches it as it was typed.
+  char fen[FEN_TEXT_SIZE];
+  writeFen(pos, fen, sizeof fen);
+  if (!engine) engine = startEngine();
+  int firstBad = 0;
+  for (int d : e.depths) {
+    EngineDivide answer;
+    std::string failure;
+    if (!engine->divide(fen, {}, d, answer, failure)) {
+      engineFailed(failure, engine->lastLines());
+      break;
+    }
+    std::printf("C %d %llu %llu 0\n", d, (unsigned long long)e.expected[d], (unsigned long long)answer.total);
+    if (answer.total != e.expected[d] && !firstBad) firstBad = d;
+  }
+  std::printf("T %llu\n", (unsigned long long)(tickCount() - start));
+  if (firstBad && engine) {
+    prepareClassicTable(pos);
+    Finding f = findFault(*engine, fen, {}, firstBad);
+    f.stray = engine->strayLines();
+    if (f.result == Finding::ENGINE_FAILED) {
+      engineFailed(f.failure, f.lastLines);
+    } else {
+      CompareOptions report;
+      report.perftree = engineCommand->perftree;
+      report.commandText = engineCommand->text;
+      report.depth = firstBad;
+      report.fen = fen;
+      report.json = jsonFindings;
+      printLines('F', captured([&] { printReport(report, f); }));
+    }
+  }
+  std::printf("E\n");
+  std::fflush(stdout);
+}
+
 }  // namespace
+
+void checkEngine(const EngineCommand &command, bool json) {
+  engineCommand = &command;
+  jsonFindings = json;
+}
 
 void countWithThreads(const CountOptions &options) { counting = options; }
 
 void reportProgress(bool on) { progressLines = on; }
 
-void workerLoop(int commands, const std::vector<Entry> &entries) {
+void workerLoop(int commands, const Entries &entries) {
+  // The engine's process group ends with the worker (a stop signal, which is
+  // how the suite ends its workers with an engine, or the parent's death).
+  if (engineCommand) endChildrenOnStopSignals();
+  std::set_new_handler(nullptr);
   int index;
-  while (readFull(commands, &index, sizeof index)) countEntry(entries[index]);
+  while (readFull(commands, &index, sizeof index)) {
+    try {
+      Entry e = entries[index];
+      if (engineCommand) askEngine(e);
+      else countEntry(e);
+    } catch (const std::bad_alloc &) {
+      // The position fails, and the worker is replaced: its memory is not to
+      // be trusted further.
+      std::printf("X not enough memory to count this position\n");
+      std::fflush(stdout);
+      _exit(1);
+    }
+  }
+  engine.reset();
   std::fflush(stdout);
   _exit(0);
 }
@@ -118,6 +275,10 @@ bool takeWorkerLine(const std::string &line, Outcome &o) {
     o.checks.push_back({depth, a, b, flag != 0});
   } else if (line.rfind("X ", 0) == 0) {
     if (o.error.empty()) o.error = line.substr(2);
+  } else if (line.rfind("L ", 0) == 0) {
+    o.lastLines.push_back(line.substr(2));
+  } else if (line.rfind("F ", 0) == 0) {
+    o.finding.append(line, 2).push_back('\n');
   } else if (std::sscanf(line.c_str(), "P %d %llu %llu %llu %llu", &depth, &a, &b, &c, &d) == 5) {
     o.countingDepth = depth;
     o.counting = {a, b, c};

@@ -271,6 +271,26 @@ TEST(SharedTable, EntriesOfTheOtherPhaseAreReplacedFirst) {
   freeSharedTable();
 }
 
+// Clearing a part of the table empties its first bytes and nothing after
+// them; a size beyond the table clears the table and no further.
+TEST(SharedTable, ClearingAPartEmptiesItsFirstBytesOnly) {
+  ASSERT_TRUE(allocateSharedTable(TINY));
+  const uint64_t words = TINY / 8;
+  for (uint64_t cleared : {TINY / 4, TINY, TINY * 64}) {
+    for (uint64_t i = 0; i < words; i++) sharedTable.words[i].store(i + 1);
+    clearSharedTablePart(cleared, 2);
+    uint64_t zeros = 0, kept = 0;
+    for (uint64_t i = 0; i < words; i++) {
+      uint64_t word = sharedTable.words[i].load();
+      zeros += word == 0 && i < cleared / 8;
+      kept += word == i + 1 && i >= cleared / 8;
+    }
+    EXPECT_EQ(zeros, std::min(cleared, TINY) / 8) << cleared;
+    EXPECT_EQ(kept, words - std::min(cleared, TINY) / 8) << cleared;
+  }
+  freeSharedTable();
+}
+
 // A count over a part of the table is exact, and so is one after the part
 // grows or shrinks, with the entries stored before; clearing empties every
 // part used since the allocation, not only the one in use: a wrong count

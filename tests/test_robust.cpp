@@ -59,6 +59,8 @@ TEST(Robust, LostOutputIsAFailureWithAMessage) {
       {"perft --job 1/1 1 2 " + fen, 1},
       {"perft-suite " + epd.path, 1},
       {"perft-suite " + epd.path + " --json", 1},
+      // A report larger than the stream's buffer fails inside its write.
+      {"perft-suite " + shellQuote(SUITE_EPD) + " --depth 1 --json", 1},
       {"perft-suite --help", 1},
       {"perft-split --sum " + results.path, 1},
       {"perft-split --version", 1},
@@ -78,13 +80,13 @@ TEST(Robust, LostOutputIsAFailureWithAMessage) {
   ASSERT_GE(kept.size(), 9u + 3u) << killed.err;
   EXPECT_TRUE(startsWith(kept[9], " 1     0")) << kept[9];
   EXPECT_TRUE(contains(kept[11], "8902")) << kept[11];
-  // A closed output ends the suite, its workers too, with a message.
+  // A closed output ends the suite, its workers too, quietly: the reader
+  // wanted no more.
   TempFile deep(START + " ;D1 20 ;D2 400 ;D3 8902 ;D4 197281 ;D5 4865609 ;D6 119060324 ;D7 3195901860\n" +
                 START + " ;D1 20 ;D2 400 ;D3 8902 ;D4 197281 ;D5 4865609 ;D6 119060324 ;D7 3195901860\n" +
                 "4k3/8/8/8/8/8/8/4K3 w - - 0 1 ;D1 5\n");
   ProgramRun cut = runShell("{ perft-suite " + deep.path + " --jobs 2; echo \"status $?\" >&2; } | head -c 1");
-  EXPECT_TRUE(contains(cut.err, "perft-suite: cannot write standard output: Broken pipe")) << cut.err;
-  EXPECT_TRUE(contains(cut.err, "status 1")) << cut.err;
+  EXPECT_EQ(cut.err, "status 1\n");
 }
 
 TEST(Robust, LostOrDamagedInputIsRefused) {
@@ -506,7 +508,7 @@ std::string stderrOnATerminal(const char *binary, const std::vector<std::string>
 // its divide and its statistics: the depth, the jobs (on one thread the root
 // moves), the leaves and the rate in units of 1000, the time left; cleared when
 // a signal stops the count, and the signal still ends it. A run foreseen to
-// take more than a minute says so first, on a line of its own: the start
+// take more than a minute says so, on a line of its own: the start
 // position's depth 9 takes about a quarter of an hour on one thread here, its
 // depth 20 billions of years.
 TEST(Robust, ProgressLineIsClearedWhenAStopSignalEndsTheCount) {
@@ -523,13 +525,15 @@ TEST(Robust, ProgressLineIsClearedWhenAStopSignalEndsTheCount) {
       {{"-9", "--threads", "2", "--hash", "64"}, SIGINT, "\rdivide at depth 9", ""},
       {{"--stats", "9", "--threads", "2", "--hash", "64"}, SIGTERM, "\rdepth [0-9]+", ""},
       {{"--stats", "-9", "--threads", "2", "--hash", "64"}, SIGINT, "\rdivide at depth 9", ""},
-      {{"9"}, SIGINT, "\rdepth [0-9]+", "^perft: depths [5-8] to 9" + takes + ", foreseen from the depths before them\r?\n"},
-      {{"-9"}, SIGTERM, "\rdivide at depth 9", "^perft: the divide at depth 9" + takes + ", foreseen from shallower counts\r?\n"},
-      {{"20"}, SIGINT, "\rdepth [0-9]+", "^perft: depths [5-8] to 20 will take about [0-9]+ (billion years|e\\+[0-9]+ years)"},
+      {{"9"}, SIGINT, "\rdepth [0-9]+", "perft: depths [5-8] to 9" + takes + ", foreseen from the depths before them\r?\n"},
+      {{"-9"}, SIGTERM, "\rdivide at depth 9", "perft: the divide at depth 9" + takes + ", foreseen from shallower counts\r?\n"},
+      {{"20"}, SIGINT, "\rdepth [0-9]+", "perft: depths [5-8] to 20 will take about [0-9]+ (billion years|e\\+[0-9]+ years)"},
   };
   for (const Case &c : cases) {
     int status = 0;
-    std::string err = stderrOnATerminal(PERFT_BINARY, c.args, " of ", c.sig, status);
+    // With a note, the signal waits for it too, whichever comes first.
+    std::string shown = c.note.empty() ? " of " : "(will take about[\\s\\S]* of | of [\\s\\S]*will take about)";
+    std::string err = stderrOnATerminal(PERFT_BINARY, c.args, shown, c.sig, status);
     EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == c.sig) << status;
     EXPECT_TRUE(std::regex_search(err, std::regex(c.line + numbers))) << c.args[0] << "\n" << err;
     EXPECT_TRUE(err.size() >= 4 && err.substr(err.size() - 4) == "\r\033[K") << err;

@@ -2,11 +2,16 @@
 // by one fails with its divide, unusable input is refused with its line.
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
+#include <sys/resource.h>
+#include <sys/wait.h>
+
 #include <cctype>
 #include <cstring>
 #include <regex>
 
 #include "helpers.h"
+#include "perft/table.h"
 #include "tools.h"
 
 namespace {
@@ -357,4 +362,189 @@ TEST(Suite, Chess960FilesPassWithTheOption) {
   ProgramRun standard = suite({CHESS960_RANDOM, "--depth", "2"});
   EXPECT_EQ(standard.status, 1);
   EXPECT_NE(standard.err.find("a Chess960 position is read with --chess960"), std::string::npos) << standard.err;
+}
+
+namespace {
+
+std::string fake(const std::string &options) { return shellQuote(FAKE_ENGINE) + " " + options; }
+
+// The lines of the text report below "FAIL  line N ", up to the next position's line.
+std::vector<std::string> failureOf(const std::string &out, int line) {
+  std::vector<std::string> all = lines(out), part;
+  size_t i = 0;
+  while (i < all.size() && !startsWith(all[i], "FAIL  line " + std::to_string(line) + " ")) i++;
+  for (i++; i < all.size() && (all[i].empty() || startsWith(all[i], "      ")); i++) part.push_back(all[i]);
+  while (!part.empty() && part.back().empty()) part.pop_back();
+  return part;
+}
+
+}  // namespace
+
+// The test engine with one fault put in on purpose, asked every position of
+// the reference file: the position whose count the fault reaches fails with
+// the engine's count, the others pass, and perft-compare's descent below it
+// names the faulty position and the move, whichever protocol, as text or JSON.
+TEST(Suite, EngineWithAPlantedFaultFailsWhereTheDescentFindsIt) {
+  const std::string deep = "r3k2r/p1ppqpb1/Bn2pnp1/3PN3/4P3/2B2Q1p/PPP2PPP/R3K2R b KQkq - 0 1";
+  const std::string afterE4 = "8/2p5/3p4/KP5r/1R2Pp1k/8/6P1/8 b - e3 0 1";
+  struct Case {
+    const char *protocol;
+    std::string engine;
+    int depth, line;
+    std::string count;            // the mismatch line: published count, the engine's
+    std::string where;            // the descent's end
+    std::string faultFen;
+    std::string title, faultLine;  // the section naming the move, its line as a regular expression
+  } cases[] = {
+      // Kiwipete D4 4085603: castling is missing three plies down, one leaf.
+      {"--uci", fake("--uci --fault missing --move e8g8 --at '" + deep + "'"), 4, 2,
+       "D4: expected 4085603, counted 4085602", "3 plies down, after e2a6 b4c3 d2c3:", deep,
+       "legal moves the engine lacks (1):", R"( +e8g8 +king, castling king-side +perft 1)"},
+      {"--perftree", fake("--fault missing --move e8g8 --at '" + deep + "'"), 4, 2,
+       "D4: expected 4085603, counted 4085602", "3 plies down, after e2a6 b4c3 d2c3:", deep,
+       "legal moves the engine lacks (1):", R"( +e8g8 +king, castling king-side +perft 1)"},
+      // Position 3 D2 191: the en-passant capture that would open the rank
+      // between rook and king, listed as one more leaf.
+      {"--uci", fake("--uci --style plain --fault extra --move f4e3 --at '" + afterE4 + "'"), 2, 3,
+       "D2: expected 191, counted 192", "1 ply down, after e2e4:", afterE4,
+       "moves of the engine that perft does not list (1):", R"( +f4e3 +pawn, not legal, en passant +engine 1)"},
+  };
+  std::vector<EpdEntry> published = readEpd(REFERENCE_EPD);
+  for (const Case &c : cases) {
+    ProgramRun run = suite({REFERENCE_EPD, "--depth", std::to_string(c.depth), c.protocol, c.engine, "--jobs", "2"});
+    EXPECT_EQ(run.status, 1) << run.out << run.err;
+    int okLines = 0;
+    for (const std::string &l : lines(run.out)) okLines += startsWith(l, "ok ");
+    EXPECT_EQ(okLines, 6) << run.out;
+    std::vector<std::string> failure = failureOf(run.out, c.line);
+    ASSERT_GE(failure.size(), 4u) << run.out;
+    EXPECT_EQ(failure[0], "      " + c.count) << run.out;
+    EXPECT_EQ(failure[1], "      different: at depth " + c.count.substr(1, 1) + " from " + published[c.line - 1].fen);
+    auto at = [&](const std::string &title) {
+      size_t i = 0;
+      while (i < failure.size() && !startsWith(failure[i], "      " + title)) i++;
+      return i + 1 < failure.size() ? failure[i + 1] : "";
+    };
+    EXPECT_EQ(at("the fault is in the position " + c.where), "      " + c.faultFen) << run.out;
+    EXPECT_TRUE(std::regex_match(at(c.title), std::regex(c.faultLine))) << run.out;
+    EXPECT_NE(run.out.find("7 positions, " + std::to_string(7 * c.depth) + " counts checked, 1 mismatch, 1 position failed"),
+              std::string::npos)
+        << run.out;
+  }
+  // As JSON: perft-compare's report of the descent inside the position's.
+  const Case &c = cases[0];
+  ProgramRun run = suite({REFERENCE_EPD, "--depth", "4", c.protocol, c.engine, "--json"});
+  EXPECT_EQ(run.status, 1) << run.err;
+  EXPECT_TRUE(isJson(run.out)) << run.out;
+  EXPECT_NE(run.out.find("{\"depth\": 4, \"expected\": 4085603, \"counted\": 4085602, \"ok\": false}"),
+            std::string::npos)
+      << run.out;
+  EXPECT_NE(run.out.find("\"position\": {\"fen\": \"" + deep + "\", \"moves\": [\"e2a6\", \"b4c3\", \"d2c3\"]}"),
+            std::string::npos)
+      << run.out;
+  EXPECT_NE(run.out.find("\"missing\": [\n"), std::string::npos) << run.out;
+}
+
+// An engine that dies, or cannot be started, fails each position it was asked
+// with why (and what it printed last); the run goes on with a new engine.
+TEST(Suite, EngineThatCannotBeUsedFailsEachPositionWithWhy) {
+  struct Case {
+    std::string engine, message;
+  } cases[] = {
+      {fake("--uci --fault crash"), "      the engine could not be used: the engine was killed by signal 6 (Aborted)"},
+      {"/nonexistent/engine", "      the engine could not be used: cannot start \"/nonexistent/engine\": No such file"},
+  };
+  for (const Case &c : cases) {
+    ProgramRun run = suite({REFERENCE_EPD, "--depth", "2", "--uci", c.engine, "--jobs", "2"});
+    EXPECT_EQ(run.status, 1) << run.err;
+    for (int line = 1; line <= 7; line++) {
+      std::vector<std::string> failure = failureOf(run.out, line);
+      ASSERT_FALSE(failure.empty()) << line << "\n" << run.out;
+      EXPECT_TRUE(startsWith(failure[0], c.message)) << failure[0];
+    }
+    EXPECT_NE(run.out.find("7 positions, 0 counts checked, 0 mismatches, 7 positions failed"), std::string::npos)
+        << run.out;
+  }
+  ProgramRun both = suite({REFERENCE_EPD, "--uci", "a", "--perftree", "b"});
+  EXPECT_EQ(both.status, 2);
+  EXPECT_NE(both.err.find("only one engine is checked"), std::string::npos) << both.err;
+  ProgramRun threads = suite({REFERENCE_EPD, "--uci", "a", "--threads", "2"});
+  EXPECT_EQ(threads.status, 2);
+  EXPECT_NE(threads.err.find("--threads and --hash are for perft's own counts"), std::string::npos) << threads.err;
+}
+
+// Stockfish agrees with every shipped suite, the Chess960 ones told so.
+TEST(Suite, StockfishAgreesWithTheShippedSuites) {
+  if (access("/usr/games/stockfish", X_OK) != 0) GTEST_SKIP() << "stockfish is not installed";
+  struct Case {
+    const char *path;
+    bool chess960;
+  } cases[] = {{REFERENCE_EPD, false}, {SUITE_EPD, false}, {CHESS960_STARTS, true}, {CHESS960_RANDOM, true}};
+  for (const Case &c : cases) {
+    size_t positions = readEpd(c.path).size();
+    std::vector<std::string> args = {c.path, "--depth", "3", "--uci", "/usr/games/stockfish", "--jobs", "2"};
+    if (c.chess960) args.push_back("--chess960");
+    ProgramRun run = suite(args);
+    EXPECT_EQ(run.status, 0) << c.path << "\n" << run.err;
+    EXPECT_EQ(run.out.find("FAIL"), std::string::npos) << run.out;
+    EXPECT_TRUE(std::regex_search(run.out, std::regex("\n" + std::to_string(positions) +
+                                                      " positions, [0-9]+ counts checked, 0 mismatches\n")))
+        << c.path;
+  }
+}
+
+namespace {
+
+// The peak resident memory of a run of perft-suite and its workers, in KiB;
+// the run must pass.
+long peakKiB(const std::vector<std::string> &args) {
+  pid_t pid = fork();
+  if (pid == 0) {
+    int null = open("/dev/null", O_WRONLY);
+    dup2(null, 1);
+    dup2(null, 2);
+    std::vector<char *> argv{const_cast<char *>(SUITE_BINARY)};
+    for (const std::string &a : args) argv.push_back(const_cast<char *>(a.c_str()));
+    argv.push_back(nullptr);
+    execv(SUITE_BINARY, argv.data());
+    _exit(127);
+  }
+  int status = 0;
+  rusage usage{};
+  wait4(pid, &status, 0, &usage);
+  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
+  return usage.ru_maxrss;
+}
+
+}  // namespace
+
+// With --threads each position is counted in the part of the table that its
+// count can reach, and only that part is cleared: a table of 1 GiB is never
+// touched whole (it was, every page, before each position after the first).
+TEST(Suite, ThreadedPositionsClearOnlyThePartOfTheTableTheyReach) {
+  if (memoryAvailable() < (3ULL << 30)) GTEST_SKIP() << "less than 3 GiB of memory available";
+  long kib = peakKiB({REFERENCE_EPD, "--depth", "3", "--threads", "2", "--hash", "1G", "--jobs", "1"});
+  EXPECT_LT(kib, 512 * 1024) << kib << " KiB";
+}
+
+// Two million lines are held within 600 MB of address space (they aborted
+// there); with less, the file is refused with a message and status 1, never
+// an abort. --max-nodes 5 leaves nothing to count once the file is read.
+TEST(Suite, AFileOfMillionsOfLinesIsHeldOrRefusedNeverAborts) {
+  if (bySanitizers(true, false)) GTEST_SKIP() << "the sanitizers reserve more address space than the limit";
+  const std::string lines = "yes '" + std::string(START_FEN) + " ;D1 20 ;D2 400' | head -n 2000000 | ";
+  struct Case {
+    const char *limit;
+    int status;
+    std::string message;
+  } cases[] = {
+      {"600000", 2, "perft-suite: no listed count lies within --depth and --max-nodes, nothing to check\n"},
+      {"150000", 1, "perft-suite: <stdin>: not enough memory to hold its positions \\(line [0-9]+ was being read\\), "
+                    "nothing counted; split the file\n"},
+  };
+  for (const Case &c : cases) {
+    ProgramRun run = runShell(std::string("ulimit -v ") + c.limit + "; " + lines + "perft-suite - --max-nodes 5");
+    EXPECT_EQ(run.status, c.status) << c.limit << "\n" << run.err;
+    EXPECT_TRUE(std::regex_match(run.err, std::regex(c.message))) << c.limit << "\n" << run.err;
+  }
 }

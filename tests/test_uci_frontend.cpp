@@ -1,6 +1,9 @@
 // perft --uci driven line by line as a GUI drives it: each command written,
 // each answer read before the next command.
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/wait.h>
 
 #include "common/startup.h"
 #include "compare/process.h"
@@ -270,12 +273,78 @@ TEST(UciFrontEnd, DiagramAndFen) {
   EXPECT_EQ(answer, expected);
 }
 
+// The start position's go perft 4 as perft --uci prints it: the divide in the
+// generator's order, each move's count that of stockfish's go perft 4, and the
+// published 197,281.
+const std::string START_DIVIDE_4 =
+    "a2a3: 8457\na2a4: 9329\nb2b3: 9345\nb2b4: 9332\nc2c3: 9272\nc2c4: 9744\nd2d3: 11959\nd2d4: 12435\n"
+    "e2e3: 13134\ne2e4: 13160\nf2f3: 8457\nf2f4: 8929\ng2g3: 9345\ng2g4: 9328\nh2h3: 8457\nh2h4: 9329\n"
+    "b1a3: 8885\nb1c3: 9755\ng1f3: 9748\ng1h3: 8881\n\nNodes searched: 197281\n\n";
+
+// Commands piped at once, as scripts and python-chess send them: each go perft
+// is answered in full, in order, before quit or the end of the input ends the
+// program, and nothing after quit is read. Bare kings: Ka1 has three moves, and
+// each of Kh1's three leaves Ka1 its three.
+TEST(UciFrontEnd, PipedCommandsGetEveryCount) {
+  const std::string bare = "position fen 8/8/8/8/8/8/8/K6k ";
+  const std::string bareWhite1 = "a1b1: 1\na1a2: 1\na1b2: 1\n\nNodes searched: 3\n\n";
+  const std::string bareBlack2 = "h1g1: 3\nh1g2: 3\nh1h2: 3\n\nNodes searched: 9\n\n";
+  struct Case {
+    std::string input, output;
+  } cases[] = {
+      {"position startpos\ngo perft 4\nquit\n", START_DIVIDE_4},
+      {"position startpos\ngo perft 4\n", START_DIVIDE_4},
+      {"setoption name Threads value 2\nposition startpos\ngo perft 4\nquit\n", START_DIVIDE_4},
+      {"setoption name Threads value 2\nposition startpos\ngo perft 4\n", START_DIVIDE_4},
+      {"uci\nisready\nucinewgame\nposition startpos\ngo perft 4\n" + bare + "w - - 0 1\ngo perft 1\n" + bare +
+           "b - - 0 1\ngo perft 2\nposition startpos\ngo perft 4\nquit\nposition startpos\ngo perft 1\n",
+       "id name perft\nid author the perft developers\n"
+       "option name Threads type spin default 1 min 1 max 1024\n"
+       "option name Hash type spin default 32 min 1 max 262144\n"
+       "option name UCI_Chess960 type check default false\nuciok\nreadyok\n" +
+           START_DIVIDE_4 + bareWhite1 + bareBlack2 + START_DIVIDE_4},
+  };
+  for (const Case &c : cases) {
+    TempFile input(c.input);
+    ProgramRun run = runProgram("/bin/sh", {"-c", shellQuote(PERFT_BINARY) + " --uci < " + input.path});
+    EXPECT_EQ(run.status, 0) << c.input;
+    EXPECT_EQ(run.out, c.output) << c.input;
+    EXPECT_EQ(run.err, "") << c.input;
+  }
+  // The same through a pipe that stays open until the engine has answered.
+  ProgramRun run = runShell("printf 'position startpos\\ngo perft 4\\nquit\\n' | perft --uci");
+  EXPECT_EQ(run.out, START_DIVIDE_4);
+}
+
+// perft --uci on the lines of `input`, then `sig` once `started` ms have
+// passed: the wait status, or -1 when it has not ended 20 s after the signal.
+int signalledDuringCount(const std::string &input, int started, int sig) {
+  TempFile file(input);
+  pid_t pid = fork();
+  if (pid == 0) {
+    int in = open(file.path.c_str(), O_RDONLY), null = open("/dev/null", O_WRONLY);
+    dup2(in, 0);
+    dup2(null, 1);
+    execl(PERFT_BINARY, PERFT_BINARY, "--uci", (char *)nullptr);
+    _exit(127);
+  }
+  usleep(started * 1000);
+  kill(pid, sig);
+  int status = 0;
+  for (int waited = 0; waited < 2000; waited++) {
+    if (waitpid(pid, &status, WNOHANG) == pid) return status;
+    usleep(10000);
+  }
+  kill(pid, SIGKILL);
+  waitpid(pid, &status, 0);
+  return -1;
+}
+
 // Commands are read while a count runs: isready is answered at once, stop
 // ends the count with a word and no total, and the tables it leaves count
-// right; quit and the end of the input end the count, with the same word, and
-// the program. The count asked for
-// (perft 10, 69 trillion paths) would take hours, so only a count that was
-// stopped gives the answers in time.
+// right; quit and the end of the input let the count finish and print, then
+// end the program. The count asked for (perft 10, 69 trillion paths) would
+// take hours, so only a count that was stopped gives the answers in time.
 TEST(UciFrontEnd, CommandsAreReadWhileCounting) {
   const std::string stopped = "info string go perft 10 was stopped before its end; no count is given";
   for (const char *threads : {"1", "2"}) {
@@ -296,15 +365,114 @@ TEST(UciFrontEnd, CommandsAreReadWhileCounting) {
     for (bool quit : {true, false}) {
       Gui ending;
       EXPECT_EQ(ending.one(std::string("setoption name Threads value ") + threads), "");
-      ending.engine.send("go perft 10");
+      ending.engine.send("go perft 5");
       if (quit) ending.engine.send("quit");
       else ending.engine.closeInput();
+      std::vector<std::string> answer;
       std::string line;
-      EXPECT_EQ(ending.engine.readLine(line, tickCount() + 30000), Child::LINE);
-      EXPECT_EQ(line, stopped);
-      EXPECT_EQ(ending.engine.readLine(line, tickCount() + 30000), Child::END) << line;
+      while (ending.engine.readLine(line, tickCount() + 30000) == Child::LINE) answer.push_back(line);
+      ASSERT_GE(answer.size(), 3u) << (quit ? "quit" : "end of input");
+      EXPECT_EQ(answer.size(), 23u);
+      EXPECT_EQ(answer[answer.size() - 2], "Nodes searched: 4865609") << (quit ? "quit" : "end of input");
       EXPECT_EQ(ending.engine.stop(), "exited with status 0") << (quit ? "quit" : "end of input");
     }
+    // A signal ends a count that quit or the end of the input waits for.
+    for (int sig : {SIGINT, SIGTERM}) {
+      int status = signalledDuringCount(std::string("setoption name Threads value ") + threads +
+                                            "\nposition startpos\ngo perft 10\nquit\n",
+                                        300, sig);
+      EXPECT_TRUE(status != -1 && WIFSIGNALED(status) && WTERMSIG(status) == sig) << status;
+    }
+  }
+}
+
+// The leaves `depth` plies below fen: every move sequence made, the last ply
+// counted by the counter as the count does, and no table anywhere, so that
+// no count made before can change it.
+uint64_t leavesWithoutTable(const std::string &fen, int depth) {
+  Position position;
+  EXPECT_EQ(parseFen(position, fen.c_str()), nullptr) << fen;
+  uint64_t leaves = 0;
+  MoveList scratch;
+  walkTree(position, position.sideToMove, depth - 1, [&](int side, int left) {
+    if (!left) leaves += countMoves(position, side, scratch);
+  });
+  return leaves;
+}
+
+struct Counted {
+  std::string fen;
+  int depth;
+};
+
+// Positions outside the rules whose counts met entries of positions that
+// differ from theirs only in a king square (none, two or three kings of a
+// side, a king taken, an en-passant square no double step could give): the
+// two-king position after the one before it gave 765082, alone 765052; the
+// third and fourth gave 159894 and 1353107 even alone.
+const Counted OUTSIDE_THE_RULES[] = {
+    {"8/8/2K5/8/3K3k/8/8/8 b - - 0 1", 6},   {"8/7B/8/1KK5/6k1/8/8/8 b - - 0 1", 6},
+    {"8/8/8/8/8/2K2kRk/8/8 w - - 0 1", 6},   {"8/8/8/6q1/K1K5/K3k3/8/8 b - - 0 1", 6},
+    {"8/4kk2/8/8/2K5/8/8/8 w - - 0 1", 6},   {"8/8/8/3K4/8/3k4/4k3/8 b - - 0 1", 5},
+    {"4k3/4R3/8/8/8/8/8/K3K2p w - - 0 1", 5}, {"4k3/8/8/8/2pP4/8/8/K3R2K b - d3 0 1", 5},
+    {"8/6k1/8/8/3Pp3/8/8/B3K3 b - d3 0 1", 5},
+};
+
+// One long session, legal positions and positions outside the rules
+// interleaved, forwards and backwards: each answer is the one a fresh process
+// gives, every total of a position outside the rules the count without a
+// table, and every legal one its published count.
+TEST(UciFrontEnd, CountsDoNotDependOnTheCountsBefore) {
+  std::vector<Counted> run;
+  std::vector<uint64_t> published;
+  const Counted legal[] = {{START_FEN, 5}, {KIWIPETE, 4}, {"8/2p5/3p4/KP5r/1R3p1k/8/4P1P1/8 w - - 0 1", 5}};
+  const uint64_t legalCounts[] = {4865609, 4085603, 674624};
+  size_t n = 0;
+  for (const Counted &outside : OUTSIDE_THE_RULES) {
+    if (n % 3 == 0) run.push_back(legal[n / 3 % 3]), published.push_back(legalCounts[n / 3 % 3]);
+    run.push_back(outside);
+    published.push_back(leavesWithoutTable(outside.fen, outside.depth));
+    n++;
+  }
+  for (size_t i = run.size(); i-- > 0;) run.push_back(run[i]), published.push_back(published[i]);
+  Gui session;
+  for (size_t i = 0; i < run.size(); i++) {
+    const Counted &c = run[i];
+    // The warnings of a position outside the rules come before readyok.
+    session.ask("position fen " + c.fen + "\nisready", "readyok");
+    Gui fresh;
+    fresh.ask("position fen " + c.fen + "\nisready", "readyok");
+    uint64_t total = 0, freshTotal = 0;
+    EXPECT_EQ(session.perft(c.depth, &total), fresh.perft(c.depth, &freshTotal)) << i << ": " << c.fen;
+    EXPECT_EQ(total, freshTotal) << i << ": " << c.fen;
+    EXPECT_EQ(total, published[i]) << i << ": " << c.fen;
+  }
+}
+
+// Every front end gives a position outside the rules its count without a
+// table: perft's counts per depth and its divide (with --threads too), the
+// statistics' node column, perft --job, perft-suite.
+TEST(UciFrontEnd, EveryToolCountsPositionsOutsideTheRulesAlike) {
+  for (const Counted &c : OUTSIDE_THE_RULES) {
+    uint64_t expected = leavesWithoutTable(c.fen, c.depth);
+    std::string depth = std::to_string(c.depth);
+    unsigned long long total = 0;
+    std::vector<std::string> lines = modeLines(runProgram(PERFT_BINARY, {depth, c.fen}), &total);
+    ASSERT_EQ(lines.size(), (size_t)c.depth) << c.fen;
+    EXPECT_EQ(depthLineCount(lines.back(), c.depth), expected) << "perft " << depth << " " << c.fen;
+    modeLines(runProgram(PERFT_BINARY, {"-" + depth, c.fen}), &total);
+    EXPECT_EQ(total, expected) << "perft -" << depth << " " << c.fen;
+    modeLines(runProgram(PERFT_BINARY, {"-" + depth, c.fen, "--threads", "2"}), &total);
+    EXPECT_EQ(total, expected) << "perft -" << depth << " --threads 2 " << c.fen;
+    std::string stats = runProgram(PERFT_BINARY, {"--stats", depth, c.fen}).out;
+    EXPECT_TRUE(std::regex_search(stats, std::regex("\n +" + depth + " +" + std::to_string(expected) + " ")))
+        << "perft --stats " << depth << " " << c.fen << "\n" << stats;
+    EXPECT_EQ(runProgram(PERFT_BINARY, {"--job", "1/1", "1", depth, c.fen}).out,
+              "1/1 1 " + std::to_string(expected) + " depth " + depth + "\n")
+        << c.fen;
+    TempFile epd(c.fen + " ;D" + depth + " " + std::to_string(expected) + "\n");
+    ProgramRun suite = runProgram(SUITE_BINARY, {epd.path});
+    EXPECT_EQ(suite.status, 0) << c.fen << "\n" << suite.out;
   }
 }
 

@@ -171,7 +171,7 @@ void goPerft(const std::vector<std::string> &w) {
                 "\"");
   if (refuseUnusable()) return;
   // A position outside the rules is counted on one thread, as perft does.
-  bool shared = sharedCount() && !positionProblems(pos);
+  bool shared = sharedCount() && !kingSquaresHidden(pos, pos.sideToMove);
   if (shared && !sharedTable.words && !makeTable()) return;
   try {
     counting = std::thread(countAndTell, pos, depth, shared, threadsOption);
@@ -281,34 +281,38 @@ int runUciFrontEnd() {
   buildTables();
   parseFen(pos, START_FEN);
   std::string why;
+  bool outputLost = false;
+  auto flushed = [&outputLost] { return flushOutput("perft") || (outputLost = true, false); };
   bool read = forEachCommand(
       stdin,
-      [](const std::string &line, bool tooLong) {
-        // While a count runs, isready, stop and quit are answered at once;
-        // any other command waits for the count's end, as it may change
-        // what the count reads.
+      [&flushed](const std::string &line, bool tooLong) {
+        // While a count runs, isready and stop are answered at once; any
+        // other command, quit included, waits for the count's end, as it may
+        // change what the count reads, and a script that pipes "go perft N"
+        // then "quit" wants the count, as stockfish gives it.
         if (counting.joinable() && !tooLong) {
           std::vector<std::string> w = words(trim(line));
           std::string command = w.empty() ? "" : w[0];
-          if (command == "stop" || command == "quit") {
+          if (command == "stop") {
             endCount(true);
             std::lock_guard<std::mutex> guard(outputLock);
-            return command == "stop" && flushOutput("perft");
+            return flushed();
           }
           if (command == "isready") {
             std::lock_guard<std::mutex> guard(outputLock);
             std::printf("readyok\n");
-            return flushOutput("perft");
+            return flushed();
           }
           if (!w.empty()) endCount(false);
         }
         std::lock_guard<std::mutex> guard(outputLock);
         if (tooLong) refuseLongLine(line);
-        return (tooLong || answer(line)) && flushOutput("perft");
+        return (tooLong || answer(line)) && flushed();
       },
       why);
-  // The end of the input, like quit, ends the count.
-  endCount(true);
+  // The end of the input, like quit, lets the count finish and print; a
+  // count whose answer can no longer be written is stopped.
+  endCount(outputLost);
   if (!read) {
     std::fprintf(stderr, "perft: cannot read standard input: %s\n", why.c_str());
     return finishOutput("perft", 1);
