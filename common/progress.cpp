@@ -246,9 +246,10 @@ void CountProgress::show(const ParallelProgress &p) {
   } else {
     secondsLeft = left.seconds(p, ms);
   }
-  if (noteWhenForeseen && !noted && left.expectedLeaves > 0 && p.jobsDone > 0) {
+  if (noteWhenForeseen && !noted && left.expectedLeaves > 0 && (p.jobsDone > 0 || foreseenRate > 0)) {
     noted = true;
-    std::string note = longCountNote(depth, depth, divide, ms / 1000.0 + secondsLeft);
+    double seconds = p.jobsDone ? ms / 1000.0 + secondsLeft : left.expectedLeaves / foreseenRate;
+    std::string note = longCountNote(depth, depth, divide, seconds);
     if (!note.empty()) {
       line.clear();
       std::fprintf(stderr, "%s\n", note.c_str());

@@ -135,8 +135,11 @@ struct CountProgress {
   // The end of the count waits for it (it must be short).
   std::function<double()> foresee;
   // Whether the first estimate made with the foresight also says, on a line
-  // of its own, that the count will take more than a minute (longCountNote).
+  // of its own, that the count will take more than a minute (longCountNote):
+  // from the jobs done, or before any is, from foreseenRate, the leaves a
+  // second that foresee may set on its thread (read only after its result).
   bool noteWhenForeseen = false;
+  double foreseenRate = 0;
 
   void show(const ParallelProgress &p);
   void clear() { line.clear(); }

@@ -158,7 +158,15 @@ bool runDivide(const Position &pos, int depth, Total &total, DivideFormat format
   // for it to matter (the foresight of depth 9 takes milliseconds).
   std::optional<RootMovesProgress> shown;
   if (threads) {
-    progress.foresee = [&pos, depth] { return foreseeLeaves(pos, depth); };
+    // Before a job is done, the threads' rate is foreseen as that of the
+    // foresight on each of them.
+    progress.foresee = [&pos, depth, &progress, threads] {
+      uint64_t counted = 0;
+      double began = microseconds();
+      double leaves = foreseeLeaves(pos, depth, &counted), took = microseconds() - began;
+      if (took > 0) progress.foreseenRate = (double)counted * 1e6 / took * threads;
+      return leaves;
+    };
     progress.noteWhenForeseen = true;
   } else if (progress.line.onTerminal()) {
     if (depth >= 6) {

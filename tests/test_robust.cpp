@@ -510,7 +510,8 @@ std::string stderrOnATerminal(const char *binary, const std::vector<std::string>
 // a signal stops the count, and the signal still ends it. A run foreseen to
 // take more than a minute says so, on a line of its own: the start
 // position's depth 9 takes about a quarter of an hour on one thread here, its
-// depth 20 billions of years.
+// depth 20 billions of years, Kiwipete's divide at depth 8 on two threads
+// some ten minutes (its threads' foresight comes a second into the count).
 TEST(Robust, ProgressLineIsClearedWhenAStopSignalEndsTheCount) {
   const std::string numbers = ": [0-9]+ of [0-9]+ (jobs|moves), [0-9.]+( [kMGTPE])? leaves, [0-9.]+( [kMGTPE])? "
                               "nodes/s, about [0-9.]+ (s|min [0-9]+ s|h [0-9]+ min) left\033\\[K";
@@ -527,6 +528,8 @@ TEST(Robust, ProgressLineIsClearedWhenAStopSignalEndsTheCount) {
       {{"--stats", "-9", "--threads", "2", "--hash", "64"}, SIGINT, "\rdivide at depth 9", ""},
       {{"9"}, SIGINT, "\rdepth [0-9]+", "perft: depths [5-8] to 9" + takes + ", foreseen from the depths before them\r?\n"},
       {{"-9"}, SIGTERM, "\rdivide at depth 9", "perft: the divide at depth 9" + takes + ", foreseen from shallower counts\r?\n"},
+      {{"-8", "r3k2r/p1ppqpb1/bn2pnp1/3PN3/1p2P3/2N2Q1p/PPPBBPPP/R3K2R w KQkq - 0 1", "--threads", "2", "--hash", "64"},
+       SIGINT, "\rdivide at depth 8", "perft: the divide at depth 8" + takes + ", foreseen from shallower counts\r?\n"},
       {{"20"}, SIGINT, "\rdepth [0-9]+", "perft: depths [5-8] to 20 will take about [0-9]+ (billion years|e\\+[0-9]+ years)"},
   };
   for (const Case &c : cases) {
@@ -541,22 +544,6 @@ TEST(Robust, ProgressLineIsClearedWhenAStopSignalEndsTheCount) {
       EXPECT_TRUE(std::regex_search(err, std::regex(c.note))) << c.args[0] << "\n" << err;
     }
   }
-}
-
-// The threads' divide foresees its leaves beside the count, and with its
-// first jobs done says that it will take more than a minute: Kiwipete's
-// depth 8 on two threads, some ten minutes here, its 2039 jobs a few seconds
-// each. Not under ThreadSanitizer, where the jobs take minutes.
-TEST(Robust, ThreadedDivideForeseenToBeLongSaysSo) {
-  int status = 0;
-  std::string err = stderrOnATerminal(PERFT_BINARY,
-                                      {"-8", "r3k2r/p1ppqpb1/bn2pnp1/3PN3/1p2P3/2N2Q1p/PPPBBPPP/R3K2R w KQkq - 0 1",
-                                       "--threads", "2", "--hash", "64"},
-                                      "shallower counts[\\s\\S]* of ", SIGINT, status);
-  EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGINT) << status;
-  EXPECT_TRUE(std::regex_search(err, std::regex("perft: the divide at depth 8 will take about ([0-9]+ s|[0-9]+ min [0-9]+ "
-                                                "s|[0-9]+ h [0-9]+ min|[0-9]+ days), foreseen from shallower counts\r?\n")))
-      << err;
 }
 
 // perft-suite's line: the positions done, the failures, the time, and the
