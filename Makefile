@@ -70,13 +70,14 @@ test-sanitize:
 # that it stays quick on two cores; the UCI front end's count thread too, a
 # report there ending its perft with a status the test sees; and the progress
 # line's counts on a terminal, whose divide foresees its leaves on a thread of
-# its own beside the count.
+# its own beside the count; perft --job's count on threads; and perft-compare's
+# own count, on a thread (and on threads) beside the engine's.
 test-tsan:
 	@$(call configure,$(TSAN),-DCMAKE_BUILD_TYPE=Release -DPERFT_TSAN=ON)
 	cmake --build $(TSAN) -j $(JOBS) --target unit_tests compare_tests tool_tests perft perft-suite
 	TSAN_OPTIONS=halt_on_error=1 ./$(TSAN)/tests/unit_tests --gtest_filter='Parallel*:SharedTable*:StatsThreads*:Chess960*'
-	TSAN_OPTIONS=halt_on_error=1 ./$(TSAN)/tests/compare_tests --gtest_filter='UciFrontEnd.CommandsAreReadWhileCounting:UciFrontEnd.PipedCommandsGetEveryCount'
-	TSAN_OPTIONS=halt_on_error=1 ./$(TSAN)/tests/tool_tests --gtest_filter='Robust.ProgressLineIsClearedWhenAStopSignalEndsTheCount'
+	TSAN_OPTIONS=halt_on_error=1 ./$(TSAN)/tests/compare_tests --gtest_filter='UciFrontEnd.CommandsAreReadWhileCounting:UciFrontEnd.PipedCommandsGetEveryCount:CompareEngine.OwnCountTakesThreadsAndHash:Compare.FindsEachFaultAtItsPositionAndMove'
+	TSAN_OPTIONS=halt_on_error=1 ./$(TSAN)/tests/tool_tests --gtest_filter='Robust.ProgressLineIsClearedWhenAStopSignalEndsTheCount:Split.JobCountsOnThreadsWithTheSameResultLine'
 
 # Whole-program timings against the published counts (and stockfish, when it is
 # installed); then the micro-benchmarks of the hot operations.

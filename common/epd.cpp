@@ -27,11 +27,18 @@ bool isCountOpcode(const std::string &w) {
 
 // Splits the line at the semicolons that separate its operations, leaving
 // quoted operands ("id \"a;b\"") whole and dropping a trailing "# comment".
-// False when a quote is not closed.
+// Within quotes a backslash takes the next character as it is (\" and \\),
+// as EPD's strings allow. False when a quote is not closed.
 bool splitOperations(const std::string &text, std::vector<std::string> &parts) {
   parts.assign(1, "");
   bool quoted = false;
-  for (char c : text) {
+  for (size_t i = 0; i < text.size(); i++) {
+    char c = text[i];
+    if (quoted && c == '\\' && i + 1 < text.size()) {
+      parts.back() += c;
+      parts.back() += text[++i];
+      continue;
+    }
     if (c == '"') quoted = !quoted;
     else if (!quoted && c == '#') break;
     if (!quoted && c == ';') parts.emplace_back();

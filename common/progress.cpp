@@ -146,13 +146,18 @@ namespace {
 std::atomic<int> progressShown{0};
 static_assert(std::atomic<int>::is_always_lock_free);
 
+// The handlers that stood before this one (perft --output's, which removes
+// its unfinished file), by signal number.
+void (*earlierHandler[NSIG])(int) = {};
+
 // A run stopped by a signal leaves the terminal's line clean, then ends by
-// the signal as it would have.
+// the signal as it would have, after any handler that was there before.
 void clearProgressAndDie(int sig) {
   if (progressShown.load()) {
     ssize_t written = write(2, "\r\033[K", 4);
     (void)written;
   }
+  if (sig > 0 && sig < NSIG && earlierHandler[sig]) earlierHandler[sig](sig);
   signal(sig, SIG_DFL);
   raise(sig);
 }
@@ -164,7 +169,12 @@ void clearProgressOnStopSignals() {
   struct sigaction action = {};
   action.sa_handler = clearProgressAndDie;
   sigemptyset(&action.sa_mask);
-  for (int sig : {SIGINT, SIGTERM, SIGHUP}) sigaction(sig, &action, nullptr);
+  for (int sig : {SIGINT, SIGTERM, SIGHUP}) {
+    struct sigaction earlier = {};
+    sigaction(sig, &action, &earlier);
+    if (!(earlier.sa_flags & SA_SIGINFO) && earlier.sa_handler != SIG_DFL && earlier.sa_handler != SIG_IGN)
+      earlierHandler[sig] = earlier.sa_handler;
+  }
 }
 
 void writeAll(int fd, const std::string &text) {

@@ -6,6 +6,7 @@
 #include <cstring>
 
 #include "attacks/attacks.h"
+#include "common/printable.h"
 #include "movegen/movelist.h"
 #include "perft/perft.h"
 #include "position/castling.h"
@@ -142,16 +143,18 @@ std::vector<std::string> positionNotes(const Position &pos, const char *fen) {
   return notes;
 }
 
-const char *loadPosition(Position &pos, const char *fen, const std::string &prefix) {
+const char *loadPosition(Position &pos, const char *fen, const std::string &prefix, bool sayChess960) {
   if (const char *error = parseFen(pos, fen)) return error;
+  if (const char *note = chess960ReadingNote(); note && sayChess960)
+    std::fprintf(stderr, "%snote: %s\n", printable(prefix).c_str(), printable(note).c_str());
   for (const std::string &note : positionNotes(pos, fen))
-    std::fprintf(stderr, "%swarning: %s\n", prefix.c_str(), note.c_str());
+    std::fprintf(stderr, "%swarning: %s\n", printable(prefix).c_str(), printable(note).c_str());
   return nullptr;
 }
 
 bool loadPositionOrSay(Position &pos, const char *fen, const std::string &prefix, const std::string &errorPrefix) {
   const char *error = loadPosition(pos, fen, prefix);
-  if (error) std::fprintf(stderr, "%sinvalid FEN: %s\n", errorPrefix.c_str(), error);
+  if (error) std::fprintf(stderr, "%sinvalid FEN: %s\n", printable(errorPrefix).c_str(), printable(error).c_str());
   return !error;
 }
 

@@ -8,6 +8,8 @@
 #include <string>
 #include <vector>
 
+#include "common/printable.h"
+
 // The digits at the start of text, at least one, as a number of at most
 // 2^64 - 1; *end is set to the first character after them.
 inline bool readDigits(const char *text, const char **end, uint64_t *value) {
@@ -56,11 +58,11 @@ inline std::string trim(const std::string &s) {
   return s.substr(a, b - a + 1);
 }
 
-// A quoted input cut to 40 characters, "..." marking the cut.
-inline std::string clip(const std::string &s) { return s.size() > 40 ? s.substr(0, 40) + "..." : s; }
+// A quoted input cut to 40 characters, "..." marking the cut, made printable.
+inline std::string clip(const std::string &s) { return printable(s.size() > 40 ? s.substr(0, 40) + "..." : s); }
 
 // The refusal of a command line: the message and where the usage is; exit status 2.
 inline int usageError(const char *tool, const std::string &message) {
-  std::fprintf(stderr, "%s: %s\n(%s --help shows the usage)\n", tool, message.c_str(), tool);
+  std::fprintf(stderr, "%s: %s\n(%s --help shows the usage)\n", tool, printable(message).c_str(), tool);
   return 2;
 }

@@ -1,35 +1,86 @@
 // The two ways of asking an engine, and the reading of its answer.
 #include "compare/engine.h"
 
+#include <algorithm>
+#include <unordered_set>
+
 #include "common/lines.h"
+#include "common/progress.h"
 #include "common/startup.h"
 #include "common/toolargs.h"
+#include "movegen/movelist.h"
 #include "position/castling.h"
 
 namespace {
 
 bool readCount(const std::string &text, uint64_t &count) { return readUnsigned(text.c_str(), &count); }
 
-// Adds one answer line to out and returns its kind: a total line ends a UCI
-// answer, a count too large for 64 bits ends the question.
-AnswerLine takeLine(const std::string &line, EngineDivide &out) {
-  std::string move;
-  uint64_t count;
-  AnswerLine kind = readAnswerLine(line, move, count);
-  if (kind == AnswerLine::MOVE) out.moves.push_back({move, count});
-  if (kind == AnswerLine::TOTAL) {
-    out.hasTotal = true;
-    out.total = count;
+// The most move lines an answer about a position reached from fen may hold:
+// the most moves its pieces can have (a pawn's as those of the queen it may
+// become, a king's with both castlings), so that an engine that prints move
+// lines without end is stopped at once. Read from the text alone: parsing a
+// FEN sets the castling rules that the count beside the engine reads.
+size_t mostMoves(const std::string &fen) {
+  size_t most = 0;
+  for (char c : fen.substr(0, fen.find(' '))) switch (c | 0x20) {
+      case 'k':
+        most += 10;
+        break;
+      case 'q':
+      case 'p':
+        most += 27;
+        break;
+      case 'r':
+        most += 14;
+        break;
+      case 'b':
+        most += 13;
+        break;
+      case 'n':
+        most += 8;
+        break;
+    }
+  return std::min<size_t>(std::max<size_t>(most, 1), MAX_MOVES);
+}
+
+// One answer as its lines are read: refused as soon as it lists a move a
+// second time or more moves than the position can have.
+struct Answer {
+  EngineDivide &out;
+  size_t most;
+  std::unordered_set<std::string> listed;
+  std::string refusal;  // set when the answer is refused
+
+  // Adds one answer line to out and returns its kind: a total line ends a UCI
+  // answer, a count too large for 64 bits ends the question.
+  // answer names it: "its answer to go perft 3".
+  AnswerLine take(const std::string &line, const std::string &who, const std::string &answer) {
+    std::string move;
+    uint64_t count;
+    AnswerLine kind = readAnswerLine(line, move, count);
+    if (kind == AnswerLine::MOVE) {
+      if (!listed.insert(move).second)
+        refusal = who + " listed " + clip(move) + " a second time in " + answer + " and was stopped there";
+      else if (out.moves.size() == most)
+        refusal = who + " listed more than " + std::to_string(most) + " moves in " + answer +
+                  ", more than the position can have, and was stopped there";
+      else
+        out.moves.push_back({move, count});
+    }
+    if (kind == AnswerLine::TOTAL) {
+      out.hasTotal = true;
+      out.total = count;
+    }
+    return kind;
   }
-  return kind;
+};
+
+std::string tooLarge(const std::string &who, const std::string &line) {
+  return who + " printed a count of 2^64 or more, which cannot be compared: \"" + clip(trim(line)) + "\"";
 }
 
-std::string tooLarge(const std::string &line) {
-  return "the engine printed a count of 2^64 or more, which cannot be compared: \"" + clip(trim(line)) + "\"";
-}
-
-std::string tooLong() {
-  return "the engine printed a line longer than " + std::to_string(MAX_LINE_BYTES) + " bytes and was stopped";
+std::string tooLong(const std::string &who) {
+  return who + " printed a line longer than " + std::to_string(MAX_LINE_BYTES) + " bytes and was stopped";
 }
 
 // The total of a perftree answer without a total line: false when the sum
@@ -48,9 +99,90 @@ std::string seconds(uint64_t ms) {
   return text;
 }
 
+// What a wait for the engine's next line came to: Child's reads, and HUNG for
+// an engine that used no processor time for the idle time.
+enum class Waited { LINE, END, TOO_LONG, TIMEOUT, HUNG };
+
+// The program's name without its directory, for the progress line.
+std::string programName(const std::vector<std::string> &command) {
+  const std::string &p = command[0];
+  return p.substr(p.find_last_of('/') == std::string::npos ? 0 : p.find_last_of('/') + 1);
+}
+
+// The wait for one answer, line after line, under the rules: its time runs
+// from the question, and its progress line, which says what it waits for
+// ("its answer to go perft 6"), stays until the answer is read.
+class Wait {
+ public:
+  Wait(Child &c, const WaitRules &r, const std::string &program, const std::string &what)
+      : child(c), rules(r), text("perft-compare: waiting for " + program + "'s " + what + ", "), start(tickCount()),
+        lastSample(start), lastWork(start) {}
+
+  Waited next(std::string &line) {
+    for (;;) {
+      uint64_t slice = tickCount() + 250;
+      if (rules.timeoutMs) slice = std::min(slice, start + rules.timeoutMs);
+      switch (child.readLine(line, slice)) {
+        case Child::LINE:
+          lastWork = tickCount();
+          return Waited::LINE;
+        case Child::END:
+          return Waited::END;
+        case Child::TOO_LONG:
+          return Waited::TOO_LONG;
+        case Child::TIMEOUT:
+          break;
+      }
+      uint64_t now = tickCount();
+      if (rules.timeoutMs && now >= start + rules.timeoutMs) return Waited::TIMEOUT;
+      // A sample a second, more often for a short idle time; where the
+      // system does not show the processor time, no engine is taken as hung.
+      uint64_t every = std::min<uint64_t>(1000, std::max<uint64_t>(rules.idleMs / 4, 10));
+      if (rules.idleMs && now - lastSample >= every) {
+        uint64_t t;
+        if (child.processorTicks(t)) {
+          if (!sampled || t != ticks) lastWork = now;
+          ticks = t, sampled = true;
+        } else {
+          lastWork = now;
+        }
+        lastSample = now;
+        if (now - lastWork >= rules.idleMs) return Waited::HUNG;
+      }
+      progress.show(text + readableSeconds((now - start) / 1000.0));
+    }
+  }
+
+ private:
+  Child &child;
+  const WaitRules &rules;
+  std::string text;
+  uint64_t start, lastSample, lastWork, ticks = 0;
+  bool sampled = false;
+  ProgressLine progress{2, false};
+};
+
+// How the engine ended, and when: "the engine exited with status 0 before it
+// was asked", and whether another process still held its output open.
+std::string ended(Child &child, const std::string &who, const std::string &when) {
+  std::string how = child.stop();
+  return who + " " + how + when +
+         (child.outputHeldOpen() ? ", and its output was still held open by another process" : "");
+}
+
+std::string timedOut(const std::string &who, const std::string &what, const WaitRules &rules) {
+  return who + " did not " + what + " within " + seconds(rules.timeoutMs) + " (--timeout)";
+}
+
+std::string hung(const std::string &who, const std::string &what, const WaitRules &rules) {
+  return who + " used no processor time for " + seconds(rules.idleMs) + " while " + what +
+         " was awaited, and is taken as hung (--idle)";
+}
+
 class UciEngine : public Engine {
  public:
-  UciEngine(const std::vector<std::string> &c, uint64_t t, const UciOptions &o) : command(c), timeoutMs(t), options(o) {}
+  UciEngine(const std::vector<std::string> &c, const WaitRules &r, const UciOptions &o)
+      : command(c), rules(r), options(o), who(r.reference ? "the reference" : "the engine"), program(programName(c)) {}
   ~UciEngine() override {
     if (started) {
       child.send("quit");
@@ -64,31 +196,44 @@ class UciEngine : public Engine {
     std::string position = "position fen " + fen;
     if (!moves.empty()) position += " moves";
     for (const std::string &m : moves) position += " " + m;
-    if (!child.send(position)) return failure = "the engine " + child.stop() + " before it was asked", false;
+    if (!child.send(position)) return failure = ended(child, who, " before it was asked"), false;
     if (!synchronise(failure)) return false;
-    if (!child.send("go perft " + std::to_string(depth)))
-      return failure = "the engine " + child.stop() + " before it was asked", false;
+    std::string question = "go perft " + std::to_string(depth);
+    if (!child.send(question)) return failure = ended(child, who, " before it was asked"), false;
     out = EngineDivide();
-    uint64_t deadline = tickCount() + timeoutMs;
+    Answer answer{out, mostMoves(fen), {}, ""};
     std::string line;
+    Wait wait(child, rules, program, "answer to " + question);
     for (;;) {
-      switch (child.readLine(line, deadline)) {
-        case Child::LINE:
-          if (AnswerLine kind = takeLine(line, out); kind == AnswerLine::TOTAL) return true;
-          else if (kind == AnswerLine::TOO_LARGE) return child.stop(true), failure = tooLarge(line), false;
+      switch (wait.next(line)) {
+        case Waited::LINE:
+          if (AnswerLine kind = answer.take(line, who, "its answer to " + question); !answer.refusal.empty()) {
+            child.stop(true);
+            return failure = answer.refusal, false;
+          } else if (kind == AnswerLine::TOTAL && child.lineUnended()) {
+            // The output ended in the middle of the total's line: the engine
+            // ended, and the number may be cut.
+            return failure = ended(child, who,
+                                   " before its answer to " + question + " was complete (its last line, \"" +
+                                       clip(trim(line)) + "\", has no line end)"),
+                   false;
+          } else if (kind == AnswerLine::TOTAL) {
+            return true;
+          } else if (kind == AnswerLine::TOO_LARGE) {
+            return child.stop(true), failure = tooLarge(who, line), false;
+          }
           break;
-        case Child::TOO_LONG:
+        case Waited::TOO_LONG:
           child.stop(true);
-          return failure = tooLong(), false;
-        case Child::END:
-          return failure = "the engine " + child.stop() + " before its answer to go perft " +
-                           std::to_string(depth) + " was complete",
-                 false;
-        case Child::TIMEOUT:
+          return failure = tooLong(who), false;
+        case Waited::END:
+          return failure = ended(child, who, " before its answer to " + question + " was complete"), false;
+        case Waited::TIMEOUT:
           child.stop(true);
-          return failure = "the engine did not finish its answer to go perft " + std::to_string(depth) + " within " +
-                           seconds(timeoutMs),
-                 false;
+          return failure = timedOut(who, "finish its answer to " + question, rules), false;
+        case Waited::HUNG:
+          child.stop(true);
+          return failure = hung(who, "its answer to " + question, rules), false;
       }
     }
   }
@@ -101,25 +246,28 @@ class UciEngine : public Engine {
   // info lines and empty lines (the one after stockfish's total), belongs to
   // no question and is kept out of the next answer.
   bool synchronise(std::string &failure) {
-    if (!child.send("isready")) return failure = "the engine " + child.stop() + " before it was asked", false;
-    uint64_t deadline = tickCount() + timeoutMs;
+    if (!child.send("isready")) return failure = ended(child, who, " before it was asked"), false;
     std::string line;
+    Wait wait(child, rules, program, "answer to isready");
     for (;;) {
-      switch (child.readLine(line, deadline)) {
-        case Child::LINE: {
+      switch (wait.next(line)) {
+        case Waited::LINE: {
           std::string text = trim(line);
           if (text == "readyok") return true;
           if (!text.empty() && text.rfind("info", 0) != 0 && stray.count++ < 3) stray.first.push_back(clip(text));
           break;
         }
-        case Child::END:
-          return failure = "the engine " + child.stop() + " before it answered \"isready\"", false;
-        case Child::TIMEOUT:
+        case Waited::END:
+          return failure = ended(child, who, " before it answered \"isready\""), false;
+        case Waited::TIMEOUT:
           child.stop(true);
-          return failure = "the engine did not answer \"isready\" with \"readyok\" within " + seconds(timeoutMs), false;
-        case Child::TOO_LONG:
+          return failure = timedOut(who, "answer \"isready\" with \"readyok\"", rules), false;
+        case Waited::HUNG:
           child.stop(true);
-          return failure = tooLong(), false;
+          return failure = hung(who, "its answer to \"isready\"", rules), false;
+        case Waited::TOO_LONG:
+          child.stop(true);
+          return failure = tooLong(who), false;
       }
     }
   }
@@ -133,24 +281,26 @@ class UciEngine : public Engine {
       if (expected == "readyok") {
         // A Chess960 game is asked for before the engine reads its first position.
         if (castlingRules.chess960 && !child.send("setoption name UCI_Chess960 value true"))
-          return failure = "the engine " + child.stop() + " before its options were sent", false;
+          return failure = ended(child, who, " before its options were sent"), false;
         for (const auto &[name, value] : options)
           if (!child.send("setoption name " + name + (value.empty() ? "" : " value " + value)))
-            return failure = "the engine " + child.stop() + " before its options were sent", false;
+            return failure = ended(child, who, " before its options were sent"), false;
       }
-      if (!child.send(step)) return failure = "the engine " + child.stop() + " at once", false;
-      uint64_t deadline = tickCount() + timeoutMs;
+      if (!child.send(step)) return failure = ended(child, who, " at once"), false;
       std::string line;
+      Wait wait(child, rules, program, std::string("answer to ") + step);
       for (;;) {
-        Child::Read r = child.readLine(line, deadline);
-        if (r == Child::LINE && trim(line) == expected) break;
-        if (r == Child::TOO_LONG) return child.stop(true), failure = tooLong(), false;
-        if (r == Child::END)
-          return failure = "the engine " + child.stop() + " before it answered \"" + step + "\"", false;
-        if (r == Child::TIMEOUT) {
+        Waited r = wait.next(line);
+        if (r == Waited::LINE && trim(line) == expected) break;
+        if (r == Waited::TOO_LONG) return child.stop(true), failure = tooLong(who), false;
+        if (r == Waited::END)
+          return failure = ended(child, who, std::string(" before it answered \"") + step + "\""), false;
+        if (r == Waited::TIMEOUT || r == Waited::HUNG) {
           child.stop(true);
-          return failure = "the engine did not answer \"" + std::string(step) + "\" with \"" + expected +
-                           "\" within " + seconds(timeoutMs) + " (is it a UCI engine?)",
+          std::string what = "answer \"" + std::string(step) + "\" with \"" + expected + "\"";
+          return failure = (r == Waited::TIMEOUT ? timedOut(who, what, rules)
+                                                 : hung(who, std::string("its answer to \"") + step + "\"", rules)) +
+                           " (is it a UCI engine?)",
                  false;
         }
       }
@@ -159,8 +309,9 @@ class UciEngine : public Engine {
   }
 
   std::vector<std::string> command;
-  uint64_t timeoutMs;
+  WaitRules rules;
   UciOptions options;
+  std::string who, program;
   Child child;
   bool started = false;
   StrayLines stray;
@@ -168,7 +319,8 @@ class UciEngine : public Engine {
 
 class PerftreeEngine : public Engine {
  public:
-  PerftreeEngine(const std::vector<std::string> &c, uint64_t t) : command(c), timeoutMs(t) {}
+  PerftreeEngine(const std::vector<std::string> &c, const WaitRules &r)
+      : command(c), rules(r), who(r.reference ? "the reference" : "the engine"), program(programName(c)) {}
 
   bool divide(const std::string &fen, const std::vector<std::string> &moves, int depth, EngineDivide &out,
               std::string &failure) override {
@@ -181,23 +333,26 @@ class PerftreeEngine : public Engine {
     Child child;
     if (!child.start(words, false, failure)) return false;
     out = EngineDivide();
-    uint64_t deadline = tickCount() + timeoutMs;
+    Answer answer{out, mostMoves(fen), {}, ""};
     std::string line;
-    Child::Read r;
+    Waited r;
     bool large = false;
-    while (!large && (r = child.readLine(line, deadline)) == Child::LINE)
-      large = takeLine(line, out) == AnswerLine::TOO_LARGE;
+    Wait wait(child, rules, program, "answer at depth " + std::to_string(depth));
+    while (!large && answer.refusal.empty() && (r = wait.next(line)) == Waited::LINE)
+      large = answer.take(line, who, "its answer at depth " + std::to_string(depth)) == AnswerLine::TOO_LARGE;
     last.assign(child.lastLines().begin(), child.lastLines().end());
-    if (large || r == Child::TIMEOUT || r == Child::TOO_LONG) {
+    if (large || !answer.refusal.empty() || r != Waited::END) {
       child.stop(true);
-      if (large) return failure = tooLarge(line), false;
-      if (r == Child::TOO_LONG) return failure = tooLong(), false;
-      return failure = "the engine did not finish within " + seconds(timeoutMs), false;
+      if (!answer.refusal.empty()) return failure = answer.refusal, false;
+      if (large) return failure = tooLarge(who, line), false;
+      if (r == Waited::TOO_LONG) return failure = tooLong(who), false;
+      if (r == Waited::HUNG) return failure = hung(who, "its answer", rules), false;
+      return failure = timedOut(who, "finish", rules), false;
     }
-    std::string end = child.stop();
-    if (end != "exited with status 0") return failure = "the engine " + end, false;
-    if (out.moves.empty() && !out.hasTotal) return failure = "the engine printed nothing that can be read", false;
-    if (!finish(out)) return failure = "the engine's counts add up to 2^64 or more, which cannot be compared", false;
+    if (std::string end = child.stop(); end != "exited with status 0" || child.outputHeldOpen())
+      return failure = ended(child, who, ""), false;
+    if (out.moves.empty() && !out.hasTotal) return failure = who + " printed nothing that can be read", false;
+    if (!finish(out)) return failure = who + "'s counts add up to 2^64 or more, which cannot be compared", false;
     return true;
   }
 
@@ -205,7 +360,8 @@ class PerftreeEngine : public Engine {
 
  private:
   std::vector<std::string> command;
-  uint64_t timeoutMs;
+  WaitRules rules;
+  std::string who, program;
   std::vector<std::string> last;
 };
 
@@ -233,11 +389,11 @@ AnswerLine readAnswerLine(const std::string &line, std::string &move, uint64_t &
   return AnswerLine::MOVE;
 }
 
-std::unique_ptr<Engine> uciEngine(const std::vector<std::string> &command, uint64_t timeoutMs,
+std::unique_ptr<Engine> uciEngine(const std::vector<std::string> &command, const WaitRules &rules,
                                   const UciOptions &options) {
-  return std::make_unique<UciEngine>(command, timeoutMs, options);
+  return std::make_unique<UciEngine>(command, rules, options);
 }
 
-std::unique_ptr<Engine> perftreeEngine(const std::vector<std::string> &command, uint64_t timeoutMs) {
-  return std::make_unique<PerftreeEngine>(command, timeoutMs);
+std::unique_ptr<Engine> perftreeEngine(const std::vector<std::string> &command, const WaitRules &rules) {
+  return std::make_unique<PerftreeEngine>(command, rules);
 }

@@ -31,7 +31,7 @@ AnswerLine readAnswerLine(const std::string &line, std::string &move, uint64_t &
 
 // Lines an engine printed outside its answers: how many, and the first ones.
 struct StrayLines {
-  int count = 0;
+  uint64_t count = 0;
   std::vector<std::string> first;
 };
 
@@ -40,7 +40,8 @@ class Engine {
   virtual ~Engine() = default;
   // The engine's divide of the position reached from fen by moves, depth plies
   // deep. Returns false, with failure saying why (start, death, timeout,
-  // nothing readable), when the engine could not be used.
+  // hung, nothing readable, an answer that lists a move twice or more moves
+  // than the position can have), when the engine could not be used.
   virtual bool divide(const std::string &fen, const std::vector<std::string> &moves, int depth, EngineDivide &out,
                       std::string &failure) = 0;
   // The engine's last lines of output, oldest first.
@@ -53,10 +54,23 @@ class Engine {
   }
 };
 
-// timeoutMs bounds each wait for an answer. The options (name, value) are sent
-// as "setoption" after "uciok", in their order; an empty value sends the name
-// alone, as for a button.
+inline constexpr uint64_t DEFAULT_IDLE_MS = 10000;
+
+// How long an engine is waited for. An engine is waited for as long as it
+// works: one whose processes (its process group) use no processor time for
+// idleMs while an answer is awaited is taken as hung; timeoutMs, when not 0,
+// bounds each wait whatever the engine does. A wait of more than 1.5 s shows
+// the progress line on a terminal. The reference is named as such in the
+// messages.
+struct WaitRules {
+  uint64_t timeoutMs = 0;
+  uint64_t idleMs = DEFAULT_IDLE_MS;
+  bool reference = false;
+};
+
+// The options (name, value) are sent as "setoption" after "uciok", in their
+// order; an empty value sends the name alone, as for a button.
 using UciOptions = std::vector<std::pair<std::string, std::string>>;
-std::unique_ptr<Engine> uciEngine(const std::vector<std::string> &command, uint64_t timeoutMs,
+std::unique_ptr<Engine> uciEngine(const std::vector<std::string> &command, const WaitRules &rules,
                                   const UciOptions &options = {});
-std::unique_ptr<Engine> perftreeEngine(const std::vector<std::string> &command, uint64_t timeoutMs);
+std::unique_ptr<Engine> perftreeEngine(const std::vector<std::string> &command, const WaitRules &rules);

@@ -5,6 +5,7 @@
 
 #include <cstdio>
 
+#include "common/countoptions.h"
 #include "common/startup.h"
 #include "common/ucimove.h"
 #include "compare/engine.h"
@@ -12,6 +13,7 @@
 #include "compare/process.h"
 #include "compare/report.h"
 #include "compare/search.h"
+#include "perft/parallel.h"
 
 int main(int argc, char **argv) {
   takeChess960Option(argc, argv);
@@ -28,13 +30,17 @@ int main(int argc, char **argv) {
   // A dead engine shows as a failed write, not as the end of this process.
   signal(SIGPIPE, SIG_IGN);
   endChildrenOnStopSignals();
-  std::unique_ptr<Engine> engine = o.perftree ? perftreeEngine(o.command, o.timeoutMs)
-                                              : uciEngine(o.command, o.timeoutMs, o.setOptions);
+  int threads = countingThreads(pos, o.count);
+  if (threads && !prepareSharedTable(o.count, "perft-compare")) return 2;
+  if (threads) fitSharedTable(pos, pos.sideToMove, o.depth);
+  WaitRules rules{o.timeoutMs, o.idleMs, false}, referenceRules{o.timeoutMs, o.idleMs, true};
+  std::unique_ptr<Engine> engine =
+      o.perftree ? perftreeEngine(o.command, rules) : uciEngine(o.command, rules, o.setOptions);
   std::unique_ptr<Engine> reference;
   if (o.hasReference)
-    reference = o.reference.perftree ? perftreeEngine(o.reference.command, o.timeoutMs)
-                                     : uciEngine(o.reference.command, o.timeoutMs, o.setOptions);
-  Finding f = findFault(*engine, o.fen, o.moves, o.depth, reference.get());
+    reference = o.reference.perftree ? perftreeEngine(o.reference.command, referenceRules)
+                                     : uciEngine(o.reference.command, referenceRules, o.setOptions);
+  Finding f = findFault(*engine, o.fen, o.moves, o.depth, reference.get(), threads);
   f.stray = engine->strayLines();
   engine.reset();
   reference.reset();

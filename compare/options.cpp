@@ -6,6 +6,7 @@
 #include <cstdlib>
 
 #include "common/output.h"
+#include "common/suggest.h"
 #include "common/toolargs.h"
 #include "compare/usage.h"
 #include "compare/process.h"
@@ -49,8 +50,14 @@ int readCompareOptions(int argc, char **argv, CompareOptions &o) {
       o.json = true;
       continue;
     }
+    std::string error;
+    if (int taken = takeCountOption(argc, argv, i, o.count, error); taken != 0) {
+      if (taken < 0) return usageError(tool, error);
+      continue;
+    }
     std::string name = a.substr(0, a.find('=')), value;
-    if (name == "--uci" || name == "--perftree" || name == "--moves" || name == "--timeout" || name == "--setoption" ||
+    if (name == "--uci" || name == "--perftree" || name == "--moves" || name == "--timeout" || name == "--idle" ||
+        name == "--setoption" ||
         name == "--reference" || name == "--reference-uci" || name == "--reference-perftree") {
       if (a.find('=') != std::string::npos) value = a.substr(a.find('=') + 1);
       else if (i + 1 < argc) value = argv[++i];
@@ -69,9 +76,9 @@ int readCompareOptions(int argc, char **argv, CompareOptions &o) {
         o.reference.text = value;
         o.hasReference = true;
         referenceFlag = name;
-      } else if (name == "--timeout") {
-        if (!readSeconds(value, o.timeoutMs))
-          return usageError(tool, "--timeout \"" + clip(value) +
+      } else if (name == "--timeout" || name == "--idle") {
+        if (!readSeconds(value, name == "--timeout" ? o.timeoutMs : o.idleMs))
+          return usageError(tool, name + " \"" + clip(value) +
                                       "\" is not a decimal number of seconds from 0.001 to 1000000 (such as 30 or 0.5)");
       } else {
         if (haveEngine) return usageError(tool, "only one engine is compared: one --uci or --perftree");
@@ -83,7 +90,10 @@ int readCompareOptions(int argc, char **argv, CompareOptions &o) {
       }
       continue;
     }
-    if (a.size() > 1 && a[0] == '-') return usageError(tool, "unknown option \"" + clip(a) + "\"");
+    if (a.size() > 1 && a[0] == '-')
+      return usageError(tool, unknownOption(a, {"--uci", "--perftree", "--moves", "--timeout", "--idle", "--setoption",
+                                                "--reference", "--reference-uci", "--reference-perftree", "--json",
+                                                "--threads", "--hash", "--chess960", "--help", "--version"}));
     if (!haveDepth) {
       if (!readBounded(a.c_str(), 1, MAX_DEPTH, &o.depth))
         return usageError(tool, "DEPTH \"" + clip(a) + "\" is not a depth from 1 to " + std::to_string(MAX_DEPTH));
@@ -99,6 +109,8 @@ int readCompareOptions(int argc, char **argv, CompareOptions &o) {
   if (!haveDepth) return usageError(tool, "no DEPTH given");
   // --reference speaks the engine's protocol unless it names its own.
   o.reference.perftree = referenceFlag == "--reference" ? o.perftree : referenceFlag == "--reference-perftree";
+  if (o.hasReference && o.count.shared())
+    return usageError(tool, "--threads and --hash are for perft's own count, whose place --reference takes");
   if (!o.setOptions.empty() && o.perftree && (!o.hasReference || o.reference.perftree))
     return usageError(tool, "--setoption is for a UCI engine; a --perftree script takes no options");
   return -1;

@@ -6,6 +6,7 @@
 #include <utility>
 #include <vector>
 
+#include "common/countoptions.h"
 #include "position/fen.h"
 
 // An outside engine: its protocol and its command.
@@ -22,7 +23,9 @@ struct CompareOptions {
   int depth = 0;
   std::string fen = START_FEN;
   std::vector<std::string> moves;  // --moves, one text a move
-  uint64_t timeoutMs = 60000;
+  uint64_t timeoutMs = 0;   // --timeout; 0 when not given: no bound
+  uint64_t idleMs = 10000;  // --idle: no processor time for this long is a hung engine
+  CountOptions count;       // --threads and --hash of perft's own count
   bool json = false;
   // --setoption "Name=Value", in the order given: sent to each UCI engine.
   std::vector<std::pair<std::string, std::string>> setOptions;

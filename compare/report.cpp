@@ -5,6 +5,7 @@
 
 #include "common/json.h"
 #include "common/output.h"
+#include "common/printable.h"
 #include "common/printers.h"
 #include "common/startup.h"
 #include "position/fen.h"
@@ -56,21 +57,21 @@ std::string outsideNote(const std::string &problems) {
 
 // Which command is the engine under test and which the reference.
 void printSides(const CompareOptions &o) {
-  std::printf("  engine     (%s) %s\n", o.perftree ? "perftree" : "uci", o.commandText.c_str());
-  std::printf("  reference  (%s) %s\n", o.reference.perftree ? "perftree" : "uci", o.reference.text.c_str());
+  std::printf("  engine     (%s) %s\n", o.perftree ? "perftree" : "uci", printable(o.commandText).c_str());
+  std::printf("  reference  (%s) %s\n", o.reference.perftree ? "perftree" : "uci", printable(o.reference.text).c_str());
 }
 
 void printText(const Position &pos, const CompareOptions &o, const Finding &f) {
-  std::string start = o.moves.empty() ? "" : " after " + joined(o.moves);
+  std::string start = o.moves.empty() ? "" : " after " + printable(joined(o.moves));
   if (f.result == Finding::EQUAL) {
     std::printf("equal: %llu leaves at depth %d from %s%s (%d question to %s)\n",
-                (unsigned long long)f.path[0].ours, o.depth, o.fen.c_str(), start.c_str(), f.queries,
+                (unsigned long long)f.path[0].ours, o.depth, printable(o.fen).c_str(), start.c_str(), f.queries,
                 o.hasReference ? "each engine" : "the engine");
     if (o.hasReference) printSides(o);
     return;
   }
   std::vector<std::string> down = pathMoves(f);
-  std::printf("different: at depth %d from %s%s\n", o.depth, o.fen.c_str(), start.c_str());
+  std::printf("different: at depth %d from %s%s\n", o.depth, printable(o.fen).c_str(), start.c_str());
   if (o.hasReference) printSides(o);
   std::printf("\n  %-10s %5s %20s %20s\n", "path", "depth", base(o), "engine");
   for (const Level &l : f.path)
@@ -159,10 +160,10 @@ void printJson(const Position &pos, const CompareOptions &o, const Finding &f) {
 void printReport(const CompareOptions &o, const Finding &f) {
   if (f.result == Finding::ENGINE_FAILED) {
     std::fprintf(stderr, "perft-compare: the %s could not be used: %s\n",
-                 f.referenceFailed ? "reference engine" : "engine", f.failure.c_str());
+                 f.referenceFailed ? "reference engine" : "engine", printable(f.failure).c_str());
     if (f.lastLines.empty()) std::fprintf(stderr, "its output so far: nothing\n");
     else std::fprintf(stderr, "its last lines:\n");
-    for (const std::string &l : f.lastLines) std::fprintf(stderr, "  | %s\n", l.c_str());
+    for (const std::string &l : f.lastLines) std::fprintf(stderr, "  | %s\n", printable(l).c_str());
     std::fprintf(stderr, "%s", strayNote(f.stray).c_str());
   }
   Position pos;

@@ -1,12 +1,19 @@
 // The descent: one question to the engine per level.
 #include "compare/search.h"
 
+#include <atomic>
+#include <chrono>
+#include <exception>
 #include <map>
 #include <set>
+#include <system_error>
+#include <thread>
 
+#include "common/progress.h"
 #include "common/ucimove.h"
 #include "compare/describe.h"
 #include "perft/divide.h"
+#include "perft/stop.h"
 #include "movegen/generate.h"
 #include "position/fen.h"
 #include "position/fenwriter.h"
@@ -41,6 +48,12 @@ std::string takeReference(const Position &pos, const EngineDivide &base, std::ve
   generateMoves(pos, pos.sideToMove, list);
   for (int i = 1; i <= list[0]; i++)
     if (!listed.count(uciText(list[i]))) lacks.append(" ").append(uciText(list[i]));
+  uint64_t sum = 0;
+  bool overflow = false;
+  for (const EngineMove &m : base.moves) overflow |= __builtin_add_overflow(sum, m.count, &sum);
+  if (base.hasTotal && (overflow || sum != base.total) && lacks.empty() && notLegal.empty() && twice.empty())
+    return "the reference's total, " + std::to_string(base.total) + ", is not the sum of its moves" +
+           (overflow ? "" : ", " + std::to_string(sum));
   if (lacks.empty() && notLegal.empty() && twice.empty()) return "";
   std::string why = "the reference's moves here are not the legal ones";
   if (!lacks.empty()) why.append("; it lacks the legal").append(lacks);
@@ -52,7 +65,7 @@ std::string takeReference(const Position &pos, const EngineDivide &base, std::ve
 }  // namespace
 
 Finding findFault(Engine &engine, const std::string &fen, const std::vector<std::string> &rootMoves, int depth,
-                  Engine *reference) {
+                  Engine *reference, int threads) {
   Finding f;
   std::vector<std::string> moves = rootMoves;
   std::string movedBy;
@@ -75,17 +88,51 @@ Finding findFault(Engine &engine, const std::string &fen, const std::vector<std:
       }
       referenceNote = takeReference(pos, base, ours);
       ourTotal = base.total;
-    } else {
-      divide(pos, pos.sideToMove, d, [&](const RootCount &root) {
-        ours.push_back({root.move, root.count});
-        ourTotal += root.count;
-        return true;
-      });
     }
+    // Perft's own count beside the engine's (before it when no thread can be
+    // had); stopped when the engine fails. What it throws (bad_alloc) is
+    // thrown again here.
+    std::exception_ptr thrown;
+    std::atomic<bool> counted{false};
+    auto count = [&, d] {
+      try {
+        ThreadedCount threaded{threads, nullptr};
+        divide(
+            pos, pos.sideToMove, d,
+            [&](const RootCount &root) {
+              ours.push_back({root.move, root.count});
+              ourTotal += root.count;
+              return true;
+            },
+            threads ? &threaded : nullptr);
+      } catch (...) {
+        thrown = std::current_exception();
+      }
+      counted = true;
+    };
+    std::thread counting;
+    if (!reference) try {
+        counting = std::thread(count);
+      } catch (const std::system_error &) {
+        count();
+      }
 
     EngineDivide theirs;
     f.queries++;
-    if (!engine.divide(fen, moves, d, theirs, f.failure)) {
+    bool answered = engine.divide(fen, moves, d, theirs, f.failure);
+    if (counting.joinable()) {
+      if (!answered) countStopRequested = true;
+      ProgressLine progress(2, false);
+      while (answered && !counted && progress.onTerminal()) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(100));
+        progress.show("perft-compare: waiting for perft's own count at depth " + std::to_string(d) + ", " +
+                      readableSeconds(progress.elapsed() / 1000.0));
+      }
+      counting.join();
+      countStopRequested = false;
+    }
+    if (thrown) std::rethrow_exception(thrown);
+    if (!answered) {
       f.result = Finding::ENGINE_FAILED;
       f.lastLines = engine.lastLines();
       return f;

@@ -36,6 +36,9 @@ struct Finding {
 
 // fen and rootMoves give the start; at most depth questions to the engine.
 // With a reference, its divide takes the place of perft's own ("ours"), and a
-// reference whose moves are not the legal ones ends the search with a note.
+// reference whose moves are not the legal ones, or whose total is not their
+// sum, ends the search with a note. Perft's own count runs on a thread beside
+// the engine's, on threads threads over the shared table (allocated) when
+// threads is not 0.
 Finding findFault(Engine &engine, const std::string &fen, const std::vector<std::string> &rootMoves, int depth,
-                  Engine *reference = nullptr);
+                  Engine *reference = nullptr, int threads = 0);

@@ -34,14 +34,13 @@ namespace {
 // line, the total. The depth is a plain integer, as the tool writes it.
 int runPerftree(int argc, char **argv, const DriverOptions &options) {
   if (argc < 3 || argc > 4) {
-    std::fprintf(stderr, "perft: --perftree takes DEPTH FEN [MOVES] (the perftree tool's script arguments)\n");
-    return 1;
+    return refuseOption("--perftree takes DEPTH FEN [MOVES] (the perftree tool's script arguments)");
   }
   char *end = nullptr;
   long depth = std::strtol(argv[1], &end, 10);
   if (end == argv[1] || *end || depth < 0 || depth > MAX_DEPTH) {
-    std::fprintf(stderr, "perft: --perftree depth %.40s is not an integer from 0 to %d\n", argv[1], MAX_DEPTH);
-    return 1;
+    return refuseOption("--perftree depth " + std::string(argv[1]).substr(0, 40) + " is not an integer from 0 to " +
+                        std::to_string(MAX_DEPTH));
   }
   buildTables();
   Position pos;
@@ -71,7 +70,7 @@ int run(int argc, char **argv) {
   takeChess960Option(argc, argv);
   if (argc > 1)
     if (int status = answerHelpOrVersion(argv[1], "perft", USAGE, VERSION); status >= 0) return status;
-  if (argc > 1 && !std::strcmp(argv[1], "--job")) return runJob(argc, argv);
+  if (argc > 1 && (!std::strcmp(argv[1], "--job") || !std::strcmp(argv[1], "--job-file"))) return runJob(argc, argv);
   if (argc > 1 && !std::strcmp(argv[1], "--stats")) return runStats(argc - 2, argv + 2);
 
   int depth = 6;
@@ -88,6 +87,10 @@ int run(int argc, char **argv) {
   }
   if (options.perftree) return runPerftree(argc, argv, options);
 
+  if (int status = checkArgumentOrder(argc > 1 ? argv[1] : nullptr, argc > 2 ? argv[2] : nullptr,
+                                      "perft [DEPTH] [FEN]");
+      status >= 0)
+    return status;
   if (argc > 1)
     if (int status = readDepthArgument(argv[1], depth); status >= 0) return status;
   if (argc > 2) fen = argv[2];
@@ -96,14 +99,13 @@ int run(int argc, char **argv) {
     divide = true;
   }
   if (options.sort && !divide) {
-    std::fprintf(stderr, "perft: --sort orders the divide lines: give a negative DEPTH, or --perftree\n");
-    return 1;
+    return refuseOption("--sort orders the divide lines: give a negative DEPTH, or --perftree");
   }
 
   if (argc > 3) warnIgnoredArguments({argv + 3, argv + argc}, "after the FEN", QUOTE_THE_FEN);
   buildTables();
   Position pos;
-  if (!loadPositionOrSay(pos, fen, "", "")) return 1;
+  if (!loadFenArgument(pos, fen, options.playMoves)) return 1;
   if (options.playMoves)
     if (std::string why = playUciMoves(pos, options.moves); !why.empty()) {
       std::fprintf(stderr, "perft: %s\n", why.c_str());

@@ -135,14 +135,20 @@ int runStats(int argc, char **argv) {
   int positional = 0;
   DriverOptions options;
   std::vector<char *> ignored;
+  const char *depthText = nullptr;
   auto readPositional = [&](char *arg) {
-    if (positional++ == 0) return readDepthArgument(arg, depth);
+    if (positional++ == 0) return depthText = arg, -1;
     if (positional == 2) fen = arg;
     else ignored.push_back(arg);
     return -1;
   };
   if (int status = readDriverOptions(argc, argv, 0, OptionMode::STATS, options, readPositional); status >= 0)
     return status;
+  const char *usage = "perft --stats [--json] [DEPTH] [FEN]";
+  if (int status = checkArgumentOrder(depthText, positional > 1 ? fen : nullptr, usage); status >= 0)
+    return status;
+  if (depthText)
+    if (int status = readDepthArgument(depthText, depth); status >= 0) return status;
   warnIgnoredArguments(ignored, "after the FEN", QUOTE_THE_FEN);
   bool json = options.json;
   bool divide = depth < 0;
@@ -150,7 +156,7 @@ int runStats(int argc, char **argv) {
 
   buildTables();
   Position pos;
-  if (!loadPositionOrSay(pos, fen, "", "")) return 1;
+  if (!loadFenArgument(pos, fen, false)) return 1;
   // As in the plain count, a position outside the rules is counted on one
   // thread with the table of its own, and so is a divide of depth 1, which
   // only classifies the root moves.

@@ -1,55 +1,182 @@
-// One job of perft-split, counted by perft.
+// Jobs of perft-split, counted by perft.
 #include "job/job.h"
 
+#include <cerrno>
 #include <cstdio>
+#include <cstring>
 #include <string>
+#include <vector>
 
+#include "common/countoptions.h"
+#include "common/jobline.h"
+#include "common/lines.h"
 #include "common/output.h"
+#include "common/progress.h"
 #include "common/startup.h"
 #include "common/toolargs.h"
+#include "driver/modes.h"
+#include "job/resultfile.h"
+#include "movegen/movelist.h"
 #include "perft/divide.h"
+#include "perft/parallel.h"
+#include "perft/perft.h"
+#include "position/fen.h"
 #include "position/position.h"
 
-int runJob(int argc, char **argv) {
-  const char *tool = "perft --job";
-  if (argc > 6) {
-    std::fprintf(stderr,
-                 "%s: %d argument%s after the FEN, from \"%s\": a job line has four fields, ID/JOBS, MULTIPLICITY, "
-                 "DEPTH and FEN (quote the FEN)\n",
-                 tool, argc - 6, argc == 7 ? "" : "s", clip(argv[6]).c_str());
-    return 1;
+namespace {
+
+struct JobArguments {
+  bool file = false;           // --job-file
+  std::vector<std::string> positional;
+  CountOptions count;
+  std::string output;          // --output FILE; empty: standard output
+};
+
+struct CountedJob {
+  std::string id;     // as given, carried into the result line
+  std::string where;  // "FILE:LINE: " of a job file's line
+  JobLine line;
+};
+
+int refuse(const char *tool, const std::string &why) {
+  std::fprintf(stderr, "%s: %s\n", tool, why.c_str());
+  return 1;
+}
+
+// Fills a from argv[2..]; the options may stand anywhere. Returns -1 to go
+// on, else the exit status after the message.
+int readArguments(int argc, char **argv, const char *tool, JobArguments &a) {
+  for (int i = 2; i < argc; i++) {
+    std::string error;
+    if (int taken = takeCountOption(argc, argv, i, a.count, error); taken != 0) {
+      if (taken < 0) return refuse(tool, error);
+    } else if (!std::strcmp(argv[i], "--output") || !std::strncmp(argv[i], "--output=", 9)) {
+      if (argv[i][8] == '=') a.output = argv[i] + 9;
+      else if (i + 1 < argc) a.output = argv[++i];
+      else return refuse(tool, "--output needs a value, the file of the results");
+      if (a.output.empty()) return refuse(tool, "--output needs a value, the file of the results");
+    } else if (!std::strncmp(argv[i], "--", 2)) {
+      return refuse(tool, "unknown option " + clip(argv[i]));
+    } else {
+      a.positional.push_back(argv[i]);
+    }
   }
-  if (argc != 6) {
-    std::fprintf(stderr, "%s: ID/JOBS, MULTIPLICITY, DEPTH and FEN are needed, the four fields of a job line\n", tool);
-    return 1;
-  }
-  std::string id = argv[2];
-  size_t slash = id.find('/');
-  uint64_t number, jobs, multiplicity;
-  int depth;
-  if (slash == std::string::npos || !readUnsigned(id.substr(0, slash).c_str(), &number) ||
-      !readUnsigned(id.substr(slash + 1).c_str(), &jobs) || number == 0 || number > jobs) {
-    std::fprintf(stderr, "%s: \"%s\" is not ID/JOBS with 1 <= ID <= JOBS\n", tool, clip(id).c_str());
-    return 1;
-  }
-  if (!readUnsigned(argv[3], &multiplicity) || multiplicity == 0) {
-    std::fprintf(stderr, "%s: the multiplicity \"%s\" is not a positive whole number\n", tool, clip(argv[3]).c_str());
-    return 1;
-  }
-  if (!readBounded(argv[4], 1, MAX_DEPTH, &depth)) {
-    std::fprintf(stderr, "%s: the depth \"%s\" is not a whole number from 1 to %d\n", tool, clip(argv[4]).c_str(),
-                 MAX_DEPTH);
-    return 1;
-  }
-  buildTables();
+  return -1;
+}
+
+// perft --job's four fields.
+int readJobArguments(const JobArguments &a, const char *tool, std::vector<CountedJob> &jobs) {
+  const std::vector<std::string> &p = a.positional;
+  if (p.size() > 4)
+    return refuse(tool, std::to_string(p.size() - 4) + " argument" + (p.size() == 5 ? "" : "s") +
+                            " after the FEN, from \"" + clip(p[4]) +
+                            "\": a job line has four fields, ID/JOBS, MULTIPLICITY, DEPTH and FEN (quote the FEN)");
+  if (p.size() != 4) return refuse(tool, "ID/JOBS, MULTIPLICITY, DEPTH and FEN are needed, the four fields of a job line");
+  CountedJob job;
+  std::string why;
+  if (!readJobFields(p[0], p[1], p[2], job.line, why)) return refuse(tool, why);
+  job.id = p[0];
+  job.line.fen = p[3];
+  jobs.push_back(job);
+  return -1;
+}
+
+// perft --job-file's lines INDEX..INDEX + COUNT - 1, those past the end of
+// the file left out.
+int readJobFile(const JobArguments &a, const char *tool, std::vector<CountedJob> &jobs) {
+  const std::vector<std::string> &p = a.positional;
+  if (p.size() < 2 || p.size() > 3) return refuse(tool, "FILE and INDEX are needed, and at most a COUNT after them");
+  uint64_t first, count = 1;
+  if (!readUnsigned(p[1].c_str(), &first) || first == 0)
+    return refuse(tool, "INDEX \"" + clip(p[1]) + "\" is not a line number (1 for the first line)");
+  if (p.size() == 3 && (!readUnsigned(p[2].c_str(), &count) || count == 0))
+    return refuse(tool, "COUNT \"" + clip(p[2]) + "\" is not a positive whole number");
+  FILE *in = p[0] == "-" ? stdin : std::fopen(p[0].c_str(), "r");
+  if (!in) return refuse(tool, "cannot read " + p[0] + ": " + std::strerror(errno));
+  std::string why, problem;
+  uint64_t last = first + count - 1 < first ? UINT64_MAX : first + count - 1, lines = 0;
+  bool read = forEachLine(
+      in,
+      [&](int number, const std::string &text) {
+        lines = (uint64_t)number;
+        if (lines < first || lines > last || !problem.empty()) return;
+        std::string where = p[0] + ":" + std::to_string(number) + ": ";
+        CountedJob job;
+        if (text.back() != '\n') {
+          problem = where + "the last line has no line end: the file was cut short";
+        } else if (!readJobLine(text, job.line, why)) {
+          problem = where + why;
+        } else {
+          job.id = text.substr(0, text.find('\t'));
+          job.where = where;
+          jobs.push_back(job);
+        }
+      },
+      why);
+  if (in != stdin) std::fclose(in);
+  if (!read) return refuse(tool, "cannot read " + p[0] + ": " + why);
+  if (!problem.empty()) return refuse(tool, problem);
+  if (first > lines)
+    return refuse(tool, "INDEX " + std::to_string(first) + " is past the end of " + p[0] + ", which has " +
+                            std::to_string(lines) + (lines == 1 ? " line" : " lines"));
+  return -1;
+}
+
+// The count of one job on the threads the options give it.
+bool countJob(const CountedJob &job, const CountOptions &options, bool &tableReady, uint64_t &leaves) {
+  // Read once more, quietly: its warnings were given before the first count.
   Position pos;
-  if (!loadPositionOrSay(pos, argv[5], "perft --job: ", "")) return 1;
-  CountResult result = countDepth(pos, pos.sideToMove, depth);
+  parseFen(pos, job.line.fen.c_str());
+  int threads = countingThreads(pos, options), depth = job.line.depth;
+  if (threads && !tableReady && !(tableReady = prepareSharedTable(options, "perft"))) return false;
+  // A position outside the rules gets a fresh table, as in perft-suite.
+  if (!threads && positionProblems(pos)) clearHashTable();
+  if (threads) fitSharedTable(pos, pos.sideToMove, depth);
+  CountProgress progress;
+  progress.depth = depth;
+  progress.foresee = [&pos, depth] { return foreseeLeaves(pos, depth); };
+  ThreadedCount threaded = progress.count(threads);
+  CountResult result = countDepth(pos, pos.sideToMove, depth, threads ? &threaded : nullptr);
+  progress.clear();
   if (result.overflowed) {
     std::fprintf(stderr, "perft: %s\n", COUNT_TOO_LARGE);
-    return 1;
+    return false;
   }
-  std::printf("%s %llu %llu depth %d\n", id.c_str(), (unsigned long long)multiplicity,
-              (unsigned long long)result.leaves, depth);
+  leaves = result.leaves;
+  return true;
+}
+
+}  // namespace
+
+int runJob(int argc, char **argv) {
+  JobArguments a;
+  a.file = !std::strcmp(argv[1], "--job-file");
+  const char *tool = a.file ? "perft --job-file" : "perft --job";
+  if (int status = readArguments(argc, argv, tool, a); status >= 0) return status;
+  std::vector<CountedJob> jobs;
+  if (int status = a.file ? readJobFile(a, tool, jobs) : readJobArguments(a, tool, jobs); status >= 0) return status;
+  buildTables();
+  // Every FEN is read before the first count, so that a bad line is refused
+  // at once rather than after hours.
+  for (const CountedJob &job : jobs) {
+    std::string prefix = std::string(tool) + ": " + job.where;
+    Position pos;
+    if (!loadPositionOrSay(pos, job.line.fen.c_str(), prefix, a.file ? prefix : "")) return 1;
+  }
+  ResultFile output;
+  std::string why;
+  if (!a.output.empty() && !output.open(a.output, why)) return refuse(tool, why);
+  FILE *out = a.output.empty() ? stdout : output.stream();
+  bool tableReady = false;
+  for (const CountedJob &job : jobs) {
+    uint64_t leaves;
+    if (!countJob(job, a.count, tableReady, leaves)) return a.output.empty() ? finishOutput("perft", 1) : 1;
+    std::fprintf(out, "%s %llu %llu depth %d\n", job.id.c_str(), (unsigned long long)job.line.multiplicity,
+                 (unsigned long long)leaves, job.line.depth);
+    // A task that is killed keeps the lines it finished on standard output.
+    if (a.output.empty() && !flushOutput("perft")) return 1;
+  }
+  if (a.output.empty()) return finishOutput("perft", 0);
+  if (!output.commit(why)) return refuse(tool, why);
   return finishOutput("perft", 0);
 }

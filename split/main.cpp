@@ -3,20 +3,39 @@
 // the total of the workers' result lines, refused unless complete.
 #include <cstdio>
 #include <cstring>
+#include <new>
 #include <string>
 
 #include "common/output.h"
 #include "common/startup.h"
+#include "common/suggest.h"
 #include "common/toolargs.h"
 #include "split/usage.h"
 #include "split/split.h"
 
-int main(int argc, char **argv) {
+namespace {
+
+int run(int argc, char **argv) {
   takeChess960Option(argc, argv);
   if (argc > 1)
     if (int status = answerHelpOrVersion(argv[1], "perft-split", USAGE, VERSION); status >= 0) return status;
   if (argc > 1 && !std::strcmp(argv[1], "--sum")) return runSum(argc, argv);
-  if (argc > 1 && argv[1][0] == '-' && argv[1][1])
-    return usageError("perft-split", "unknown option \"" + std::string(argv[1]).substr(0, 40) + "\"");
+  if (argc > 1 && !std::strcmp(argv[1], "--missing")) return runMissing(argc, argv);
+  if (argc > 1 && argv[1][0] == '-' && argv[1][1] && std::strcmp(argv[1], "--jobs") &&
+      std::strncmp(argv[1], "--jobs=", 7))
+    return usageError("perft-split", unknownOption(argv[1], {"--sum", "--missing", "--jobs", "--chess960", "--help",
+                                                             "--version"}));
   return runSplit(argc, argv);
+}
+
+}  // namespace
+
+int main(int argc, char **argv) {
+  try {
+    return run(argc, argv);
+  } catch (const std::bad_alloc &) {
+    // What no estimate foresaw: a clear refusal, not an abort.
+    std::fprintf(stderr, "perft-split: out of memory: the memory available ran out before the work was done\n");
+    return 1;
+  }
 }

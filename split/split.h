@@ -5,5 +5,10 @@
 // perft-split DEPTH SPLIT FEN: the job lines. argv[1..] as given to the tool.
 int runSplit(int argc, char **argv);
 
-// perft-split --sum [FILE...]: the total of the result lines.
+// perft-split --sum [FILE...]: the total of the result lines; exit status 3
+// when all that is wrong is results missing.
 int runSum(int argc, char **argv);
+
+// perft-split --missing JOBS [RESULTS...]: the job lines without a usable
+// result.
+int runMissing(int argc, char **argv);

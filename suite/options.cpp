@@ -11,6 +11,7 @@
 
 #include "common/countoptions.h"
 #include "common/output.h"
+#include "common/suggest.h"
 #include "common/toolargs.h"
 #include "compare/process.h"
 #include "suite/report.h"
@@ -90,7 +91,9 @@ int readOptions(int argc, char **argv, Options &o) {
                                           : "a positive whole number"));
       continue;
     }
-    if (a.size() > 1 && a[0] == '-') return refuse("unknown option \"" + clip(a) + "\"");
+    if (a.size() > 1 && a[0] == '-')
+      return refuse(unknownOption(a, {"--depth", "--max-nodes", "--jobs", "--uci-moves", "--uci", "--perftree", "--json",
+                                      "--threads", "--hash", "--chess960", "--list", "--help", "--version"}));
     if (o.path) return refuse("only one FILE is read");
     o.path = argv[i];
   }

@@ -181,10 +181,10 @@ void engineFailed(const std::string &failure, const std::vector<std::string> &la
 }
 
 std::unique_ptr<Engine> startEngine() {
-  // Each answer is waited for as perft-compare waits.
-  uint64_t timeoutMs = CompareOptions().timeoutMs;
-  return engineCommand->perftree ? perftreeEngine(engineCommand->command, timeoutMs)
-                                 : uciEngine(engineCommand->command, timeoutMs, {});
+  // Each answer is waited for as perft-compare waits by default.
+  WaitRules rules;
+  return engineCommand->perftree ? perftreeEngine(engineCommand->command, rules)
+                                 : uciEngine(engineCommand->command, rules, {});
 }
 
 // The engine's count of every depth of the entry, as the C lines of perft's

@@ -1,12 +1,12 @@
 #!/usr/bin/env bash
-# Runs every command of the README's console blocks (lines "$ command", a
-# trailing backslash continuing them) and compares its standard output with
-# the lines shown under it, the timings masked on both sides. Commands run in
-# a folder where tests/ is the source's and build/release/ the build folder,
-# with the built programs and /usr/games first on PATH; a command that names
-# a program not installed here (stockfish, GNU parallel) is skipped, and
-# said so.
-# usage: readme_examples.sh README SOURCE_DIR BUILD_DIR
+# Runs every command of a page's console blocks, the README's or one of docs/
+# (lines "$ command", a trailing backslash continuing them), in order, and
+# compares its standard output with the lines shown under it, the timings
+# masked on both sides. Commands run in a folder where tests/ is the source's
+# and build/release/ the build folder, with the built programs and /usr/games
+# first on PATH; a command that names a program not installed here
+# (stockfish, GNU parallel) is skipped, and said so.
+# usage: readme_examples.sh PAGE SOURCE_DIR BUILD_DIR
 set -uo pipefail
 readme=$1 source=$2 build=$3
 work=$(mktemp -d)
@@ -34,9 +34,11 @@ mask() {
     -e 's#[^ ]*/share/perft/#PREFIX/share/perft/#'
 }
 
+# In the page's order: a command may use the files that those before it left.
 failures=0 ran=0 skipped=0
-for cmd in "$work"/cmd.*; do
-  n=${cmd##*.}
+count=$(find "$work" -maxdepth 1 -name 'cmd.*' | wc -l)
+for n in $(seq "$count"); do
+  cmd=$work/cmd.$n
   text=$(cat "$cmd")
   if { grep -q /usr/games/stockfish "$cmd" && [ ! -x /usr/games/stockfish ]; } ||
     { grep -qE '(^|[|]) *parallel ' "$cmd" && ! command -v parallel >/dev/null; }; then
@@ -53,5 +55,5 @@ for cmd in "$work"/cmd.*; do
     diff <(echo "$expected") <(echo "$actual") | head -n 20
   fi
 done
-echo "$ran README commands run, $failures differ, $skipped skipped"
+echo "$ran commands of ${readme##*/} run, $failures differ, $skipped skipped"
 [ "$ran" -gt 0 ] && [ "$failures" -eq 0 ]

@@ -394,7 +394,7 @@ pid_t pidIn(const std::string &path) {
 // signal, the engine and its child end.
 TEST(Compare, EngineAndWhatItStartedEndInEveryCase) {
   for (const char *protocol : {"--uci", "--perftree"})
-    for (int sig : {0, SIGTERM, SIGINT, SIGHUP}) {
+    for (int sig : {0, SIGTERM, SIGINT, SIGHUP, SIGKILL}) {
       SCOPED_TRACE(std::string(protocol) + (sig ? std::string(" ") + strsignal(sig) : " timeout"));
       char dir[] = "/tmp/perft-engine-XXXXXX";
       ASSERT_NE(mkdtemp(dir), nullptr);
@@ -640,4 +640,175 @@ TEST(Compare, StockfishAndPerftAsPerftreeAgreeBothWays) {
       EXPECT_TRUE(startsWith(run.out, "equal: " + std::to_string(e.counts[REFERENCE_DEPTH - 1]) + " leaves"))
           << run.out;
     }
+}
+
+// The engine's process: answers that could fill the memory, deaths and held
+// output named as what they are, waits as long as the engine works, and no
+// process of the engine left behind.
+
+// A shell script in a folder of its own, removed with it.
+struct Script {
+  std::string dir, path;
+  explicit Script(const std::string &body) {
+    char name[] = "/tmp/perft-engine-XXXXXX";
+    dir = mkdtemp(name) ? name : "/tmp";
+    path = dir + "/engine.sh";
+    std::ofstream(path) << body;
+  }
+  ~Script() {
+    for (const char *name : {"/engine.sh", "/daemon"}) unlink((dir + name).c_str());
+    rmdir(dir.c_str());
+  }
+};
+
+TEST(CompareEngine, AnswersThatWouldFillTheMemoryAreRefusedAtOnce) {
+  // Of the start position: 2 kings with their castlings (10 each), 2 queens
+  // and 16 pawns (27 each, a pawn as the queen it may become), 4 rooks (14), 4
+  // bishops (13) and 4 knights (8).
+  const std::string many = "listed more than 646 moves in its answer to go perft 3, more than the position can have";
+  struct Case {
+    std::vector<std::string> args;
+    std::string message;  // after "perft-compare: "
+  } cases[] = {
+      {{"--uci", fake("--uci --fault repeat"), "3"},
+       "the engine could not be used: the engine listed e2e4 a second time in its answer to go perft 3 and was "
+       "stopped there"},
+      {{"--perftree", fake("--fault repeat"), "3"},
+       "the engine could not be used: the engine listed e2e4 a second time in its answer at depth 3"},
+      {{"--uci", fake("--uci --fault many"), "3"}, "the engine could not be used: the engine " + many},
+      {{"--perftree", fake("--fault many"), "3"},
+       "the engine could not be used: the engine listed more than 646 moves in its answer at depth 3"},
+      {{"--uci", fake("--uci"), "3", "--reference", fake("--uci --fault many")},
+       "the reference engine could not be used: the reference " + many},
+  };
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.args[1]);
+    // Under a bound of the address space where the sanitizers, which reserve
+    // far more, do not run: an engine that could grow the memory aborts it.
+    std::string command = bySanitizers<const char *>("", "ulimit -v 1000000 && ");
+    command.append("exec ").append(shellQuote(COMPARE_BINARY));
+    for (const std::string &a : c.args) command.append(" ").append(shellQuote(a));
+    ProgramRun run = runProgram("/bin/sh", {"-c", command});
+    EXPECT_EQ(run.status, 2) << run.err.substr(0, 2000);
+    EXPECT_TRUE(startsWith(run.err, "perft-compare: " + c.message)) << run.err.substr(0, 2000);
+  }
+}
+
+// Each side and each event by its name: a cut total is the engine's end, not
+// its answer; a script that ended while its child held its output is said so;
+// a reference's total that is not its sum is the reference's.
+TEST(CompareEngine, ReportNamesTheSideAndTheEvent) {
+  Script holding("sleep 300 &\nexec " + shellQuote(FAKE_ENGINE) + " \"$@\"\n");
+  std::string held = "/bin/sh " + shellQuote(holding.path);
+  struct Case {
+    std::vector<std::string> args;
+    std::string message;
+  } cases[] = {
+      {{"--uci", fake("--uci --fault noeol"), "3"},
+       "the engine exited with status 0 before its answer to go perft 3 was complete (its last line, \"Nodes "
+       "searched: 8902\", has no line end)"},
+      {{"--perftree", held, "3"},
+       "the engine exited with status 0, and its output was still held open by another process"},
+      {{"--uci", held + " --uci --fault crash", "3"},
+       "the engine was killed by signal 6 (Aborted) before its answer to go perft 3 was complete, and its output was "
+       "still held open by another process"},
+  };
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.args[1]);
+    ProgramRun run = compare(c.args);
+    EXPECT_EQ(run.status, 2) << run.err;
+    EXPECT_TRUE(startsWith(run.err, "perft-compare: the engine could not be used: " + c.message)) << run.err;
+  }
+  // 400 leaves at depth 2, printed as 401 by the reference.
+  ProgramRun run = compare({"--uci", fake("--uci"), "2", "--reference",
+                            fake("--uci --fault total --at '" + std::string(START_FEN) + "'")});
+  EXPECT_EQ(run.status, 1) << run.out << run.err;
+  EXPECT_NE(run.out.find("\nthe reference's total, 401, is not the sum of its moves, 400\n"), std::string::npos)
+      << run.out;
+  EXPECT_EQ(run.out.find("the engine's total"), std::string::npos) << run.out;
+}
+
+// A slow engine that works is waited for however long it takes; one that does
+// nothing is found by --idle; --timeout, off unless given, bounds any wait.
+TEST(CompareEngine, EngineIsWaitedForWhileItWorks) {
+  struct Case {
+    std::vector<std::string> args;
+    int status;
+    std::string message;  // for status 2
+  } cases[] = {
+      {{"--uci", fake("--uci --busy 2.5"), "3", "--idle", "1"}, 0, ""},
+      {{"--perftree", fake("--busy 2.5"), "3", "--idle", "1"}, 0, ""},
+      {{"--uci", fake("--uci --fault hang"), "3", "--idle", "1"}, 2,
+       "the engine used no processor time for 1 s while its answer to go perft 3 was awaited, and is taken as hung "
+       "(--idle)"},
+      {{"--perftree", fake("--fault hang"), "3", "--idle", "1"}, 2,
+       "the engine used no processor time for 1 s while its answer was awaited, and is taken as hung (--idle)"},
+      {{"--uci", "/bin/cat", "3", "--idle", "1"}, 2,
+       "the engine used no processor time for 1 s while its answer to \"uci\" was awaited, and is taken as hung "
+       "(--idle) (is it a UCI engine?)"},
+      {{"--uci", fake("--uci --busy 60"), "3", "--timeout", "0.5"}, 2,
+       "the engine did not finish its answer to go perft 3 within 0.5 s (--timeout)"},
+      {{"--perftree", fake("--busy 60"), "3", "--timeout", "0.5"}, 2, "the engine did not finish within 0.5 s (--timeout)"},
+      // Lines are a sign of life, and --timeout bounds the whole answer.
+      {{"--uci", fake("--uci --fault trickle"), "3", "--idle", "0.5", "--timeout", "2"}, 2,
+       "the engine did not finish its answer to go perft 3 within 2 s (--timeout)"},
+  };
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.args[1] + " " + c.args.back());
+    ProgramRun run = compare(c.args);
+    EXPECT_EQ(run.status, c.status) << run.out << run.err;
+    if (c.status == 0) EXPECT_EQ(run.out, "equal: 8902 leaves at depth 3 from " + std::string(START_FEN) +
+                                              " (1 question to the engine)\n");
+    else EXPECT_TRUE(startsWith(run.err, "perft-compare: the engine could not be used: " + c.message)) << run.err;
+  }
+}
+
+// On a terminal the wait is shown, what for and for how long, and cleared
+// before the report.
+TEST(CompareEngine, WaitIsShownOnATerminal) {
+  int status = 0;
+  std::string err = stderrOnATerminal(COMPARE_BINARY, {"--uci", fake("--uci --busy 2.5"), "3"}, "", 0, status);
+  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
+  EXPECT_TRUE(std::regex_search(err, std::regex("\rperft-compare: waiting for fake_engine's answer to go perft 3, "
+                                                "[12]\\.[0-9] s\033\\[K")))
+      << err;
+  EXPECT_TRUE(err.size() >= 4 && err.substr(err.size() - 4) == "\r\033[K") << err;
+}
+
+// Perft's own count on threads over the shared table, beside the engine's:
+// the same counts, the same fault found.
+TEST(CompareEngine, OwnCountTakesThreadsAndHash) {
+  ProgramRun run = compare({"--uci", fake("--uci"), "4", KIWIPETE, "--threads", "2", "--hash", "16"});
+  EXPECT_EQ(run.status, 0) << run.err;
+  EXPECT_EQ(run.out, "equal: 4085603 leaves at depth 4 from " + std::string(KIWIPETE) + " (1 question to the engine)\n");
+  const FaultCase c = faultCases()[1];
+  run = compare({c.protocol, fake(c.engine), std::to_string(c.depth), c.fen, "--threads=2", "--hash=16M"});
+  EXPECT_EQ(run.status, 1) << run.err;
+  EXPECT_EQ(section(run.out, c.title).size(), 1u) << run.out;
+  EXPECT_TRUE(std::regex_match(section(run.out, c.title)[0], std::regex(c.faultLine))) << run.out;
+  for (const char *bad : {"--threads", "--hash"}) {
+    run = compare({"--uci", fake("--uci"), "3", bad, "x"});
+    EXPECT_EQ(run.status, 2) << bad;
+    EXPECT_TRUE(startsWith(run.err, "perft-compare: " + std::string(bad) + " x: not a ")) << run.err;
+  }
+  run = compare({"--uci", fake("--uci"), "3", "--reference", fake("--uci"), "--threads", "2"});
+  EXPECT_EQ(run.status, 2);
+  EXPECT_TRUE(startsWith(run.err, "perft-compare: --threads and --hash are for perft's own count")) << run.err;
+}
+
+// A process of the engine that leaves its group and session, deaf to SIGHUP,
+// ends when perft-compare ends the engine.
+TEST(CompareEngine, ProcessThatLeftTheEnginesGroupEndsWithIt) {
+  for (const char *protocol : {"--uci", "--perftree"}) {
+    SCOPED_TRACE(protocol);
+    Script place("");
+    std::string engine = fake(std::string(protocol) == "--uci" ? "--uci" : "") + " --fault hang --daemon " +
+                         shellQuote(place.dir + "/daemon");
+    ProgramRun run = compare({protocol, engine, "3", "--timeout", "0.5"});
+    EXPECT_EQ(run.status, 2) << run.err;
+    pid_t daemon = pidIn(place.dir + "/daemon");
+    ASSERT_GT(daemon, 0);
+    EXPECT_TRUE(ends(daemon)) << "the process that left the engine's group runs on";
+    if (running(daemon)) kill(daemon, SIGKILL);
+  }
 }

@@ -209,7 +209,8 @@ TEST(Program, BadMovesAreRefusedByName) {
       {{"2", "--moves", "e2e4 e2e4"}, "perft: the move \"e2e4\" is not legal in the position it is played from\n"},
       {{"2", "--moves", "e2-e4"}, "perft: the move \"e2-e4\" is not UCI text (e2e4, e7e8q)\n"},
       {{"2", "--moves", "e1g1"}, "perft: the move \"e1g1\" is not legal in the position it is played from\n"},
-      {{"2", "--moves"}, "perft: --moves needs a value, the moves in UCI text (\"e2e4 e7e5\")\n"},
+      {{"2", "--moves"},
+       "perft: --moves needs a value, the moves in UCI text (\"e2e4 e7e5\")\n(perft --help shows the usage)\n"},
   };
   for (const Case &c : cases) {
     ProgramRun run = perft(c.args);
@@ -222,7 +223,8 @@ TEST(Program, BadMovesAreRefusedByName) {
 // A Chess960 position on the command line: --chess960 reads X-FEN, the divide
 // names castling O-O and O-O-O (with --uci-moves king takes rook), --moves
 // reads both forms, and --stats counts the castles; without the option the
-// X-FEN rights are dropped with a warning that names it. Counts by stockfish.
+// X-FEN rights, which only Chess960 gives, are read so with a note. Counts by
+// stockfish.
 TEST(Program, Chess960CountsTextsAndWarnings) {
   const std::string xfen = "r1k4r/8/8/8/8/8/8/R1K4R w KQkq - 0 1";
   ProgramRun run = perft({"--chess960", "-2", xfen});
@@ -250,12 +252,13 @@ TEST(Program, Chess960CountsTextsAndWarnings) {
   row >> depth >> nodes >> captures >> enpassants >> castles;
   EXPECT_EQ(nodes, 26u);
   EXPECT_EQ(castles, 2u);
-  run = perft({"2", xfen});
+  // Without the option: only Chess960 gives these rights, and it is read so.
+  run = perft({"-2", xfen});
   EXPECT_EQ(run.status, 0);
-  EXPECT_NE(run.err.find("warning: the castling right K is dropped: white's king or rook is not on its standard "
-                         "square; a Chess960 position is read with --chess960\n"),
-            std::string::npos)
-      << run.err;
+  EXPECT_EQ(run.err, "note: the castling field \"KQkq\" is read as Chess960 (X-FEN: K and Q name the outermost "
+                     "rooks), the only reading that gives its right K: white's king on c1 and rook on h1\n");
+  EXPECT_NE(run.out.find("\nO-O-O: 23\n"), std::string::npos) << run.out;
+  EXPECT_NE(run.out.find("Nodes: 570 "), std::string::npos) << run.out;
 }
 
 // perft --perftree DEPTH FEN [MOVES]: the answer alone, "move count" lines in

@@ -96,7 +96,7 @@ TEST(Robust, LostOrDamagedInputIsRefused) {
                           START + " ;D1 20;\n");
   // Bytes that the board reading skips, kept in the FEN that the report shows.
   TempFile badBytes("rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR\x01\xff\xfe\xc3\xa9 w KQkq - 0 1 ;D1 20\n");
-  TempFile sumNul(std::string("1/2 1 12\0345\n2/2 1 3\n", 20));
+  TempFile sumNul(std::string("1/2 1 12\0345\n2/2 1 3\n\0\n", 21));
   TempFile sumRerun("1/2 1\n2/2 3 5 depth 2\n1/2 1 7 depth 2\n");
   TempFile sumTwice("1/2 1 7 depth 2\n2/2 3 5 depth 2\n1/2 1 7 depth 2\n");
   TempFile sumDepths("1/2 1 7 depth 2\n2/2 3 5 depth 3\n");
@@ -305,7 +305,7 @@ TEST(Robust, ImpossibleEnPassantIsWarnedOfByEveryTool) {
       {PERFT_BINARY, {"--stats", "1", fen}, "", ""},
       {PERFT_BINARY, {"--job", "1/1", "1", "1", fen}, "perft --job: ", "1/1 1 5 depth 1"},
       {SUITE_BINARY, {file.path}, "perft-suite: " + file.path + ":1: ", "1 position, 1 count checked, 0 mismatches"},
-      {SPLIT_BINARY, {"2", "1", fen}, "perft-split: ", "5/5\t1\t1\t8/8/2k5/8/3Pp3/8/8/4KQ2 w - - 0 1"},
+      {SPLIT_BINARY, {"2", "1", fen}, "perft-split: ", "5/5@aba77eed\t1\t1\t8/8/2k5/8/3Pp3/8/8/4KQ2 w - - 0 1"},
   };
   for (const Case &c : cases) {
     ProgramRun run = runProgram(c.binary, c.args);
@@ -455,54 +455,6 @@ TEST(Robust, JobArgumentsAfterTheFenAreNamed) {
     EXPECT_EQ(run.err, c.message);
   }
 }
-
-namespace {
-
-// Runs binary with args, standard output to /dev/null and standard error on a
-// pseudo-terminal, sends sig once the regular expression shown matches there
-// (or after a minute at most, which leaves the test failing) and reads until
-// the terminal closes.
-std::string stderrOnATerminal(const char *binary, const std::vector<std::string> &args, const std::string &shown,
-                              int sig, int &status) {
-  int master = posix_openpt(O_RDWR | O_NOCTTY);
-  if (master < 0 || grantpt(master) != 0 || unlockpt(master) != 0) return "no pseudo-terminal";
-  std::string slave = ptsname(master);
-  pid_t pid = fork();
-  if (pid == 0) {
-    int tty = open(slave.c_str(), O_RDWR | O_NOCTTY), null = open("/dev/null", O_WRONLY);
-    dup2(null, 1);
-    dup2(tty, 2);
-    close(master);
-    std::vector<char *> argv{(char *)binary};
-    for (const std::string &arg : args) argv.push_back((char *)arg.c_str());
-    argv.push_back(nullptr);
-    execv(binary, argv.data());
-    _exit(127);
-  }
-  std::string err;
-  bool signalled = false;
-  char buffer[4096];
-  for (int waited = 0;;) {
-    pollfd p{master, POLLIN, 0};
-    int ready = poll(&p, 1, 100);
-    if (ready > 0) {
-      ssize_t n = read(master, buffer, sizeof buffer);
-      if (n <= 0) break;
-      err.append(buffer, n);
-    } else {
-      waited++;
-    }
-    if (!signalled && (std::regex_search(err, std::regex(shown)) || waited > 600)) {
-      kill(pid, sig);
-      signalled = true;
-    }
-  }
-  close(master);
-  waitpid(pid, &status, 0);
-  return err;
-}
-
-}  // namespace
 
 // The progress line on a terminal (a pseudo-terminal here) of perft's count,
 // its divide and its statistics: the depth, the jobs (on one thread the root

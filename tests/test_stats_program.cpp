@@ -112,7 +112,7 @@ TEST(StatsProgram, RefusedArguments) {
   ProgramRun run = perft({"--stats", "3", "--verbose"});
   EXPECT_EQ(run.status, 1);
   EXPECT_EQ(run.out, "");
-  EXPECT_EQ(run.err, "perft: unknown option --verbose\n");
+  EXPECT_EQ(run.err, "perft: unknown option --verbose\n(perft --help shows the usage)\n");
   run = perft({"--stats", "33"});
   EXPECT_EQ(run.status, 1);
   EXPECT_EQ(run.out, "");

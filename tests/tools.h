@@ -2,11 +2,17 @@
 // pipelines with the built programs first on PATH, and splitting output.
 #pragma once
 
+#include <fcntl.h>
+#include <poll.h>
+#include <signal.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <cctype>
+#include <cstdlib>
 #include <cstring>
 #include <fstream>
+#include <regex>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -117,3 +123,47 @@ struct JsonChecker {
 };
 
 inline bool isJson(const std::string &text) { return JsonChecker{text}.whole(); }
+
+// Runs binary with args, standard output to /dev/null and standard error on a
+// pseudo-terminal, sends sig (0: none) once the regular expression shown
+// matches there (or after a minute at most, which leaves the test failing) and
+// reads until the terminal closes.
+inline std::string stderrOnATerminal(const char *binary, const std::vector<std::string> &args,
+                                     const std::string &shown, int sig, int &status) {
+  int master = posix_openpt(O_RDWR | O_NOCTTY);
+  if (master < 0 || grantpt(master) != 0 || unlockpt(master) != 0) return "no pseudo-terminal";
+  std::string slave = ptsname(master);
+  pid_t pid = fork();
+  if (pid == 0) {
+    int tty = open(slave.c_str(), O_RDWR | O_NOCTTY), null = open("/dev/null", O_WRONLY);
+    dup2(null, 1);
+    dup2(tty, 2);
+    close(master);
+    std::vector<char *> argv{(char *)binary};
+    for (const std::string &arg : args) argv.push_back((char *)arg.c_str());
+    argv.push_back(nullptr);
+    execv(binary, argv.data());
+    _exit(127);
+  }
+  std::string err;
+  bool signalled = false;
+  char buffer[4096];
+  for (int waited = 0;;) {
+    pollfd p{master, POLLIN, 0};
+    int ready = poll(&p, 1, 100);
+    if (ready > 0) {
+      ssize_t n = read(master, buffer, sizeof buffer);
+      if (n <= 0) break;
+      err.append(buffer, n);
+    } else {
+      waited++;
+    }
+    if (!signalled && (std::regex_search(err, std::regex(shown)) || waited > 600)) {
+      kill(pid, sig);
+      signalled = true;
+    }
+  }
+  close(master);
+  waitpid(pid, &status, 0);
+  return err;
+}

@@ -11,6 +11,16 @@
 // --fault crash|hang|garbage|flood|huge: on a perft question, dies of SIGABRT
 // after a line, waits forever, prints lines that are no answer, prints
 // without a line end until it is killed, or prints a total of 2^64.
+// --fault repeat|many|noeol|trickle: on a perft question, prints "e2e4: 1"
+// until it is killed, or move lines of every from, to and promotion until it
+// is killed, or its answer with the total's line cut before its line end and
+// then exits with status 0, or an info line every 0.1 s (and nothing else)
+// until it is killed.
+// --busy S: works S seconds (of the clock, on the processor) before each
+// perft answer, as a slow engine does.
+// --daemon FILE: at its start, starts a process that leaves its process
+// group and session (setsid), ignores SIGHUP, lets go of the engine's output,
+// writes its pid into FILE and waits forever.
 // --style shuffle,upper,crlf,info,plain,stray,rookcastle: reversed move order,
 // upper-case promotion letters, \r\n line ends, info lines around the answer,
 // "e2e4 20" and "Total nodes: N" instead of stockfish's "e2e4: 20" and "Nodes
@@ -19,11 +29,13 @@
 // --log FILE: each line read on standard input is added to FILE, so that a
 // test sees what the engine was sent and in which order.
 // setoption name UCI_Chess960 value true reads the positions as Chess960.
+#include <fcntl.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <csignal>
 #include <cstdio>
+#include <cstdlib>
 #include <iostream>
 #include <string>
 #include <vector>
@@ -43,6 +55,7 @@
 namespace {
 
 std::string fault, faultMove, target, style, logPath;
+double busySeconds = 0;
 // The faulty position as the search meets it: placement key, flags, side.
 uint64_t targetKey;
 int targetFlags, targetSide;
@@ -106,6 +119,23 @@ void say(const std::string &text) {
 // One answer: move lines, an empty line, the total (and a last empty line
 // for UCI).
 void answer(int depth, bool uci) {
+  for (uint64_t until = tickCount() + uint64_t(busySeconds * 1000); tickCount() < until;) {
+  }
+  if (fault == "repeat")
+    for (;;) say("e2e4: 1");
+  if (fault == "trickle")
+    for (;;) {
+      say("info string still counting");
+      std::fflush(stdout);
+      usleep(100000);
+    }
+  if (fault == "many")
+    for (;;)
+      for (int from = 0; from < 64; from++)
+        for (int to = 0; to < 64; to++)
+          for (const char *promotion : {"", "q", "r", "b", "n"})
+            say(std::string{char('a' + from % 8), char('1' + from / 8), char('a' + to % 8), char('1' + to / 8)} +
+                promotion + ": 1");
   if (fault == "crash") {
     say("a2a3: 1");
     std::fflush(stdout);
@@ -144,6 +174,11 @@ void answer(int depth, bool uci) {
     if (hasStyle("info") && &l == &lines[lines.size() / 2]) say("info depth 1 nodes 12 nps 1000");
   }
   say("");
+  if (fault == "noeol") {
+    std::fputs(((uci ? "Nodes searched: " : "") + std::to_string(total)).c_str(), stdout);
+    std::fflush(stdout);
+    std::exit(0);
+  }
   if (!uci) say(std::to_string(total));
   else say((hasStyle("plain") ? "Total nodes: " : "Nodes searched: ") + std::to_string(total));
   if (uci) say("");
@@ -190,6 +225,28 @@ int uciLoop() {
 
 }  // namespace
 
+// The process of --daemon: out of the engine's group and session, deaf to
+// SIGHUP, and not holding the engine's output open. The engine goes on once
+// the pid is written, so that the process is out of the group before the
+// engine is asked anything.
+void startDaemon(const std::string &path) {
+  if (fork() != 0) {
+    for (int i = 0; i < 3000 && access(path.c_str(), F_OK) != 0; i++) usleep(10000);
+    return;
+  }
+  setsid();
+  signal(SIGHUP, SIG_IGN);
+  int null = open("/dev/null", O_RDWR);
+  for (int fd = 0; fd < 3; fd++) dup2(null, fd);
+  std::string temporary = path + ".tmp";
+  if (FILE *f = std::fopen(temporary.c_str(), "w")) {
+    std::fprintf(f, "%d\n", (int)getpid());
+    std::fclose(f);
+    std::rename(temporary.c_str(), path.c_str());
+  }
+  for (;;) pause();
+}
+
 int main(int argc, char **argv) {
   buildTables();
   std::vector<std::string> rest;
@@ -202,6 +259,8 @@ int main(int argc, char **argv) {
     else if (a == "--move" && i + 1 < argc) faultMove = argv[++i];
     else if (a == "--style" && i + 1 < argc) style = argv[++i];
     else if (a == "--log" && i + 1 < argc) logPath = argv[++i];
+    else if (a == "--busy" && i + 1 < argc) busySeconds = std::atof(argv[++i]);
+    else if (a == "--daemon" && i + 1 < argc) startDaemon(argv[++i]);
     else rest.push_back(a);
   }
   if (!target.empty()) {

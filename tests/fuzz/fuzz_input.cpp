@@ -1,7 +1,8 @@
 // Fuzz target: arbitrary bytes through the program's own steps. An input that
 // starts with "EPD\n" is a file for perft-suite's line, EPD and suite readers
 // (EPD lines or .perft blocks), one
-// that starts with "SUM\n" a file of results for perft-split --sum; otherwise
+// that starts with "SUM\n" a file of results for perft-split --sum (and of job
+// lines for their reader); otherwise
 // the first line is the depth argument, the rest the FEN argument (no line: the depth alone,
 // with the start position). Each input is read, checked, printed and counted
 // shallowly, in both modes (per depth, and by the driver's divide mode, which
@@ -18,6 +19,7 @@
 
 #include "../position_state.h"
 #include "common/epd.h"
+#include "common/jobline.h"
 #include "common/json.h"
 #include "common/lines.h"
 #include "common/startup.h"
@@ -139,6 +141,19 @@ void sumFile(const std::string &bytes) {
   eachLine(bytes, [&](int number, const std::string &line) {
     once.take("f", number, line);
     twice.take("f", number, line);
+    // The same lines as job lines (perft --job-file, --missing): what is read
+    // is within bounds, and the id is written back as it reads.
+    JobLine job;
+    std::string why;
+    if (readJobLine(line, job, why)) {
+      require(job.id.number >= 1 && job.id.number <= job.id.jobs, "a job's id lies within its split");
+      require(job.depth >= 1 && job.depth <= 32 && job.multiplicity >= 1 && !job.fen.empty(), "a job's fields");
+      JobId again;
+      require(readJobId(jobIdText(job.id), again, why) && jobIdText(again) == jobIdText(job.id),
+              "a job's id reads back as written");
+    } else {
+      require(!why.empty(), "a refused job line says why");
+    }
   });
   eachLine(bytes, [&](int number, const std::string &line) { twice.take("g", number, line); });
   Wide sum, sequences, sum2, sequences2;

@@ -1,0 +1,95 @@
+// The result file written aside and renamed.
+#include "job/resultfile.h"
+
+#include <fcntl.h>
+#include <signal.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
+#include <vector>
+
+namespace {
+
+// The file aside, for the signal handler; null when there is none.
+const char *volatile pendingPath = nullptr;
+
+void removeAsideAndDie(int sig) {
+  if (const char *path = pendingPath) unlink(path);
+  signal(sig, SIG_DFL);
+  raise(sig);
+}
+
+void removeAsideOnStopSignals() {
+  struct sigaction action = {};
+  action.sa_handler = removeAsideAndDie;
+  sigemptyset(&action.sa_mask);
+  for (int sig : {SIGINT, SIGTERM, SIGHUP}) sigaction(sig, &action, nullptr);
+}
+
+}  // namespace
+
+ResultFile::~ResultFile() { discard(); }
+
+void ResultFile::discard() {
+  pendingPath = nullptr;
+  if (file) std::fclose(file);
+  file = nullptr;
+  if (!aside.empty()) unlink(aside.c_str());
+  aside.clear();
+}
+
+bool ResultFile::open(const std::string &path, std::string &why) {
+  size_t slash = path.rfind('/');
+  std::string folder = slash == std::string::npos ? "." : path.substr(0, slash + 1);
+  std::string name = slash == std::string::npos ? path : path.substr(slash + 1);
+  struct stat st;
+  if (name.empty() || name == "." || name == ".." || (stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode))) {
+    why = path + " is a folder, not a file name";
+    return false;
+  }
+  std::string pattern = (slash == std::string::npos ? "" : folder) + "." + name + ".XXXXXX";
+  std::vector<char> text(pattern.begin(), pattern.end());
+  text.push_back('\0');
+  int fd = mkstemp(text.data());
+  if (fd < 0) {
+    why = "cannot create a file in " + folder + ": " + std::strerror(errno);
+    return false;
+  }
+  aside = text.data();
+  // mkstemp makes the file private; the results get the mode of any file
+  // the user creates.
+  mode_t mask = umask(0);
+  umask(mask);
+  fchmod(fd, 0666 & ~mask);
+  file = fdopen(fd, "w");
+  if (!file) {
+    why = std::string("cannot write ") + aside + ": " + std::strerror(errno);
+    close(fd);
+    discard();
+    return false;
+  }
+  target = path;
+  pendingPath = aside.c_str();
+  removeAsideOnStopSignals();
+  return true;
+}
+
+bool ResultFile::commit(std::string &why) {
+  errno = 0;
+  bool written = std::fflush(file) == 0 && !std::ferror(file) && fsync(fileno(file)) == 0;
+  int error = errno;
+  bool closed = std::fclose(file) == 0;
+  if (written && !closed) error = errno;
+  file = nullptr;
+  if (written && closed && std::rename(aside.c_str(), target.c_str()) == 0) {
+    pendingPath = nullptr;
+    aside.clear();
+    return true;
+  }
+  if (written && closed) error = errno;
+  why = "cannot write " + target + ": " + std::strerror(error ? error : EIO);
+  discard();
+  return false;
+}
