@@ -124,6 +124,14 @@ std::vector<std::string> describeUnusualFen(const char *fen) {
   if (castling.find_first_not_of("KQkqABCDEFGHabcdefgh-") != std::string::npos)
     notes.push_back("the castling field \"" + castling.substr(0, 40) +
                     "\" holds letters other than KQkq and the files A-H, a-h, which are dropped");
+  // The move counters are not read, but words in their place are most likely
+  // something else: "FEN moves e2e4" of a four-field FEN counts the FEN alone.
+  nextField(q);
+  std::string counters = nextField(q);
+  std::string fullmove = nextField(q);
+  if (!fullmove.empty()) counters += " " + fullmove;
+  if (counters.find_first_not_of("0123456789- ") != std::string::npos)
+    notes.push_back("the move counters \"" + counters.substr(0, 40) + "\" are not numbers: they are not read");
   return notes;
 }
 

@@ -276,7 +276,8 @@ TEST(Limits, LenientReadingsGiveTheCountsOfTheWellFormedText) {
       {"3", "r3k2r/p1ppqpb1/bn2pnp1/3PN3/1p2P3/2N2Q1p/PPPBBPPP/R3K2R w qkQKKqq - 0 1", kiwipete},
       {"3", "r3k2r/p1ppqpb1/bn2pnp1/3PN3/1p2P3/2N2Q1p/PPPBBPPP/R3K2R wKQkq -", kiwipete},  // glued side
       {"4", "8/2p5/3p4/KP5r/1R3p1k/8/4P1P1", ending},                             // fewer than eight ranks
-      {"4", "8/2p5/3p4/KP5r/1R3p1k/8/4P1P1/8 w - - seven eight", ending},         // unread counters
+      {"4", "8/2p5/3p4/KP5r/1R3p1k/8/4P1P1/8 w - - seven eight", ending,          // unread counters
+       "warning: the move counters \"seven eight\" are not numbers: they are not read\n"},
       {"4", "4k3/8/8/8/8/8/8/4K3 w KQkq e6 0 1", eFileKings,  // rights and en passant without pieces
        "warning: the castling right K is dropped: white has no king on e1 with a rook on h1\n"
        "warning: the castling right Q is dropped: white has no king on e1 with a rook on a1\n"

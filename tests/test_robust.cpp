@@ -213,6 +213,9 @@ TEST(Robust, MistakenTextsAreCountedWithAWarning) {
       {{"2", "r3k2r/p1ppqpb1/bn2pnp1/3PN3/1p2P3/2N2Q1p/PPPBBPPP/R3K2Z w Qkq -"},
        {"2", "r3k2r/p1ppqpb1/bn2pnp1/3PN3/1p2P3/2N2Q1p/PPPBBPPP/R3K3 w Qkq -"},
        "warning: the board field holds characters that are not pieces, digits or /: \"Z\", which are skipped\n"},
+      // A four-field FEN with its moves after it: the moves are not played.
+      {{"-2", KIWI_BOARD + " w KQkq - moves e2e4"}, {"-2", KIWI_BOARD + " w KQkq - 0 1"},
+       "warning: the move counters \"moves e2e4\" are not numbers: they are not read\n"},
       {{"abc", "8/8/8/8/8/8/8/K6k w - -"}, {"6", "8/8/8/8/8/8/8/K6k w - -"},
        "perft: warning: the depth argument \"abc\" does not begin with a number: depth 6 is counted\n"},
       {{"3x", "8/8/8/8/8/8/8/K6k w - -"}, {"3", "8/8/8/8/8/8/8/K6k w - -"},
