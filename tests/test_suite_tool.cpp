@@ -392,7 +392,8 @@ std::vector<std::string> failureOf(const std::string &out, int line) {
 // the engine's count, the others pass, and perft-compare's descent below it
 // names the faulty position and the move, whichever protocol, as text or JSON.
 TEST(Suite, EngineWithAPlantedFaultFailsWhereTheDescentFindsIt) {
-  const std::string deep = "r3k2r/p1ppqpb1/Bn2pnp1/3PN3/4P3/2B2Q1p/PPP2PPP/R3K2R b KQkq - 0 1";
+  // Kiwipete's counters, 0 1, after e2a6 b4c3 d2c3.
+  const std::string deep = "r3k2r/p1ppqpb1/Bn2pnp1/3PN3/4P3/2B2Q1p/PPP2PPP/R3K2R b KQkq - 0 2";
   const std::string afterE4 = "8/2p5/3p4/KP5r/1R2Pp1k/8/6P1/8 b - e3 0 1";
   struct Case {
     const char *protocol;
