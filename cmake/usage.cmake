@@ -51,7 +51,9 @@ endfunction()
 # Filled text keeps the page within the terminal's width; indented lines are
 # kept within 73 columns by the usage texts, the page's indent being 7.
 function(perft_man_page out target usage summary)
-  # Semicolons and brackets would split or join the lines of a CMake list.
+  # Semicolons and brackets would split or join the lines of a CMake list,
+  # and so would a backslash at a line's end (it escapes the separator).
+  string(REPLACE "\\" "@backslash@" usage "${usage}")
   string(REPLACE ";" "@semicolon@" usage "${usage}")
   string(REPLACE "[" "@open@" usage "${usage}")
   string(REPLACE "]" "@close@" usage "${usage}")
@@ -172,6 +174,7 @@ function(perft_man_page out target usage summary)
     ".SH NAME\n${target} \\- ${summary}\n.SH SYNOPSIS\n${synopsis}\n.SH DESCRIPTION\n${description}"
     ".SH OPTIONS\n${options}.SH EXIT STATUS\n${status}\n.SH EXAMPLES\n${examples}")
   string(REPLACE "@semicolon@" ";" page "${page}")
+  string(REPLACE "@backslash@" "\\e" page "${page}")
   string(REPLACE "@open@" "[" page "${page}")
   string(REPLACE "@close@" "]" page "${page}")
   set(${out} "${page}" PARENT_SCOPE)

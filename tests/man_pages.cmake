@@ -54,7 +54,10 @@ foreach(program perft perft-suite perft-split perft-compare)
     string(REPLACE "\\&" "" shown "${shown}")
     set(indent 11)
   endif()
+  # One column each, and neither may stand in a CMake list: a semicolon
+  # splits it, a backslash at a line's end escapes the separator.
   string(REPLACE ";" "," shown "${shown}")
+  string(REPLACE "\\" "|" shown "${shown}")
   string(REPLACE "\n" ";" shown "${shown}")
   foreach(line IN LISTS shown)
     string(LENGTH "${line}" length)
