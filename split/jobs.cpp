@@ -161,18 +161,15 @@ struct Arguments {
 int takeJobsOption(int &argc, char **argv, Arguments &a) {
   int kept = 1;
   for (int i = 1; i < argc; i++) {
-    const char *value = nullptr;
-    if (!std::strcmp(argv[i], "--jobs")) {
-      if (i + 1 >= argc) return usageError("perft-split", "--jobs needs a value, the number of jobs to aim at");
-      value = argv[++i];
-    } else if (!std::strncmp(argv[i], "--jobs=", 7)) {
-      value = argv[i] + 7;
-    } else {
-      argv[kept++] = argv[i];
+    Argument arg = readArgument(argc, argv, i, SPLIT_OPTIONS, Unknown::NONE);
+    if (arg.kind == Argument::MISSING_VALUE) return usageError("perft-split", arg.missingValue());
+    // The modes' words stand first; anywhere else they are a part of the FEN.
+    if (!arg.is("--jobs")) {
+      argv[kept++] = arg.text;
       continue;
     }
-    if (!readUnsigned(value, &a.wanted) || a.wanted == 0)
-      return usageError("perft-split", "--jobs \"" + clip(value) + "\" is not a positive whole number");
+    if (!readUnsigned(arg.value, &a.wanted) || a.wanted == 0)
+      return usageError("perft-split", "--jobs \"" + clip(arg.value) + "\" is not a positive whole number");
   }
   argc = kept;
   argv[argc] = nullptr;

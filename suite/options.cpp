@@ -1,14 +1,12 @@
 // The options of perft-suite, read strictly: a typing error is refused.
 #include "suite/options.h"
 
-#include <sched.h>
-#include <unistd.h>
-
 #include <algorithm>
 #include <cstdio>
 #include <cstring>
 #include <string>
 
+#include "common/commandline.h"
 #include "common/countoptions.h"
 #include "common/output.h"
 #include "common/suggest.h"
@@ -20,11 +18,10 @@
 
 namespace {
 
-int cores() {
-  cpu_set_t set;
-  if (sched_getaffinity(0, sizeof set, &set) == 0) return std::max(1, CPU_COUNT(&set));
-  return std::max(1L, sysconf(_SC_NPROCESSORS_ONLN));
-}
+const OptionTable OPTIONS = {
+    {"--depth", true}, {"--max-nodes", true}, {"--jobs", true}, {"--uci-moves"}, {"--uci", true},
+    {"--perftree", true}, {"--json"}, {"--threads", true}, {"--hash", true}, {"--list"},
+};
 
 }  // namespace
 
@@ -36,48 +33,28 @@ int readOptions(int argc, char **argv, Options &o) {
   };
   // Each worker writes its own copy of the hash table, so many more workers
   // than cores only use memory.
-  int maxJobs = 4 * cores();
+  int maxJobs = 4 * coresAvailable();
   for (int i = 1; i < argc; i++) {
-    std::string a = argv[i];
     if (int status = answerHelpOrVersion(argv[i], "perft-suite", USAGE, VERSION); status >= 0) return status;
-    if (a == "--json") {
-      o.json = true;
-      continue;
-    }
-    if (a == "--list") {
-      o.list = true;
-      continue;
-    }
-    if (a == "--uci-moves") {
-      o.uciMoves = true;
-      continue;
-    }
-    if (std::string name = a.substr(0, a.find('=')); name == "--uci" || name == "--perftree") {
-      std::string value;
-      if (a.size() > name.size()) value = a.substr(name.size() + 1);
-      else if (i + 1 < argc) value = argv[++i];
-      else return refuse(name + " needs a value");
+    Argument a = readArgument(argc, argv, i, OPTIONS, Unknown::ONE_DASH);
+    if (a.kind == Argument::MISSING_VALUE) return refuse(a.missingValue());
+    if (a.kind == Argument::UNKNOWN_OPTION)
+      return refuse(unknownOption(a.text, optionNames(OPTIONS, {"--chess960", "--help", "--version"})));
+    if (a.kind == Argument::POSITIONAL) {
+      if (o.path) return refuse("only one FILE is read");
+      o.path = a.text;
+    } else if (isCountOption(a)) {
+      if (auto error = setCountOption(a, o.count)) return refuse(*error);
+    } else if (a.is("--uci") || a.is("--perftree")) {
+      std::string name = a.option->name, value = a.value;
       if (o.hasEngine) return refuse("only one engine is checked: one --uci or --perftree");
       std::string why;
       if (!splitCommand(value, o.engine.command, why)) return refuse(name + ": " + why);
-      o.engine.perftree = name == "--perftree";
+      o.engine.perftree = a.is("--perftree");
       o.engine.text = value;
       o.hasEngine = true;
-      continue;
-    }
-    std::string error;
-    if (int taken = takeCountOption(argc, argv, i, o.count, error); taken != 0) {
-      if (taken < 0) return refuse(error);
-      continue;
-    }
-    std::string name = a, value;
-    size_t eq = a.find('=');
-    bool valued = a.rfind("--", 0) == 0 && (name = a.substr(0, eq), true) &&
-                  (name == "--depth" || name == "--max-nodes" || name == "--jobs");
-    if (valued) {
-      if (eq != std::string::npos) value = a.substr(eq + 1);
-      else if (i + 1 < argc) value = argv[++i];
-      else return refuse(name + " needs a value");
+    } else if (a.option->takesValue) {
+      std::string name = a.option->name, value = a.value;
       uint64_t v = 0;
       bool ok = name == "--depth"  ? readBounded(value.c_str(), 1, MAX_DEPTH, &o.depth)
                 : name == "--jobs" ? readBounded(value.c_str(), 1, maxJobs, &o.jobs)
@@ -89,13 +66,11 @@ int readOptions(int argc, char **argv, Options &o) {
                        : name == "--jobs" ? "a number of jobs from 1 to " + std::to_string(maxJobs) + " (4 x the " +
                                                 std::to_string(maxJobs / 4) + " cores; each worker needs about 40 MB, and with --threads or --hash its table besides)"
                                           : "a positive whole number"));
-      continue;
+    } else {
+      o.json |= a.is("--json");
+      o.list |= a.is("--list");
+      o.uciMoves |= a.is("--uci-moves");
     }
-    if (a.size() > 1 && a[0] == '-')
-      return refuse(unknownOption(a, {"--depth", "--max-nodes", "--jobs", "--uci-moves", "--uci", "--perftree", "--json",
-                                      "--threads", "--hash", "--chess960", "--list", "--help", "--version"}));
-    if (o.path) return refuse("only one FILE is read");
-    o.path = argv[i];
   }
   if (o.list) {
     if (o.path) return refuse("--list takes no FILE");
@@ -106,6 +81,6 @@ int readOptions(int argc, char **argv, Options &o) {
     return refuse("--threads and --hash are for perft's own counts; with --uci or --perftree the engine counts");
   o.file = findSuite(o.path);
   o.path = o.file.c_str();
-  if (!o.jobs) o.jobs = std::max(1, cores() / o.count.threads);
+  if (!o.jobs) o.jobs = std::max(1, coresAvailable() / o.count.threads);
   return -1;
 }
