@@ -102,7 +102,7 @@ int readCompareOptions(int argc, char **argv, CompareOptions &o) {
     }
     std::string a = arg.text;
     if (!haveDepth) {
-      if (!readBounded(a.c_str(), 1, MAX_DEPTH, &o.depth))
+      if (!readDepthValue(a.c_str(), 1, &o.depth))
         return usageError(tool, "DEPTH \"" + clip(a) + "\" is not a depth from 1 to " + std::to_string(MAX_DEPTH));
       haveDepth = true;
     } else if (!haveFen) {

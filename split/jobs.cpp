@@ -182,10 +182,10 @@ int readArguments(int argc, char **argv, Arguments &a) {
   int fenAt = a.wanted ? 2 : 3;
   if (argc <= fenAt)
     return usageError("perft-split", a.wanted ? "with --jobs N, DEPTH and FEN are needed" : "DEPTH, SPLIT and FEN are needed");
-  if (!readBounded(argv[1], 1, MAX_DEPTH, &a.depth))
+  if (!readDepthValue(argv[1], 1, &a.depth))
     return usageError("perft-split",
                       "DEPTH \"" + std::string(argv[1]).substr(0, 40) + "\" is not a whole number from 1 to 32");
-  if (!a.wanted && (!readBounded(argv[2], 0, MAX_DEPTH, &a.split) || a.split >= a.depth))
+  if (!a.wanted && (!readDepthValue(argv[2], 0, &a.split) || a.split >= a.depth))
     return usageError("perft-split", "SPLIT \"" + std::string(argv[2]).substr(0, 40) +
                                          "\" is not a whole number from 0 to DEPTH - 1");
   // An unquoted FEN arrives as several arguments; they are joined, because

@@ -56,7 +56,7 @@ int readOptions(int argc, char **argv, Options &o) {
     } else if (a.option->takesValue) {
       std::string name = a.option->name, value = a.value;
       uint64_t v = 0;
-      bool ok = name == "--depth"  ? readBounded(value.c_str(), 1, MAX_DEPTH, &o.depth)
+      bool ok = name == "--depth"  ? readDepthValue(value.c_str(), 1, &o.depth)
                 : name == "--jobs" ? readBounded(value.c_str(), 1, maxJobs, &o.jobs)
                                    : readUnsigned(value.c_str(), &v) && v > 0;
       if (name == "--max-nodes" && ok) o.maxNodes = v;
