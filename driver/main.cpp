@@ -70,8 +70,10 @@ int run(int argc, char **argv) {
   takeChess960Option(argc, argv);
   if (argc > 1)
     if (int status = answerHelpOrVersion(argv[1], "perft", USAGE, VERSION); status >= 0) return status;
-  if (argc > 1 && (!std::strcmp(argv[1], "--job") || !std::strcmp(argv[1], "--job-file"))) return runJob(argc, argv);
-  if (argc > 1 && !std::strcmp(argv[1], "--stats")) return runStats(argc - 2, argv + 2);
+  int first = 1;
+  Argument mode = argc > 1 ? readArgument(argc, argv, first, FIRST_MODES, Unknown::NONE) : Argument();
+  if (mode.is("--stats")) return runStats(argc - 2, argv + 2);
+  if (mode.is("--job") || mode.is("--job-file")) return runJob(argc, argv);
 
   int depth = 6;
   const char *fen = START_FEN;

@@ -61,9 +61,11 @@ int refuseUnknownOption(const char *a, bool count) {
   const OtherMode *m = count ? COUNT_ELSEWHERE : STATS_ELSEWHERE;
   for (const OtherMode *end = count ? std::end(COUNT_ELSEWHERE) : std::end(STATS_ELSEWHERE); m != end; m++)
     if (name == m->option) return refuseOption(name + " " + m->where);
-  std::vector<std::string> known =
-      count ? optionNames(COUNT_OPTIONS, {"--chess960", "--stats", "--job", "--job-file", "--help", "--version"})
-            : optionNames(STATS_OPTIONS, {"--chess960"});
+  std::vector<std::string> known = optionNames(count ? COUNT_OPTIONS : STATS_OPTIONS, {"--chess960"});
+  if (count) {
+    for (const OptionSpec &mode : FIRST_MODES) known.push_back(mode.name);
+    known.insert(known.end(), {"--help", "--version"});
+  }
   std::string message = "unknown option " + clip(a);
   if (std::string near = nearestOption(a, known); !near.empty()) message += "; did you mean " + near + "?";
   return refuseOption(message);

@@ -7,8 +7,14 @@
 #include <string>
 #include <vector>
 
+#include "common/commandline.h"
 #include "common/countoptions.h"
 #include "position/position.h"
+
+// The modes named by the first argument, each reading the arguments after it
+// with a table of its own; --uci and --perftree, which may stand anywhere,
+// are flags of the plain count's table.
+inline const OptionTable FIRST_MODES = {{"--stats"}, {"--job"}, {"--job-file"}};
 
 struct DriverOptions {
   bool uci = false;       // --uci: the UCI front end on standard input and output
