@@ -29,6 +29,12 @@ struct Argument {
   std::string missingValue() const;
 };
 
+// A refused command line: its message, which each program prints in its own
+// form and maps to its documented exit status in one place.
+struct UsageError {
+  std::string message;
+};
+
 // Reads argv[i] against table; i moves past a value taken from the next
 // argument. A flag given "=value" is an option the table does not know.
 Argument readArgument(int argc, char **argv, int &i, const OptionTable &table, Unknown unknown);

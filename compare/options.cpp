@@ -84,41 +84,51 @@ std::optional<std::string> readCompareOption(const Argument &arg, CompareOptions
   return std::nullopt;
 }
 
-}  // namespace
-
-int readCompareOptions(int argc, char **argv, CompareOptions &o) {
-  const char *tool = "perft-compare";
+// Fills o; a refusal otherwise. Stops at --help or --version, leaving it in o.answer.
+std::optional<UsageError> readArguments(int argc, char **argv, CompareOptions &o) {
   bool haveEngine = false, haveDepth = false, haveFen = false;
   std::string referenceFlag;
   for (int i = 1; i < argc; i++) {
-    if (int status = answerHelpOrVersion(argv[i], tool, USAGE, VERSION); status >= 0) return status;
+    if (isHelpOrVersion(argv[i])) {
+      o.answer = argv[i];
+      return std::nullopt;
+    }
     Argument arg = readArgument(argc, argv, i, OPTIONS, Unknown::ONE_DASH);
-    if (arg.kind == Argument::MISSING_VALUE) return usageError(tool, arg.missingValue());
+    if (arg.kind == Argument::MISSING_VALUE) return UsageError{arg.missingValue()};
     if (arg.kind == Argument::UNKNOWN_OPTION)
-      return usageError(tool, unknownOption(arg.text, optionNames(OPTIONS, {"--chess960", "--help", "--version"})));
+      return UsageError{unknownOption(arg.text, optionNames(OPTIONS, {"--chess960", "--help", "--version"}))};
     if (arg.kind == Argument::OPTION) {
-      if (auto why = readCompareOption(arg, o, haveEngine, referenceFlag)) return usageError(tool, *why);
+      if (auto why = readCompareOption(arg, o, haveEngine, referenceFlag)) return UsageError{*why};
       continue;
     }
     std::string a = arg.text;
     if (!haveDepth) {
       if (!readDepthValue(a.c_str(), 1, &o.depth))
-        return usageError(tool, "DEPTH \"" + clip(a) + "\" is not a depth from 1 to " + std::to_string(MAX_DEPTH));
+        return UsageError{"DEPTH \"" + clip(a) + "\" is not a depth from 1 to " + std::to_string(MAX_DEPTH)};
       haveDepth = true;
     } else if (!haveFen) {
       o.fen = a;
       haveFen = true;
     } else {
-      return usageError(tool, "one FEN only (quote it): \"" + clip(a) + "\"");
+      return UsageError{"one FEN only (quote it): \"" + clip(a) + "\""};
     }
   }
-  if (!haveEngine) return usageError(tool, "no engine given: --uci \"CMD\" or --perftree \"CMD\"");
-  if (!haveDepth) return usageError(tool, "no DEPTH given");
+  if (!haveEngine) return UsageError{"no engine given: --uci \"CMD\" or --perftree \"CMD\""};
+  if (!haveDepth) return UsageError{"no DEPTH given"};
   // --reference speaks the engine's protocol unless it names its own.
   o.reference.perftree = referenceFlag == "--reference" ? o.perftree : referenceFlag == "--reference-perftree";
   if (o.hasReference && o.count.shared())
-    return usageError(tool, "--threads and --hash are for perft's own count, whose place --reference takes");
+    return UsageError{"--threads and --hash are for perft's own count, whose place --reference takes"};
   if (!o.setOptions.empty() && o.perftree && (!o.hasReference || o.reference.perftree))
-    return usageError(tool, "--setoption is for a UCI engine; a --perftree script takes no options");
+    return UsageError{"--setoption is for a UCI engine; a --perftree script takes no options"};
+  return std::nullopt;
+}
+
+}  // namespace
+
+int readCompareOptions(int argc, char **argv, CompareOptions &o) {
+  const char *tool = "perft-compare";
+  if (auto refused = readArguments(argc, argv, o)) return usageError(tool, refused->message);
+  if (o.answer) return answerHelpOrVersion(o.answer, tool, USAGE, VERSION);
   return -1;
 }
