@@ -21,7 +21,8 @@ TEST(CommandLine, EveryValuedOptionReadsItsValueAfterAnEqualsSign) {
     std::vector<std::string> args;
     std::string name, value, said;
   } cases[] = {
-      {PERFT_BINARY, {"1"}, "--moves", "e2e5", "perft: the move \"e2e5\" is not legal in the position it is played from\n"},
+      {PERFT_BINARY, {"1"}, "--moves", "e2e5",
+       "perft: the move \"e2e5\" is not legal in the position it is played from\n"},
       // After 1.e4 e5 white has 29 moves (20 in the start position).
       {PERFT_BINARY, {"--perftree", "1", START}, "--moves", "e2e4 e7e5", "\n\n29\n"},
       {PERFT_BINARY, {"1"}, "--threads", "x", "perft: --threads x: not a thread count"},
@@ -30,7 +31,8 @@ TEST(CommandLine, EveryValuedOptionReadsItsValueAfterAnEqualsSign) {
       {PERFT_BINARY, {"--stats", "1"}, "--hash", "7x", "perft: --hash 7x: not a table size"},
       {PERFT_BINARY, {"--job", "3/7", "2", "3", START}, "--output", "/nonexistent/r.txt",
        "perft --job: cannot create a file in /nonexistent/"},
-      {PERFT_BINARY, {"--job", "3/7", "2", "3", START}, "--threads", "x", "perft --job: --threads x: not a thread count"},
+      {PERFT_BINARY, {"--job", "3/7", "2", "3", START}, "--threads", "x",
+       "perft --job: --threads x: not a thread count"},
       {PERFT_BINARY, {"--job", "3/7", "2", "3", START}, "--hash", "7x", "perft --job: --hash 7x: not a table size"},
       {SUITE_BINARY, {"x"}, "--depth", "33", "perft-suite: --depth \"33\" is not a depth from 1 to 32"},
       {SUITE_BINARY, {"x"}, "--max-nodes", "0", "perft-suite: --max-nodes \"0\" is not a positive whole number"},
@@ -41,12 +43,14 @@ TEST(CommandLine, EveryValuedOptionReadsItsValueAfterAnEqualsSign) {
       {SUITE_BINARY, {"x"}, "--hash", "7x", "perft-suite: --hash 7x: not a table size"},
       {COMPARE_BINARY, {"1"}, "--uci", "", "perft-compare: --uci: the command is empty"},
       {COMPARE_BINARY, {"1"}, "--perftree", "a 'b", "perft-compare: --perftree: the command has an unclosed '"},
-      {COMPARE_BINARY, {"--uci", "x", "1"}, "--moves", "e2e9", "perft-compare: --moves: the move \"e2e9\" is not UCI text"},
+      {COMPARE_BINARY, {"--uci", "x", "1"}, "--moves", "e2e9",
+       "perft-compare: --moves: the move \"e2e9\" is not UCI text"},
       {COMPARE_BINARY, {"--uci", "x", "1"}, "--timeout", "x", "perft-compare: --timeout \"x\" is not a decimal number"},
       {COMPARE_BINARY, {"--uci", "x", "1"}, "--idle", "0", "perft-compare: --idle \"0\" is not a decimal number"},
       {COMPARE_BINARY, {"--uci", "x", "1"}, "--setoption", "x", "perft-compare: --setoption \"x\" is not Name=Value"},
       {COMPARE_BINARY, {"--uci", "x", "1"}, "--reference", "", "perft-compare: --reference: the command is empty"},
-      {COMPARE_BINARY, {"--uci", "x", "1"}, "--reference-uci", "", "perft-compare: --reference-uci: the command is empty"},
+      {COMPARE_BINARY, {"--uci", "x", "1"}, "--reference-uci", "",
+       "perft-compare: --reference-uci: the command is empty"},
       {COMPARE_BINARY, {"--uci", "x", "1"}, "--reference-perftree", "",
        "perft-compare: --reference-perftree: the command is empty"},
       {COMPARE_BINARY, {"--uci", "x", "1"}, "--threads", "x", "perft-compare: --threads x: not a thread count"},
