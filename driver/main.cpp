@@ -80,7 +80,7 @@ int run(int argc, char **argv) {
   bool divide = false;
   DriverOptions options;
   std::vector<char *> given(argv + 1, argv + argc);
-  if (int status = takeDriverOptions(argc, argv, options); status >= 0) return status;
+  if (auto refused = takeDriverOptions(argc, argv, options)) return refuseOption(refused->message);
   if (options.uci) {
     // The front end takes its settings from setoption alone.
     given.erase(std::find_if(given.begin(), given.end(), [](const char *a) { return !std::strcmp(a, "--uci"); }));

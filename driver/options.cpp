@@ -35,7 +35,7 @@ const OptionTable STATS_OPTIONS = {{"--json"}, {"--threads", true}, {"--hash", t
 
 // The refusal of an option the mode does not read: which mode does, or the
 // nearest of its own (the plain count's include the modes that stand first).
-int refuseUnknownOption(const char *a, bool count) {
+UsageError unknownOptionOf(const char *a, bool count) {
   struct OtherMode {
     const char *option, *where;
   };
@@ -60,7 +60,7 @@ int refuseUnknownOption(const char *a, bool count) {
   std::string name = std::string(a).substr(0, std::string(a).find('='));
   const OtherMode *m = count ? COUNT_ELSEWHERE : STATS_ELSEWHERE;
   for (const OtherMode *end = count ? std::end(COUNT_ELSEWHERE) : std::end(STATS_ELSEWHERE); m != end; m++)
-    if (name == m->option) return refuseOption(name + " " + m->where);
+    if (name == m->option) return {name + " " + m->where};
   std::vector<std::string> known = optionNames(count ? COUNT_OPTIONS : STATS_OPTIONS, {"--chess960"});
   if (count) {
     for (const OptionSpec &mode : FIRST_MODES) known.push_back(mode.name);
@@ -68,22 +68,22 @@ int refuseUnknownOption(const char *a, bool count) {
   }
   std::string message = "unknown option " + clip(a);
   if (std::string near = nearestOption(a, known); !near.empty()) message += "; did you mean " + near + "?";
-  return refuseOption(message);
+  return {message};
 }
 
 }  // namespace
 
-int readDriverOptions(int argc, char **argv, int first, OptionMode mode, DriverOptions &o,
-                      const std::function<int(char *)> &positional) {
+std::optional<UsageError> readDriverOptions(int argc, char **argv, int first, OptionMode mode, DriverOptions &o,
+                                            const std::function<void(char *)> &positional) {
   bool count = mode == OptionMode::COUNT;
   for (int i = first; i < argc; i++) {
     Argument a = readArgument(argc, argv, i, count ? COUNT_OPTIONS : STATS_OPTIONS, Unknown::TWO_DASHES);
-    if (a.kind == Argument::MISSING_VALUE) return refuseOption(a.missingValue());
-    if (a.kind == Argument::UNKNOWN_OPTION) return refuseUnknownOption(a.text, count);
+    if (a.kind == Argument::MISSING_VALUE) return UsageError{a.missingValue()};
+    if (a.kind == Argument::UNKNOWN_OPTION) return unknownOptionOf(a.text, count);
     if (a.kind == Argument::POSITIONAL) {
-      if (int status = positional(a.text); status >= 0) return status;
+      positional(a.text);
     } else if (isCountOption(a)) {
-      if (auto error = setCountOption(a, o.count)) return refuseOption(*error);
+      if (auto error = setCountOption(a, o.count)) return UsageError{*error};
     } else if (a.is("--moves")) {
       o.moves = a.value;
       o.playMoves = true;
@@ -95,19 +95,16 @@ int readDriverOptions(int argc, char **argv, int first, OptionMode mode, DriverO
       o.json |= a.is("--json");
     }
   }
-  return -1;
+  return std::nullopt;
 }
 
-int takeDriverOptions(int &argc, char **argv, DriverOptions &o) {
+std::optional<UsageError> takeDriverOptions(int &argc, char **argv, DriverOptions &o) {
   int kept = 1;
-  auto keep = [&](char *a) {
-    argv[kept++] = a;
-    return -1;
-  };
-  if (int status = readDriverOptions(argc, argv, 1, OptionMode::COUNT, o, keep); status >= 0) return status;
+  auto keep = [&](char *a) { argv[kept++] = a; };
+  if (auto refused = readDriverOptions(argc, argv, 1, OptionMode::COUNT, o, keep)) return refused;
   argc = kept;
   argv[argc] = nullptr;
-  return -1;
+  return std::nullopt;
 }
 
 int readDepthArgument(const char *text, int &depth) {
