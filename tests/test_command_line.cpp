@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "common/commandline.h"
 #include "program.h"
 
 namespace {
@@ -67,5 +68,47 @@ TEST(CommandLine, EveryValuedOptionReadsItsValueAfterAnEqualsSign) {
     EXPECT_EQ(j.status, a.status) << trace;
     EXPECT_EQ(j.out, a.out) << trace;
     EXPECT_EQ(j.err, a.err) << trace;
+  }
+}
+
+TEST(CommandLine, TheTokenizerSplitsNamesValuesAndPositionalArguments) {
+  const OptionTable table = {{"--flag"}, {"--value", true, ", a number"}};
+  // The arguments, how the unknown ones are told, and what the first is read as.
+  struct Case {
+    std::vector<std::string> args;
+    Unknown unknown;
+    Argument::Kind kind;
+    const char *option, *value;
+    int last;  // the index of the last argument it takes
+  } cases[] = {
+      {{"--flag"}, Unknown::ONE_DASH, Argument::OPTION, "--flag", nullptr, 1},
+      {{"--value", "--flag"}, Unknown::ONE_DASH, Argument::OPTION, "--value", "--flag", 2},
+      {{"--value=a=b", "x"}, Unknown::ONE_DASH, Argument::OPTION, "--value", "a=b", 1},
+      {{"--value="}, Unknown::ONE_DASH, Argument::OPTION, "--value", "", 1},
+      {{"--value"}, Unknown::ONE_DASH, Argument::MISSING_VALUE, "--value", nullptr, 1},
+      {{"--flag=1"}, Unknown::ONE_DASH, Argument::UNKNOWN_OPTION, nullptr, nullptr, 1},
+      {{"--flag=1"}, Unknown::NONE, Argument::POSITIONAL, nullptr, nullptr, 1},
+      {{"--val", "3"}, Unknown::TWO_DASHES, Argument::UNKNOWN_OPTION, nullptr, nullptr, 1},
+      {{"--"}, Unknown::TWO_DASHES, Argument::UNKNOWN_OPTION, nullptr, nullptr, 1},
+      {{"-5"}, Unknown::TWO_DASHES, Argument::POSITIONAL, nullptr, nullptr, 1},
+      {{"-5"}, Unknown::ONE_DASH, Argument::UNKNOWN_OPTION, nullptr, nullptr, 1},
+      {{"-"}, Unknown::ONE_DASH, Argument::POSITIONAL, nullptr, nullptr, 1},
+      {{""}, Unknown::ONE_DASH, Argument::POSITIONAL, nullptr, nullptr, 1},
+  };
+  for (const Case &c : cases) {
+    std::vector<std::string> storage = c.args;
+    std::vector<char *> argv = {const_cast<char *>("tool")};
+    for (std::string &s : storage) argv.push_back(s.data());
+    int i = 1;
+    Argument a = readArgument((int)argv.size(), argv.data(), i, table, c.unknown);
+    std::string trace = c.args[0];
+    EXPECT_EQ(a.kind, c.kind) << trace;
+    EXPECT_STREQ(a.text, c.args[0].c_str()) << trace;
+    EXPECT_STREQ(a.option ? a.option->name : nullptr, c.option) << trace;
+    EXPECT_STREQ(a.value, c.value) << trace;
+    EXPECT_EQ(i, c.last) << trace;
+    if (a.kind == Argument::MISSING_VALUE) {
+      EXPECT_EQ(a.missingValue(), "--value needs a value, a number");
+    }
   }
 }
