@@ -1,10 +1,11 @@
 // The statistics count: the walk of every count (perft/search.h) with the
-// statistics as its tally, the leaf classifier (perft/leafstats.cpp) at the
+// statistics as its tally, the leaf classifier (perft/leafstats.h) at the
 // nodes one ply above the leaves.
 #include "perft/stats.h"
 
 #include <vector>
 
+#include "perft/leafstats.h"
 #include "perft/perft.h"
 #include "perft/search.h"
 #include "perft/statstable.h"
@@ -71,6 +72,11 @@ StatsResult countStatsHere(CountState &state, int side, int depth, bool keyKingS
 }
 
 }  // namespace
+
+void classifyMove(Position &pos, Move move, int side, Stats &out) {
+  MoveList replies;
+  classify(pos, move, side, out, replies);
+}
 
 StatsResult countStatsDepth(const Position &pos, int side, int depth, const ThreadedCount *threaded) {
   if (threaded) {

@@ -5,7 +5,6 @@
 #include <cstdint>
 #include <functional>
 
-#include "perft/leafstats.h"
 #include "perft/parallel.h"
 #include "perft/statscolumns.h"
 #include "position/position.h"
@@ -36,3 +35,7 @@ StatsResult countStatsDepth(const Position &pos, int side, int depth, const Thre
 // classified, on the calling thread whatever threaded says.
 bool divideStats(const Position &pos, int side, int depth, const std::function<bool(const RootStats &)> &report,
                  const ThreadedCount *threaded = nullptr);
+
+// Adds the move itself as one leaf, classified, to out: the move must be legal
+// for side in pos, which is the same on return.
+void classifyMove(Position &pos, Move move, int side, Stats &out);

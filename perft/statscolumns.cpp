@@ -10,18 +10,6 @@ const char *const statsColumnNames[STATS_COLUMNS] = {
     "direct_discovered_mates",       "double_discovered_mates",
     "total_mates"};
 
-void addStats(Stats &sum, const Stats &o, bool &overflowed) {
-  if (__builtin_add_overflow(sum.nodes, o.nodes, &sum.nodes)) overflowed = true;
-  sum.captures += o.captures;
-  sum.enpassants += o.enpassants;
-  sum.castles += o.castles;
-  sum.promotions += o.promotions;
-  for (int i = 0; i < 4; i++) {
-    sum.checks[i] += o.checks[i];
-    sum.mates[i] += o.mates[i];
-  }
-}
-
 bool scaleStats(Stats &s, uint64_t paths) {
   bool over = __builtin_mul_overflow(s.nodes, paths, &s.nodes);
   for (uint64_t *column : {&s.captures, &s.enpassants, &s.castles, &s.promotions})

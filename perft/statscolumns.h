@@ -22,8 +22,19 @@ struct Stats {
 };
 
 // Adds o to sum, column by column; every other column is at most nodes, so
-// only nodes can pass 2^64 - 1 first, and then overflowed is set.
-void addStats(Stats &sum, const Stats &o, bool &overflowed);
+// only nodes can pass 2^64 - 1 first, and then overflowed is set. Inline: the
+// walk adds every child's statistics.
+inline void addStats(Stats &sum, const Stats &o, bool &overflowed) {
+  if (__builtin_add_overflow(sum.nodes, o.nodes, &sum.nodes)) overflowed = true;
+  sum.captures += o.captures;
+  sum.enpassants += o.enpassants;
+  sum.castles += o.castles;
+  sum.promotions += o.promotions;
+  for (int i = 0; i < 4; i++) {
+    sum.checks[i] += o.checks[i];
+    sum.mates[i] += o.mates[i];
+  }
+}
 
 // Multiplies every column by paths; false when the nodes passed 2^64 - 1.
 bool scaleStats(Stats &s, uint64_t paths);
