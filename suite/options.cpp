@@ -26,6 +26,34 @@ int cores() {
   return std::max(1L, sysconf(_SC_NPROCESSORS_ONLN));
 }
 
+// The engine of --uci or --perftree (name) from its command line; what is
+// wrong with it, or "".
+std::string takeEngine(const std::string &name, const std::string &value, Options &o) {
+  if (o.hasEngine) return "only one engine is checked: one --uci or --perftree";
+  std::string why;
+  if (!splitCommand(value, o.engine.command, why)) return name + ": " + why;
+  o.engine.perftree = name == "--perftree";
+  o.engine.text = value;
+  o.hasEngine = true;
+  return "";
+}
+
+// The value of --depth, --jobs (at most maxJobs) or --max-nodes (name); what
+// is wrong with it, or "".
+std::string takeLimit(const std::string &name, const std::string &value, int maxJobs, Options &o) {
+  uint64_t v = 0;
+  bool ok = name == "--depth"  ? readBounded(value.c_str(), 1, MAX_DEPTH, &o.depth)
+            : name == "--jobs" ? readBounded(value.c_str(), 1, maxJobs, &o.jobs)
+                               : readUnsigned(value.c_str(), &v) && v > 0;
+  if (name == "--max-nodes" && ok) o.maxNodes = v;
+  if (ok) return "";
+  return name + " \"" + clip(value) + "\" is not " +
+         (name == "--depth"  ? "a depth from 1 to 32"
+          : name == "--jobs" ? "a number of jobs from 1 to " + std::to_string(maxJobs) + " (4 x the " +
+                                   std::to_string(maxJobs / 4) + " cores; each worker needs about 40 MB, and with --threads or --hash its table besides)"
+                             : "a positive whole number");
+}
+
 }  // namespace
 
 int readOptions(int argc, char **argv, Options &o) {
@@ -57,12 +85,7 @@ int readOptions(int argc, char **argv, Options &o) {
       if (a.size() > name.size()) value = a.substr(name.size() + 1);
       else if (i + 1 < argc) value = argv[++i];
       else return refuse(name + " needs a value");
-      if (o.hasEngine) return refuse("only one engine is checked: one --uci or --perftree");
-      std::string why;
-      if (!splitCommand(value, o.engine.command, why)) return refuse(name + ": " + why);
-      o.engine.perftree = name == "--perftree";
-      o.engine.text = value;
-      o.hasEngine = true;
+      if (std::string why = takeEngine(name, value, o); !why.empty()) return refuse(why);
       continue;
     }
     std::string error;
@@ -78,17 +101,7 @@ int readOptions(int argc, char **argv, Options &o) {
       if (eq != std::string::npos) value = a.substr(eq + 1);
       else if (i + 1 < argc) value = argv[++i];
       else return refuse(name + " needs a value");
-      uint64_t v = 0;
-      bool ok = name == "--depth"  ? readBounded(value.c_str(), 1, MAX_DEPTH, &o.depth)
-                : name == "--jobs" ? readBounded(value.c_str(), 1, maxJobs, &o.jobs)
-                                   : readUnsigned(value.c_str(), &v) && v > 0;
-      if (name == "--max-nodes" && ok) o.maxNodes = v;
-      if (!ok)
-        return refuse(name + " \"" + clip(value) + "\" is not " +
-                      (name == "--depth"  ? "a depth from 1 to 32"
-                       : name == "--jobs" ? "a number of jobs from 1 to " + std::to_string(maxJobs) + " (4 x the " +
-                                                std::to_string(maxJobs / 4) + " cores; each worker needs about 40 MB, and with --threads or --hash its table besides)"
-                                          : "a positive whole number"));
+      if (std::string why = takeLimit(name, value, maxJobs, o); !why.empty()) return refuse(why);
       continue;
     }
     if (a.size() > 1 && a[0] == '-')
