@@ -1,6 +1,6 @@
 // The classic table: one word per entry, the key's high bits over the count,
 // with its replacement rule; every node is probed, those one ply above the
-// leaves included.
+// leaves only in a shallow count (countClassic).
 #include "perft/perft.h"
 
 #include <sys/mman.h>
@@ -20,8 +20,10 @@ uint64_t generations = 0;
 
 // Its keys are those of its data model. A count that overflowed starts a new
 // generation (countClassic), so that the walk need not check for it.
+template <bool LEAF_PARENTS>
 struct ClassicTable : PlainTable {
   static constexpr bool FORGETS_OVERFLOWED_COUNTS = true;
+  static constexpr bool PROBES_LEAF_PARENTS = LEAF_PARENTS;
   using Slot = uint64_t *;
   using Stored = uint64_t;
 
@@ -40,6 +42,19 @@ struct ClassicTable : PlainTable {
     if (count <= HASH_MASK && count > stored) *slot = (key & ~HASH_MASK) | count;
   }
 };
+
+// From this depth on the leaf parents are counted rather than looked up: a
+// deep count has far more of them than the table has slots, so that their
+// probes mostly miss the caches and the table, and their entries push out
+// those of larger subtrees. Below it the table holds most of them, and their
+// hits pay (measured on six positions at depths 5 to 8).
+constexpr int LEAF_PARENTS_UNPROBED_DEPTH = 6;
+
+template <class Table>
+uint64_t countOver(CountState &state, int side, int depth, bool keyKingSquares) {
+  return keyKingSquares ? Walk<KingSquaresKeyed<Table>, LeafTally>::count(state, side, depth)
+                        : Walk<Table, LeafTally>::count(state, side, depth);
+}
 
 }  // namespace
 
@@ -75,8 +90,8 @@ bool kingSquaresHidden(const Position &pos, int side) {
 uint64_t countClassic(CountState &state, int side, int depth, bool keyKingSquares) {
   uint64_t salt = generationKey ^ (keyKingSquares ? kingSquaresKey(state.pos) : 0);
   state.pos.hashKey ^= salt;
-  uint64_t leaves = keyKingSquares ? Walk<KingSquaresKeyed<ClassicTable>, LeafTally>::count(state, side, depth)
-                                   : Walk<ClassicTable, LeafTally>::count(state, side, depth);
+  uint64_t leaves = depth < LEAF_PARENTS_UNPROBED_DEPTH ? countOver<ClassicTable<true>>(state, side, depth, keyKingSquares)
+                                                        : countOver<ClassicTable<false>>(state, side, depth, keyKingSquares);
   state.pos.hashKey ^= salt;
   if (state.overflowed) newHashGeneration();
   return leaves;

@@ -96,6 +96,30 @@ TEST(Perft, ReplacementRule) {
   clearHashTable();
 }
 
+// A count of 6 plies or more counts its leaf parents rather than keeping them
+// in the table; a shallower one keeps them: the leaf parent after four plies
+// of a count of 5, and after five plies of a count of 6, each with its moves.
+TEST(Perft, LeafParentsAreKeptOnlyBelowDepthSix) {
+  for (int depth : {5, 6}) {
+    clearHashTable();
+    setFen(START_FEN);
+    count(depth);
+    if (depth == 5)
+      play({"e2e4", "e7e5", "g1f3", "b8c6"});
+    else
+      play({"e2e4", "e7e5", "g1f3", "b8c6", "f1b5"});
+    int side = depth == 5 ? WHITE : BLACK;
+    MoveList moves;
+    generateMoves(pos, side, moves);
+    uint64_t key = probeKey(pos, side, 1), slot = hashTable[key & HASH_MASK];
+    if (depth < 6)
+      EXPECT_EQ(slot, (key & ~HASH_MASK) | (uint64_t)moves[0]);
+    else
+      EXPECT_NE(slot & ~HASH_MASK, key & ~HASH_MASK);
+  }
+  clearHashTable();
+}
+
 TEST(Perft, PublishedCountsWithTheTable) {
   constexpr uint64_t limit = bySanitizers<uint64_t>(2000000, 200000000);
   clearHashTable();
