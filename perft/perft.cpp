@@ -1,6 +1,7 @@
 // The classic table: one word per entry, the key's high bits over the count,
 // with its replacement rule; every node is probed, those one ply above the
-// leaves only in a shallow count (countClassic).
+// leaves only in a shallow count (countClassic). A key may sit in either slot
+// of its pair: the two share a cache line, so the second costs no miss.
 #include "perft/perft.h"
 
 #include <sys/mman.h>
@@ -27,19 +28,27 @@ struct ClassicTable : PlainTable {
   using Slot = uint64_t *;
   using Stored = uint64_t;
 
-  static Slot slot(uint64_t key) { return &hashTable[key & HASH_MASK]; }
+  static Slot slot(uint64_t key) { return hashPair(key); }
+  // stored: the smaller count of the pair, over which of the two holds it.
   static bool find(Slot slot, uint64_t key, uint64_t, uint64_t &count, Stored &stored) {
-    uint64_t entry = *slot;
-    stored = entry & HASH_MASK;
-    if ((entry ^ key) & ~HASH_MASK) return false;
-    count = stored;
-    return true;
+    uint64_t tag = entryTag(key), first = slot[0], second = slot[1];
+    if ((first & ~ENTRY_COUNT_MASK) == tag) {
+      count = first & ENTRY_COUNT_MASK;
+      return true;
+    }
+    if ((second & ~ENTRY_COUNT_MASK) == tag) {
+      count = second & ENTRY_COUNT_MASK;
+      return true;
+    }
+    uint64_t c0 = first & ENTRY_COUNT_MASK, c1 = second & ENTRY_COUNT_MASK;
+    stored = c0 <= c1 ? c0 << 1 : c1 << 1 | 1;
+    return false;
   }
-  // A count replaces the one its slot held when probed only when it is larger,
-  // whatever key that entry belonged to; counts that do not fit the 22 bits,
-  // and empty subtrees, are not stored.
+  // A count replaces the smaller of the two its pair held when probed only
+  // when it is larger, whatever keys they belonged to; counts that do not fit
+  // the 21 bits, and empty subtrees, are not stored.
   static void keep(Slot slot, uint64_t key, uint64_t, Stored stored, uint64_t count) {
-    if (count <= HASH_MASK && count > stored) *slot = (key & ~HASH_MASK) | count;
+    if (count <= ENTRY_COUNT_MASK && count > stored >> 1) slot[stored & 1] = entryTag(key) | count;
   }
 };
 
