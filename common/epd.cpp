@@ -27,11 +27,18 @@ bool isCountOpcode(const std::string &w) {
 
 // Splits the line at the semicolons that separate its operations, leaving
 // quoted operands ("id \"a;b\"") whole and dropping a trailing "# comment".
-// False when a quote is not closed.
+// Within quotes a backslash takes the next character as it is (\" and \\),
+// as EPD's strings allow. False when a quote is not closed.
 bool splitOperations(const std::string &text, std::vector<std::string> &parts) {
   parts.assign(1, "");
   bool quoted = false;
-  for (char c : text) {
+  for (size_t i = 0; i < text.size(); i++) {
+    char c = text[i];
+    if (quoted && c == '\\' && i + 1 < text.size()) {
+      parts.back() += c;
+      parts.back() += text[++i];
+      continue;
+    }
     if (c == '"') quoted = !quoted;
     else if (!quoted && c == '#') break;
     if (!quoted && c == ';') parts.emplace_back();
@@ -83,7 +90,7 @@ bool parseEpdLine(const std::string &text, EpdLine &e, std::string &why) {
     if (isOpcode(w[0]) && !isCountOpcode(w[0])) continue;
     int depth;
     uint64_t count;
-    if (w.size() != 2 || w[0][0] != 'D' || !readBounded(w[0].c_str() + 1, 1, MAX_DEPTH, &depth) ||
+    if (w.size() != 2 || w[0][0] != 'D' || !readDepthValue(w[0].c_str() + 1, 1, &depth) ||
         !readUnsigned(w[1].c_str(), &count)) {
       why = "the field \"" + clip(field) + "\" is not \"Dn count\" with n from 1 to 32 and a count below 2^64, "
             "nor an operation with an opcode";
@@ -139,7 +146,7 @@ void SuiteReader::takePerftLine(int number, const std::string &text) {
     uint64_t count;
     if (!open_) return malformed_(number, "a perft line before the epd line of its block");
     bool readable =
-        w.size() == 3 && readBounded(w[1].c_str(), 1, MAX_DEPTH, &depth) && readUnsigned(w[2].c_str(), &count);
+        w.size() == 3 && readDepthValue(w[1].c_str(), 1, &depth) && readUnsigned(w[2].c_str(), &count);
     blockBad_ = blockBad_ || !readable || block_.listed[depth];
     if (!readable)
       return malformed_(number, "the line \"" + clip(text) +

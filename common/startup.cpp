@@ -6,6 +6,7 @@
 #include <cstring>
 
 #include "attacks/attacks.h"
+#include "common/printable.h"
 #include "movegen/movelist.h"
 #include "perft/perft.h"
 #include "position/castling.h"
@@ -123,6 +124,14 @@ std::vector<std::string> describeUnusualFen(const char *fen) {
   if (castling.find_first_not_of("KQkqABCDEFGHabcdefgh-") != std::string::npos)
     notes.push_back("the castling field \"" + castling.substr(0, 40) +
                     "\" holds letters other than KQkq and the files A-H, a-h, which are dropped");
+  // The move counters are not read, but words in their place are most likely
+  // something else: "FEN moves e2e4" of a four-field FEN counts the FEN alone.
+  nextField(q);
+  std::string counters = nextField(q);
+  std::string fullmove = nextField(q);
+  if (!fullmove.empty()) counters += " " + fullmove;
+  if (counters.find_first_not_of("0123456789- ") != std::string::npos)
+    notes.push_back("the move counters \"" + counters.substr(0, 40) + "\" are not numbers: they are not read");
   return notes;
 }
 
@@ -142,16 +151,18 @@ std::vector<std::string> positionNotes(const Position &pos, const char *fen) {
   return notes;
 }
 
-const char *loadPosition(Position &pos, const char *fen, const std::string &prefix) {
+const char *loadPosition(Position &pos, const char *fen, const std::string &prefix, bool sayChess960) {
   if (const char *error = parseFen(pos, fen)) return error;
+  if (const char *note = chess960ReadingNote(); note && sayChess960)
+    std::fprintf(stderr, "%snote: %s\n", printable(prefix).c_str(), printable(note).c_str());
   for (const std::string &note : positionNotes(pos, fen))
-    std::fprintf(stderr, "%swarning: %s\n", prefix.c_str(), note.c_str());
+    std::fprintf(stderr, "%swarning: %s\n", printable(prefix).c_str(), printable(note).c_str());
   return nullptr;
 }
 
 bool loadPositionOrSay(Position &pos, const char *fen, const std::string &prefix, const std::string &errorPrefix) {
   const char *error = loadPosition(pos, fen, prefix);
-  if (error) std::fprintf(stderr, "%sinvalid FEN: %s\n", errorPrefix.c_str(), error);
+  if (error) std::fprintf(stderr, "%sinvalid FEN: %s\n", printable(errorPrefix).c_str(), printable(error).c_str());
   return !error;
 }
 

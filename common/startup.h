@@ -46,9 +46,11 @@ std::vector<std::string> describeUnusualFen(const char *fen);
 std::vector<std::string> positionNotes(const Position &pos, const char *fen);
 
 // Reads the FEN into the position and says each of its notes (above) on
-// standard error, a line each: prefix, "warning: " and the note. Returns the reader's error, or
-// nullptr when the FEN was read.
-const char *loadPosition(Position &pos, const char *fen, const std::string &prefix);
+// standard error, a line each: prefix, "warning: " and the note, after the
+// reader's own note (prefix, "note: ") when it took KQkq as Chess960 by
+// itself, unless sayChess960 is false. Control characters are escaped. Returns
+// the reader's error, or nullptr when the FEN was read.
+const char *loadPosition(Position &pos, const char *fen, const std::string &prefix, bool sayChess960 = true);
 
 // The same for a FEN from a command line: on the reader's error, the line
 // errorPrefix, "invalid FEN: " and the error on standard error, and false.

@@ -8,6 +8,9 @@
 #include <string>
 #include <vector>
 
+#include "common/printable.h"
+#include "position/types.h"
+
 // The digits at the start of text, at least one, as a number of at most
 // 2^64 - 1; *end is set to the first character after them.
 inline bool readDigits(const char *text, const char **end, uint64_t *value) {
@@ -35,6 +38,11 @@ inline bool readBounded(const char *text, uint64_t lo, uint64_t hi, int *value) 
   return true;
 }
 
+// The one strict reader of a depth, on a command line or an input line:
+// digits only, from lo (0 or 1) to MAX_DEPTH. perft's own DEPTH argument is
+// read leniently instead, as "%d" reads (readDepth in common/startup.h).
+inline bool readDepthValue(const char *text, int lo, int *depth) { return readBounded(text, lo, MAX_DEPTH, depth); }
+
 // The fields of a line, split at blanks and tabs.
 inline std::vector<std::string> words(const std::string &line) {
   std::vector<std::string> out;
@@ -56,11 +64,11 @@ inline std::string trim(const std::string &s) {
   return s.substr(a, b - a + 1);
 }
 
-// A quoted input cut to 40 characters, "..." marking the cut.
-inline std::string clip(const std::string &s) { return s.size() > 40 ? s.substr(0, 40) + "..." : s; }
+// A quoted input cut to 40 characters, "..." marking the cut, made printable.
+inline std::string clip(const std::string &s) { return printable(s.size() > 40 ? s.substr(0, 40) + "..." : s); }
 
 // The refusal of a command line: the message and where the usage is; exit status 2.
 inline int usageError(const char *tool, const std::string &message) {
-  std::fprintf(stderr, "%s: %s\n(%s --help shows the usage)\n", tool, message.c_str(), tool);
+  std::fprintf(stderr, "%s: %s\n(%s --help shows the usage)\n", tool, printable(message).c_str(), tool);
   return 2;
 }

@@ -5,9 +5,9 @@
 
 #include "common/json.h"
 #include "common/output.h"
+#include "common/printable.h"
 #include "common/printers.h"
 #include "common/startup.h"
-#include "position/fen.h"
 #include "position/position.h"
 
 namespace {
@@ -18,10 +18,10 @@ std::string joined(const std::vector<std::string> &moves) {
   return s;
 }
 
-std::vector<std::string> pathMoves(const Finding &f) {
-  std::vector<std::string> moves;
-  for (size_t i = 1; i < f.path.size(); i++) moves.push_back(f.path[i].move);
-  return moves;
+// "of the start", or "2 plies down, after e2e4 e7e5".
+std::string where(const std::vector<std::string> &down) {
+  if (down.empty()) return "of the start";
+  return std::to_string(down.size()) + (down.size() == 1 ? " ply" : " plies") + " down, after " + joined(down);
 }
 
 // The name of the side whose counts are the measure: perft, or the reference.
@@ -54,31 +54,53 @@ std::string outsideNote(const std::string &problems) {
   return "this position is outside the rules of chess, and engines may disagree on its counts: " + problems;
 }
 
+const char *side(const Contradiction &c) { return c.reference ? "the reference" : "the engine"; }
+
+// Whether the contradiction is the finding: at the last position, whose
+// counts agree.
+bool isTheFinding(const Finding &f, const Contradiction &c) {
+  return f.selfContradiction && c.level + 1 == f.path.size();
+}
+
+// Both answers of a side that contradict each other; at the last position of
+// the path, that position is "this position".
+std::string contradiction(const Finding &f, const Contradiction &c, const std::string &subject) {
+  int depth = f.path[c.level].depth;
+  std::string after = isTheFinding(f, c) ? "this position" : "the position after it";
+  return subject + " counts " + c.move + " as " + std::to_string(c.above) + " leaves at depth " +
+         std::to_string(depth + 1) + " one ply up, and " + after + " as " + std::to_string(c.total) + " at depth " +
+         std::to_string(depth);
+}
+
 // Which command is the engine under test and which the reference.
 void printSides(const CompareOptions &o) {
-  std::printf("  engine     (%s) %s\n", o.perftree ? "perftree" : "uci", o.commandText.c_str());
-  std::printf("  reference  (%s) %s\n", o.reference.perftree ? "perftree" : "uci", o.reference.text.c_str());
+  std::printf("  engine     (%s) %s\n", o.perftree ? "perftree" : "uci", printable(o.commandText).c_str());
+  std::printf("  reference  (%s) %s\n", o.reference.perftree ? "perftree" : "uci", printable(o.reference.text).c_str());
 }
 
 void printText(const Position &pos, const CompareOptions &o, const Finding &f) {
-  std::string start = o.moves.empty() ? "" : " after " + joined(o.moves);
+  std::string start = o.moves.empty() ? "" : " after " + printable(joined(o.moves));
   if (f.result == Finding::EQUAL) {
     std::printf("equal: %llu leaves at depth %d from %s%s (%d question to %s)\n",
-                (unsigned long long)f.path[0].ours, o.depth, o.fen.c_str(), start.c_str(), f.queries,
+                (unsigned long long)f.path[0].ours, o.depth, printable(o.fen).c_str(), start.c_str(), f.queries,
                 o.hasReference ? "each engine" : "the engine");
     if (o.hasReference) printSides(o);
     return;
   }
-  std::vector<std::string> down = pathMoves(f);
-  std::printf("different: at depth %d from %s%s\n", o.depth, o.fen.c_str(), start.c_str());
+  std::printf("different: at depth %d from %s%s\n", o.depth, printable(o.fen).c_str(), start.c_str());
   if (o.hasReference) printSides(o);
   std::printf("\n  %-10s %5s %20s %20s\n", "path", "depth", base(o), "engine");
   for (const Level &l : f.path)
     std::printf("  %-10s %5d %20llu %20llu\n", l.move.empty() ? "(start)" : l.move.c_str(), l.depth,
                 (unsigned long long)l.ours, (unsigned long long)l.engine);
-  std::printf("\nthe fault is in the position %s%s:\n%s\n\n",
-              down.empty() ? "of the start" : (std::to_string(down.size()) + (down.size() == 1 ? " ply" : " plies") + " down, after ").c_str(),
-              joined(down).c_str(), f.fen.c_str());
+  std::string who;
+  for (const Contradiction &c : f.contradictions)
+    if (isTheFinding(f, c)) who += who.empty() ? side(c) : std::string(" and ") + side(c);
+  if (who.empty()) std::printf("\nthe fault is in the position %s:\n%s\n\n", where(f.down).c_str(), f.fen.c_str());
+  else
+    std::printf("\n%s %s in the position %s:\n%s\n\n", who.c_str(),
+                who.find(" and ") == std::string::npos ? "disagrees with itself" : "disagree with themselves",
+                where(f.down).c_str(), f.fen.c_str());
   printBoard(pos);
   if (!f.missing.empty() || !f.extra.empty())
     std::printf("%s to move\n", pos.sideToMove ? "black" : "white");
@@ -92,6 +114,14 @@ void printText(const Position &pos, const CompareOptions &o, const Finding &f) {
   if (std::string outside = describeOutsideRules(pos); !outside.empty())
     std::printf("\nnote: %s\n", outsideNote(outside).c_str());
   if (!f.note.empty()) std::printf("\n%s\n", f.note.c_str());
+  bool first = true;
+  for (const Contradiction &c : f.contradictions) {
+    if (isTheFinding(f, c)) std::printf("%s%s\n", first ? "\n" : "", contradiction(f, c, side(c)).c_str());
+    else
+      std::printf("\nnote: %s disagrees with itself %s: %s\n", side(c), where(c.down).c_str(),
+                  contradiction(f, c, "it").c_str());
+    first = false;
+  }
   std::printf("\n%d question%s to %s\n", f.queries, f.queries == 1 ? "" : "s",
               o.hasReference ? "each engine" : "the engine");
 }
@@ -139,14 +169,33 @@ void printJson(const Position &pos, const CompareOptions &o, const Finding &f) {
   }
   if (!f.path.empty()) json.newline(2);
   json.endArray();
+  // Down the tree, the question the engine failed on.
+  if (f.result == Finding::ENGINE_FAILED && !f.path.empty()) {
+    json.newline(2).key("position").beginObject().key("fen").value(f.fen).key("moves").beginArray();
+    for (const std::string &m : f.down) json.value(m);
+    json.endArray().key("depth").value(f.depth).endObject();
+  }
   if (f.result == Finding::DIFFERENT) {
     json.newline(2).key("position").beginObject().key("fen").value(f.fen).key("moves").beginArray();
-    for (const std::string &m : pathMoves(f)) json.value(m);
+    for (const std::string &m : f.down) json.value(m);
     json.endArray().endObject();
     writeDifferences(o, json, "missing", f.missing);
     writeDifferences(o, json, "extra", f.extra);
     writeDifferences(o, json, "differing", f.differing);
     if (!f.note.empty()) json.newline(2).key("note").value(f.note);
+    if (!f.contradictions.empty()) {
+      json.newline(2).key("self_contradictions").beginArray();
+      for (const Contradiction &c : f.contradictions) {
+        json.newline(4).beginObject().key("side").value(c.reference ? "reference" : "engine");
+        json.key("fen").value(c.fen).key("moves").beginArray();
+        for (const std::string &m : c.down) json.value(m);
+        json.endArray().key("move").value(c.move).key("depth_above").value(f.path[c.level].depth + 1);
+        json.key("count_above").value(c.above).key("depth").value(f.path[c.level].depth);
+        json.key("total").value(c.total).key("text").value(contradiction(f, c, side(c)));
+        json.endObject();
+      }
+      json.newline(2).endArray();
+    }
     if (std::string outside = describeOutsideRules(pos); !outside.empty())
       json.newline(2).key("outside_rules").value(outsideNote(outside));
   }
@@ -159,17 +208,18 @@ void printJson(const Position &pos, const CompareOptions &o, const Finding &f) {
 void printReport(const CompareOptions &o, const Finding &f) {
   if (f.result == Finding::ENGINE_FAILED) {
     std::fprintf(stderr, "perft-compare: the %s could not be used: %s\n",
-                 f.referenceFailed ? "reference engine" : "engine", f.failure.c_str());
+                 f.referenceFailed ? "reference engine" : "engine", printable(f.failure).c_str());
+    if (!f.path.empty())
+      std::fprintf(stderr, "it was asked for depth %d of the position %s:\n%s\n", f.depth, where(f.down).c_str(),
+                   f.fen.c_str());
     if (f.lastLines.empty()) std::fprintf(stderr, "its output so far: nothing\n");
     else std::fprintf(stderr, "its last lines:\n");
-    for (const std::string &l : f.lastLines) std::fprintf(stderr, "  | %s\n", l.c_str());
+    for (const std::string &l : f.lastLines) std::fprintf(stderr, "  | %s\n", printable(l).c_str());
     std::fprintf(stderr, "%s", strayNote(f.stray).c_str());
   }
-  Position pos;
-  if (f.result == Finding::DIFFERENT) parseFen(pos, f.fen.c_str());
-  if (o.json) printJson(pos, o, f);
+  if (o.json) printJson(f.position, o, f);
   else if (f.result != Finding::ENGINE_FAILED) {
-    printText(pos, o, f);
+    printText(f.position, o, f);
     std::printf("%s", strayNote(f.stray).c_str());
   }
 }

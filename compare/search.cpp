@@ -16,16 +16,28 @@
 #include "perft/stop.h"
 #include "movegen/generate.h"
 #include "position/fen.h"
+#include "position/makemove.h"
 #include "position/fenwriter.h"
 #include "position/position.h"
 
 namespace {
 
-// Sets the position reached from fen by the moves, which were all checked
-// before the search went down them.
-void reach(Position &pos, const std::string &fen, const std::vector<std::string> &moves) {
-  parseFen(pos, fen.c_str());
-  for (const std::string &m : moves) playUciMoves(pos, m);
+// Sets the position reached from the start by the moves, which were all
+// checked before the search went down them, and the counters of its text.
+void reach(Position &pos, FenForm &form, const Position &start, const std::vector<std::string> &moves) {
+  pos = start;
+  for (const std::string &m : moves) {
+    Move move = findUciMove(pos, pos.sideToMove, m);
+    advanceFenForm(form, move, pos.sideToMove);
+    makeMove(pos, move, pos.sideToMove);
+    pos.sideToMove ^= 1;
+  }
+}
+
+std::string fenText(const Position &pos, const FenForm &form) {
+  char text[FEN_TEXT_SIZE];
+  writeFen(pos, text, sizeof text, form);
+  return text;
 }
 
 struct OurMove {
@@ -64,17 +76,34 @@ std::string takeReference(const Position &pos, const EngineDivide &base, std::ve
 
 }  // namespace
 
-Finding findFault(Engine &engine, const std::string &fen, const std::vector<std::string> &rootMoves, int depth,
-                  Engine *reference, int threads) {
+Finding findFault(Engine &engine, const Position &start, const FenForm &form,
+                  const std::vector<std::string> &rootMoves, int depth, Engine *reference, int threads) {
   Finding f;
-  std::vector<std::string> moves = rootMoves;
+  // The engine is asked about the position as perft read it, written out in
+  // Shredder-FEN, which needs no option to mean Chess960, and the moves in
+  // the move texts of its game; never the text of an argument.
+  FenForm sentForm = form;
+  sentForm.xfen = false;
+  const std::string fen = fenText(start, sentForm);
+  std::vector<std::string> moves;
+  Position pos = start;
+  for (const std::string &m : rootMoves) {
+    Move move = findUciMove(pos, pos.sideToMove, m);
+    moves.push_back(uciText(move));
+    makeMove(pos, move, pos.sideToMove);
+    pos.sideToMove ^= 1;
+  }
+  const size_t rootCount = moves.size();
   std::string movedBy;
-  Position pos;
+  // The counts of the move gone down one level up, the engine's and ours.
+  uint64_t engineAbove = 0, oursAbove = 0;
   for (int d = depth; d >= 1; d--) {
-    reach(pos, fen, moves);
-    char text[FEN_TEXT_SIZE];
-    writeFen(pos, text, sizeof text);
-    f.fen = text;
+    FenForm here = form;
+    reach(pos, here, start, moves);
+    f.position = pos;
+    f.fen = fenText(pos, here);
+    f.down.assign(moves.begin() + rootCount, moves.end());
+    f.depth = d;
     std::vector<OurMove> ours;
     uint64_t ourTotal = 0;
     std::string referenceNote;
@@ -138,6 +167,12 @@ Finding findFault(Engine &engine, const std::string &fen, const std::vector<std:
       return f;
     }
     f.path.push_back({movedBy, d, ourTotal, theirs.total});
+    if (d != depth) {
+      if (theirs.total != engineAbove)
+        f.contradictions.push_back({false, f.path.size() - 1, f.fen, f.down, movedBy, engineAbove, theirs.total});
+      if (reference && ourTotal != oursAbove)
+        f.contradictions.push_back({true, f.path.size() - 1, f.fen, f.down, movedBy, oursAbove, ourTotal});
+    }
     if (!referenceNote.empty()) {
       f.result = Finding::DIFFERENT;
       f.note = referenceNote;
@@ -179,8 +214,10 @@ Finding findFault(Engine &engine, const std::string &fen, const std::vector<std:
 
     bool listsEqual = f.missing.empty() && f.extra.empty() && f.differing.empty();
     if (ourTotal == theirs.total && listsEqual) {
+      // Below the start, the counts that differed one level up are one side's
+      // count of the move against its own total here.
       f.result = d == depth ? Finding::EQUAL : Finding::DIFFERENT;
-      if (d != depth) f.note = "the engine's total differs from the sum of its moves one level up";
+      f.selfContradiction = d != depth;
       return f;
     }
     f.result = Finding::DIFFERENT;
@@ -197,7 +234,16 @@ Finding findFault(Engine &engine, const std::string &fen, const std::vector<std:
     }
     movedBy = uciText(down->move);
     moves.push_back(movedBy);
+    engineAbove = downEngine;
+    oursAbove = down->count;
     f.differing.clear();
   }
   return f;
+}
+
+Finding findFault(Engine &engine, const std::string &fen, const std::vector<std::string> &rootMoves, int depth,
+                  Engine *reference, int threads) {
+  Position start;
+  parseFen(start, fen.c_str());
+  return findFault(engine, start, fenFormOf(fen.c_str()), rootMoves, depth, reference, threads);
 }

@@ -7,12 +7,14 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <new>
 #include <string>
 #include <vector>
 
 #include "common/output.h"
 #include "common/printers.h"
 #include "common/startup.h"
+#include "common/toolargs.h"
 #include "common/ucimove.h"
 #include "driver/modes.h"
 #include "driver/options.h"
@@ -33,14 +35,12 @@ namespace {
 // line, the total. The depth is a plain integer, as the tool writes it.
 int runPerftree(int argc, char **argv, const DriverOptions &options) {
   if (argc < 3 || argc > 4) {
-    std::fprintf(stderr, "perft: --perftree takes DEPTH FEN [MOVES] (the perftree tool's script arguments)\n");
-    return 1;
+    return refuseOption("--perftree takes DEPTH FEN [MOVES] (the perftree tool's script arguments)");
   }
-  char *end = nullptr;
-  long depth = std::strtol(argv[1], &end, 10);
-  if (end == argv[1] || *end || depth < 0 || depth > MAX_DEPTH) {
-    std::fprintf(stderr, "perft: --perftree depth %.40s is not an integer from 0 to %d\n", argv[1], MAX_DEPTH);
-    return 1;
+  int depth;
+  if (!readDepthValue(argv[1], 0, &depth)) {
+    return refuseOption("--perftree depth " + std::string(argv[1]).substr(0, 40) + " is not an integer from 0 to " +
+                        std::to_string(MAX_DEPTH));
   }
   buildTables();
   Position pos;
@@ -53,14 +53,16 @@ int runPerftree(int argc, char **argv, const DriverOptions &options) {
   }
   int threads = countingThreads(pos, options.count);
   if (threads && !prepareSharedTable(options.count, "perft")) return 1;
-  if (threads) fitSharedTable(pos, pos.sideToMove, (int)depth);
+  if (threads) fitSharedTable(pos, pos.sideToMove, depth);
   // Depth 0 is the position itself: no moves, one leaf.
-  uint64_t total = depth ? 0 : 1;
+  Total total;
+  total.nodes = depth ? 0 : 1;
   DivideFormat format;
   format.perftree = true;
   format.sorted = options.sort;
-  if (depth && !runDivide(pos, (int)depth, total, format, threads)) return finishOutput("perft", 1);
-  std::printf("\n%llu\n", (unsigned long long)total);
+  if (depth && !runDivide(pos, depth, total, format, threads)) return finishOutput("perft", 1);
+  if (!total.printable()) return finishOutput("perft", 1);
+  std::printf("\n%llu\n", (unsigned long long)total.nodes);
   return finishOutput("perft", 0);
 }
 
@@ -68,15 +70,17 @@ int run(int argc, char **argv) {
   takeChess960Option(argc, argv);
   if (argc > 1)
     if (int status = answerHelpOrVersion(argv[1], "perft", USAGE, VERSION); status >= 0) return status;
-  if (argc > 1 && (!std::strcmp(argv[1], "--job") || !std::strcmp(argv[1], "--job-file"))) return runJob(argc, argv);
-  if (argc > 1 && !std::strcmp(argv[1], "--stats")) return runStats(argc - 2, argv + 2);
+  int first = 1;
+  Argument mode = argc > 1 ? readArgument(argc, argv, first, FIRST_MODES, Unknown::NONE) : Argument();
+  if (mode.is("--stats")) return runStats(argc - 2, argv + 2);
+  if (mode.is("--job") || mode.is("--job-file")) return runJob(argc, argv);
 
   int depth = 6;
   const char *fen = START_FEN;
   bool divide = false;
   DriverOptions options;
   std::vector<char *> given(argv + 1, argv + argc);
-  if (int status = takeDriverOptions(argc, argv, options); status >= 0) return status;
+  if (auto refused = takeDriverOptions(argc, argv, options)) return refuseOption(refused->message);
   if (options.uci) {
     // The front end takes its settings from setoption alone.
     given.erase(std::find_if(given.begin(), given.end(), [](const char *a) { return !std::strcmp(a, "--uci"); }));
@@ -85,6 +89,10 @@ int run(int argc, char **argv) {
   }
   if (options.perftree) return runPerftree(argc, argv, options);
 
+  if (int status = checkArgumentOrder(argc > 1 ? argv[1] : nullptr, argc > 2 ? argv[2] : nullptr,
+                                      "perft [DEPTH] [FEN]");
+      status >= 0)
+    return status;
   if (argc > 1)
     if (int status = readDepthArgument(argv[1], depth); status >= 0) return status;
   if (argc > 2) fen = argv[2];
@@ -93,14 +101,13 @@ int run(int argc, char **argv) {
     divide = true;
   }
   if (options.sort && !divide) {
-    std::fprintf(stderr, "perft: --sort orders the divide lines: give a negative DEPTH, or --perftree\n");
-    return 1;
+    return refuseOption("--sort orders the divide lines: give a negative DEPTH, or --perftree");
   }
 
   if (argc > 3) warnIgnoredArguments({argv + 3, argv + argc}, "after the FEN", QUOTE_THE_FEN);
   buildTables();
   Position pos;
-  if (!loadPositionOrSay(pos, fen, "", "")) return 1;
+  if (!loadFenArgument(pos, fen, options.playMoves)) return 1;
   if (options.playMoves)
     if (std::string why = playUciMoves(pos, options.moves); !why.empty()) {
       std::fprintf(stderr, "perft: %s\n", why.c_str());
@@ -109,18 +116,17 @@ int run(int argc, char **argv) {
 
   int threads = countingThreads(pos, options.count);
   if (threads && !prepareSharedTable(options.count, "perft")) return 1;
-  if (threads) fitSharedTable(pos, pos.sideToMove, (int)depth);
+  if (threads) fitSharedTable(pos, pos.sideToMove, depth);
 
   printBoard(pos);
   uint64_t start = tickCount();
-  uint64_t total = 0;
+  Total total;
   DivideFormat format;
   format.uciText = options.uciMoves;
   format.sorted = options.sort;
   bool ok = divide ? runDivide(pos, depth, total, format, threads)
                    : runPerDepth(pos, depth, start, total, threads);
-  if (!ok) return finishOutput("perft", 1);
-  printSummary(total, start);
+  if (!ok || !printSummary(total, start)) return finishOutput("perft", 1);
   return finishOutput("perft", 0);
 }
 
@@ -132,5 +138,12 @@ int main(int argc, char **argv) {
   } catch (const ThreadsUnavailable &e) {
     std::fprintf(stderr, "perft: %s\n", e.what());
     return finishOutput("perft", 1);
+  } catch (const std::bad_alloc &) {
+    // The tables are refused by name where they are made; this is what is
+    // left: the counts' stacks, the threads' jobs, the lines read. Ended
+    // without the destructors, which could need memory or wait for a thread.
+    std::fprintf(stderr, "perft: out of memory: an allocation of the count failed (a smaller --hash or fewer "
+                         "--threads leave more)\n");
+    std::_Exit(finishOutput("perft", 1));
   }
 }

@@ -5,6 +5,7 @@
 #include <cstdarg>
 #include <cstdio>
 #include <cstring>
+#include <string>
 
 #include "position/castling.h"
 #include "position/zobrist.h"
@@ -53,6 +54,7 @@ bool has(const Position &pos, int colour, int code, Square square) {
 
 char castlingNotes[4][200];
 int castlingNoteCount;
+std::string chess960Note;
 
 __attribute__((format(printf, 1, 2))) void note(const char *format, ...) {
   if (castlingNoteCount == 4) return;
@@ -64,6 +66,8 @@ __attribute__((format(printf, 1, 2))) void note(const char *format, ...) {
 
 const char *const COLOUR_NAMES[2] = {"white", "black"};
 const char *const WING_NAMES[2] = {"queen", "king"};
+
+std::string squareName(Square s) { return {char('a' + (s & 7)), char('1' + (s >> 3))}; }
 
 // The rook of colour on its first rank that the letter names, or -1: a file
 // letter names its file; K or Q the outermost rook on that side of the king
@@ -78,18 +82,61 @@ Square namedRook(const Position &pos, int colour, Square king, int wing, int fil
   return found;
 }
 
+bool kingOnFirstRank(const Position &pos, int colour) {
+  Square king = pos.kingSquare[colour];
+  return has(pos, colour, KING, king) && (king & 56) == (colour ? 56 : 0);
+}
+
+// Whether the standard reading gives the right K or Q (k, q): king on e1 (e8)
+// and rook on the corner of that side.
+bool standardRight(const Position &pos, int colour, int wing) {
+  Square base = colour ? 56 : 0;
+  return has(pos, colour, KING, base + 4) && has(pos, colour, ROOK, base + (wing ? 7 : 0));
+}
+
+// A field of K, Q, k and q alone can only mean Chess960 when one of its
+// rights has its king or rook off the standard squares while the X-FEN
+// reading finds them. The X-FEN reading gives every right the standard one
+// gives, the same, so nothing is lost by it. Says so in chess960Note.
+bool onlyChess960(const Position &pos, const char *field) {
+  for (const char *c = field; *c; c++)
+    if ((*c >= 'A' && *c <= 'H') || (*c >= 'a' && *c <= 'h')) return false;
+  for (const char *c = field; *c; c++) {
+    int colour = *c >= 'a' ? BLACK : WHITE;
+    char upper = char(colour ? *c - 32 : *c);
+    if (upper != 'K' && upper != 'Q') continue;
+    int wing = upper == 'K';
+    if (standardRight(pos, colour, wing) || !kingOnFirstRank(pos, colour)) continue;
+    Square king = pos.kingSquare[colour];
+    Square rook = namedRook(pos, colour, king, wing, -1);
+    if (rook < 0) continue;
+    char text[240];
+    std::snprintf(text, sizeof text,
+                  "the castling field \"%s\" is read as Chess960 (X-FEN: K and Q name the outermost rooks), the "
+                  "only reading that gives its right %c: %s's king on %s and rook on %s",
+                  field, *c, COLOUR_NAMES[colour], squareName(king).c_str(), squareName(rook).c_str());
+    chess960Note = text;
+    return true;
+  }
+  return false;
+}
+
 // The castling field: KQkq, and file letters A-H and a-h (Shredder-FEN, or
-// X-FEN naming an inner rook). A file letter, or chess960Reading, makes the
-// game Chess960; otherwise K and Q stand for king e1 (e8) and rook h1 or a1
-// (a8, h8), as in standard chess. A right that its pieces cannot have is
-// dropped with a note.
+// X-FEN naming an inner rook). A file letter, chess960Reading, or a field
+// that only the Chess960 reading can give makes the game Chess960; otherwise
+// K and Q stand for king e1 (e8) and rook h1 or a1 (a8, h8), as in standard
+// chess. A right that its pieces cannot have is dropped with a note, and so
+// is one that a later letter replaces.
 void readCastling(Position &pos, const char *field) {
   setStandardCastling();
   castlingNoteCount = 0;
+  chess960Note.clear();
   bool chess960 = chess960Reading;
   for (const char *c = field; *c; c++)
     if ((*c >= 'A' && *c <= 'H') || (*c >= 'a' && *c <= 'h')) chess960 = true;
+  if (!chess960) chess960 = onlyChess960(pos, field);
   castlingRules.chess960 = chess960;
+  char setBy[2][2] = {};  // the letter that gave each right
   for (const char *c = field; *c; c++) {
     bool repeated = false;
     for (const char *d = field; d < c; d++) repeated |= *d == *c;
@@ -98,23 +145,16 @@ void readCastling(Position &pos, const char *field) {
     char upper = char(colour ? *c - 32 : *c);
     int file = upper >= 'A' && upper <= 'H' ? upper - 'A' : -1;
     if (upper != 'K' && upper != 'Q' && file < 0) continue;
-    Square base = colour ? 56 : 0;
     Square king = pos.kingSquare[colour];
-    bool kingHome = has(pos, colour, KING, king) && (king & 56) == base;
+    bool kingHome = kingOnFirstRank(pos, colour);
     if (!chess960) {
       int wing = upper == 'K';
-      Square corner = base + (wing ? 7 : 0);
-      if (has(pos, colour, KING, base + 4) && has(pos, colour, ROOK, corner)) {
+      if (standardRight(pos, colour, wing)) {
         pos.stateFlags |= castlingRules.rights[colour][wing].right;
         continue;
       }
-      // Kept by the Chess960 reading: most likely a Chess960 position.
-      if (kingHome && namedRook(pos, colour, king, wing, -1) >= 0)
-        note("the castling right %c is dropped: %s's king or rook is not on its standard square; a Chess960 "
-             "position is read with --chess960", *c, COLOUR_NAMES[colour]);
-      else
-        note("the castling right %c is dropped: %s has no king on e%c with a rook on %c%c", *c, COLOUR_NAMES[colour],
-             colour ? '8' : '1', wing ? 'h' : 'a', colour ? '8' : '1');
+      note("the castling right %c is dropped: %s has no king on e%c with a rook on %c%c", *c, COLOUR_NAMES[colour],
+           colour ? '8' : '1', wing ? 'h' : 'a', colour ? '8' : '1');
       continue;
     }
     int wing = file >= 0 ? file > (king & 7) : upper == 'K';
@@ -130,6 +170,14 @@ void readCastling(Position &pos, const char *field) {
              COLOUR_NAMES[colour], WING_NAMES[wing]);
       continue;
     }
+    // One right per side of the king: a second letter for it names another
+    // rook (HG, or KG where K is the rook on h1), and the later is read.
+    const CastlingRight &before = castlingRules.rights[colour][wing];
+    if (setBy[colour][wing] && before.rook != rook)
+      note("the castling rights %c and %c name two rooks of %s's %s side, %s and %s: %c, the later, replaces %c",
+           setBy[colour][wing], *c, COLOUR_NAMES[colour], WING_NAMES[wing], squareName(before.rook).c_str(),
+           squareName(rook).c_str(), *c, setBy[colour][wing]);
+    setBy[colour][wing] = *c;
     setCastlingRight(colour, wing, king, rook);
     pos.stateFlags |= castlingRules.rights[colour][wing].right;
   }
@@ -154,7 +202,17 @@ const char *parseFen(Position &pos, const char *text) {
   if (!readField(p, ep, FEN_EP_MAX))
     return fail("the en-passant field is longer than %d characters", FEN_EP_MAX);
   if (!ep[0]) std::strcpy(ep, "-");
-  // The move counters are read and not used, so nothing after here matters.
+  // The move counters are not read, whatever they hold; nothing may follow
+  // them: "FEN moves e2e4" is a position other than the one counted.
+  for (int counter = 0; counter < 2; counter++) {
+    p = skipSpace(p);
+    while (*p && !isSpace(*p)) p++;
+  }
+  if (const char *rest = skipSpace(p); *rest) {
+    int length = (int)std::strlen(rest);
+    while (length && isSpace(rest[length - 1])) length--;
+    return fail("words after the six fields: \"%.*s%s\"", length > 40 ? 40 : length, rest, length > 40 ? "..." : "");
+  }
 
   int rankBase = 56, file = 0;
   for (const char *c = board; *c; c++) {
@@ -204,4 +262,5 @@ const char *parseFen(Position &pos, const char *text) {
 }
 
 int castlingNoteTotal() { return castlingNoteCount; }
+const char *chess960ReadingNote() { return chess960Note.empty() ? nullptr : chess960Note.c_str(); }
 const char *castlingNote(int i) { return castlingNotes[i]; }

@@ -5,7 +5,82 @@
 #include "position/castling.h"
 #include "position/position.h"
 
-bool writeFen(const Position &pos, char *out, int size) {
+namespace {
+
+constexpr unsigned COUNTER_LIMIT = 1000000000;
+
+bool isBlank(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\v' || c == '\f' || c == '\r'; }
+
+// The field that starts at p, and p after it.
+const char *field(const char *&p, int &length) {
+  while (isBlank(*p)) p++;
+  const char *start = p;
+  while (*p && !isBlank(*p)) p++;
+  length = int(p - start);
+  return start;
+}
+
+// A counter of plain digits below COUNTER_LIMIT, or fallback.
+unsigned counter(const char *text, int length, unsigned fallback) {
+  if (!length || length > 9) return fallback;
+  unsigned value = 0;
+  for (int i = 0; i < length; i++) {
+    if (text[i] < '0' || text[i] > '9') return fallback;
+    value = value * 10 + unsigned(text[i] - '0');
+  }
+  return value;
+}
+
+int writeCounter(char *text, int n, unsigned value) {
+  char digits[10];
+  int count = 0;
+  do digits[count++] = char('0' + value % 10);
+  while (value /= 10);
+  while (count) text[n++] = digits[--count];
+  return n;
+}
+
+// Whether the rook of a right is the outermost of its side on its first
+// rank beyond the king, the one X-FEN's K or Q names.
+bool outermost(const Position &pos, int colour, int wing, Square rook) {
+  Bitboard rooks = pos.pieceBoards[ROOK] & pos.colourBoards[colour];
+  for (Square sq = rook + (wing ? 1 : -1); (sq & 7) != (wing ? 0 : 7) && sq >= 0; sq += wing ? 1 : -1)
+    if (rooks & squareBit[sq]) return false;
+  return true;
+}
+
+}  // namespace
+
+FenForm fenFormOf(const char *text) {
+  FenForm form;
+  const char *p = text;
+  int length;
+  field(p, length);
+  field(p, length);
+  const char *castling = field(p, length);
+  bool files = false, letters = false;
+  for (int i = 0; i < length; i++) {
+    char upper = castling[i] >= 'a' ? char(castling[i] - 32) : castling[i];
+    files |= upper >= 'A' && upper <= 'H';
+    letters |= upper == 'K' || upper == 'Q';
+  }
+  form.xfen = letters || !files;
+  field(p, length);
+  const char *halfmoves = field(p, length);
+  form.halfmoves = counter(halfmoves, length, 0);
+  const char *fullmoves = field(p, length);
+  form.fullmoves = counter(fullmoves, length, 1);
+  return form;
+}
+
+void advanceFenForm(FenForm &form, Move move, int side) {
+  form.halfmoves = movePiece(move) == PAWN || moveCaptured(move) ? 0 : (form.halfmoves + 1) % COUNTER_LIMIT;
+  if (side == BLACK) form.fullmoves = (form.fullmoves + 1) % COUNTER_LIMIT;
+}
+
+bool writeFen(const Position &pos, char *out, int size) { return writeFen(pos, out, size, FenForm()); }
+
+bool writeFen(const Position &pos, char *out, int size, const FenForm &form) {
   char text[FEN_TEXT_SIZE];
   int n = 0;
   for (int rank = 7; rank >= 0; rank--) {
@@ -34,7 +109,8 @@ bool writeFen(const Position &pos, char *out, int size) {
     for (int wing = 1; wing >= 0; wing--) {
       const CastlingRight &r = castlingRules.rights[colour][wing];
       if (!(pos.stateFlags & r.right)) continue;
-      char letter = castlingRules.chess960 ? char('A' + (r.rook & 7)) : wing ? 'K' : 'Q';
+      bool named = !castlingRules.chess960 || (form.xfen && outermost(pos, colour, wing, r.rook));
+      char letter = named ? wing ? 'K' : 'Q' : char('A' + (r.rook & 7));
       text[n++] = char(letter + (colour ? 32 : 0));
     }
   if (n == rights) text[n++] = '-';
@@ -46,7 +122,10 @@ bool writeFen(const Position &pos, char *out, int size) {
   } else {
     text[n++] = '-';
   }
-  for (const char *c = " 0 1"; *c; c++) text[n++] = *c;
+  text[n++] = ' ';
+  n = writeCounter(text, n, form.halfmoves % COUNTER_LIMIT);
+  text[n++] = ' ';
+  n = writeCounter(text, n, form.fullmoves % COUNTER_LIMIT);
   text[n++] = 0;
 
   if (size < n) {

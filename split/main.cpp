@@ -8,6 +8,7 @@
 
 #include "common/output.h"
 #include "common/startup.h"
+#include "common/suggest.h"
 #include "common/toolargs.h"
 #include "split/usage.h"
 #include "split/split.h"
@@ -18,11 +19,13 @@ int run(int argc, char **argv) {
   takeChess960Option(argc, argv);
   if (argc > 1)
     if (int status = answerHelpOrVersion(argv[1], "perft-split", USAGE, VERSION); status >= 0) return status;
-  if (argc > 1 && !std::strcmp(argv[1], "--sum")) return runSum(argc, argv);
-  if (argc > 1 && !std::strcmp(argv[1], "--missing")) return runMissing(argc, argv);
-  if (argc > 1 && argv[1][0] == '-' && argv[1][1] && std::strcmp(argv[1], "--jobs") &&
-      std::strncmp(argv[1], "--jobs=", 7))
-    return usageError("perft-split", "unknown option \"" + std::string(argv[1]).substr(0, 40) + "\"");
+  int first = 1;
+  Argument a = argc > 1 ? readArgument(argc, argv, first, SPLIT_OPTIONS, Unknown::ONE_DASH) : Argument();
+  if (a.is("--sum")) return runSum(argc, argv);
+  if (a.is("--missing")) return runMissing(argc, argv);
+  if (a.kind == Argument::UNKNOWN_OPTION)
+    return usageError("perft-split", unknownOption(a.text, optionNames(SPLIT_OPTIONS, {"--chess960", "--help",
+                                                                                       "--version"})));
   return runSplit(argc, argv);
 }
 

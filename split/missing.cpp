@@ -10,6 +10,7 @@
 #include "common/jobline.h"
 #include "common/lines.h"
 #include "common/output.h"
+#include "common/printable.h"
 #include "common/toolargs.h"
 #include "split/results.h"
 #include "split/split.h"
@@ -28,7 +29,7 @@ struct ListedJob {
 bool readJobs(const std::string &name, std::vector<ListedJob> &jobs, int &status) {
   FILE *file = name == "-" ? stdin : std::fopen(name.c_str(), "r");
   if (!file) {
-    std::fprintf(stderr, "%s: cannot read %s: %s\n", TOOL, name.c_str(), std::strerror(errno));
+    std::fprintf(stderr, "%s: cannot read %s: %s\n", TOOL, printable(name).c_str(), std::strerror(errno));
     status = 2;
     return false;
   }
@@ -60,13 +61,13 @@ bool readJobs(const std::string &name, std::vector<ListedJob> &jobs, int &status
       why);
   if (file != stdin) std::fclose(file);
   if (!read) {
-    std::fprintf(stderr, "%s: cannot read %s: %s\n", TOOL, name.c_str(), why.c_str());
+    std::fprintf(stderr, "%s: cannot read %s: %s\n", TOOL, printable(name).c_str(), why.c_str());
     status = 2;
     return false;
   }
   if (problem.empty() && jobs.empty()) problem = name + " holds no job line";
   if (!problem.empty()) {
-    std::fprintf(stderr, "%s: %s\n", TOOL, problem.c_str());
+    std::fprintf(stderr, "%s: %s\n", TOOL, printable(problem).c_str());
     status = 1;
     return false;
   }
@@ -115,7 +116,7 @@ int runMissing(int argc, char **argv) {
     Wide sum, sequences;
     if (!in.total(sum, sequences) && !in.onlyMissing()) {
       std::fprintf(stderr, "%s: results refused, no job listed:\n", TOOL);
-      for (const std::string &p : in.problems()) std::fprintf(stderr, "  %s\n", p.c_str());
+      for (const std::string &p : in.problems()) std::fprintf(stderr, "  %s\n", printable(p).c_str());
       return 1;
     }
     if (std::string why = mismatch(jobs, in); !why.empty()) {

@@ -7,6 +7,7 @@
 
 #include "common/jobline.h"
 #include "common/lines.h"
+#include "common/printable.h"
 #include "common/toolargs.h"
 
 namespace {
@@ -61,7 +62,7 @@ bool parse(const std::string &line, Parsed &p) {
     p.why = "the count \"" + clip(w[2]) + "\" is not a whole number below 2^64";
     return true;
   }
-  if (tagged && !readBounded(w[4].c_str(), 1, 32, &p.depth)) {
+  if (tagged && !readDepthValue(w[4].c_str(), 1, &p.depth)) {
     p.why = "the depth \"" + clip(w[4]) + "\" is not a depth from 1 to 32";
     return true;
   }
@@ -269,14 +270,14 @@ bool readResultFiles(const std::vector<std::string> &names, ResultSet &in, const
     FILE *file = isStdin ? stdin : std::fopen(name.c_str(), "r");
     std::string label = isStdin ? "<stdin>" : name;
     if (!file) {
-      std::fprintf(stderr, "%s: cannot read %s: %s\n", tool, name.c_str(), std::strerror(errno));
+      std::fprintf(stderr, "%s: cannot read %s: %s\n", tool, printable(name).c_str(), std::strerror(errno));
       return false;
     }
     std::string why;
     bool read = forEachLine(file, [&](int number, const std::string &line) { in.take(label, number, line); }, why);
     if (!isStdin) std::fclose(file);
     if (!read) {
-      std::fprintf(stderr, "%s: cannot read %s: %s\n", tool, label.c_str(), why.c_str());
+      std::fprintf(stderr, "%s: cannot read %s: %s\n", tool, printable(label).c_str(), why.c_str());
       return false;
     }
   }

@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "common/output.h"
+#include "common/printable.h"
 #include "split/results.h"
 #include "split/split.h"
 
@@ -17,7 +18,7 @@ int runSum(int argc, char **argv) {
   if (!in.total(sum, sequences)) {
     std::fprintf(stderr, "perft-split --sum: results %s, no total printed:\n",
                  in.onlyMissing() ? "missing" : "refused");
-    for (const std::string &p : in.problems()) std::fprintf(stderr, "  %s\n", p.c_str());
+    for (const std::string &p : in.problems()) std::fprintf(stderr, "  %s\n", printable(p).c_str());
     return in.onlyMissing() ? 3 : 1;
   }
   std::printf("%s\n", decimal(sum).c_str());

@@ -10,7 +10,9 @@
 #include <string>
 
 #include "common/lines.h"
+#include "common/printable.h"
 #include "common/startup.h"
+#include "position/fen.h"
 #include "suite/report.h"
 
 namespace {
@@ -52,6 +54,10 @@ int readEntries(const Options &o, Entries &entries) {
   };
   std::string readError;
   int lastLine = 0;
+  // Said once for the file, with the first position's note: a file of
+  // Chess960 positions in X-FEN would otherwise say it for every line.
+  std::string firstChess960;
+  int chess960Read = 0;
   // An entry's messages name the line of its FEN.
   SuiteReader reader(
       [&](int number, EpdLine &epd) {
@@ -60,10 +66,12 @@ int readEntries(const Options &o, Entries &entries) {
         static_cast<EpdLine &>(e) = epd;
         e.line = number;
         Position pos;
-        if (const char *error = loadPosition(pos, e.fen.c_str(), "perft-suite: " + where + ": ")) {
+        if (const char *error = loadPosition(pos, e.fen.c_str(), "perft-suite: " + where + ": ", false)) {
           problem(where + ": malformed line: invalid FEN: " + error);
           return;
         }
+        if (const char *note = chess960ReadingNote(); note && !chess960Read++)
+          firstChess960 = where + ": note: " + note;
         chooseDepths(e, o);
         entries.add(e);
       },
@@ -95,6 +103,12 @@ int readEntries(const Options &o, Entries &entries) {
   if (!isStdin) std::fclose(in);
   // A read that failed is never taken for the end of the file.
   if (!read) return unusable(o, {"cannot read " + name + ": " + readError + ", nothing counted"});
+  if (chess960Read) {
+    std::fprintf(stderr, "perft-suite: %s\n", printable(firstChess960).c_str());
+    if (chess960Read > 1)
+      std::fprintf(stderr, "perft-suite: note: %d more positions of %s are read as Chess960 in the same way\n",
+                   chess960Read - 1, printable(name).c_str());
+  }
   if (malformed) {
     problems.push_back(std::to_string(malformed) + " malformed line" + (malformed > 1 ? "s" : "") +
                        (malformed > NAMED_PROBLEMS ? " (the first " + std::to_string(NAMED_PROBLEMS) + " named)" : "") +

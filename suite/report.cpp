@@ -7,6 +7,7 @@
 
 #include "common/json.h"
 #include "common/output.h"
+#include "common/printable.h"
 
 namespace {
 
@@ -162,10 +163,10 @@ void printText(const Entries &entries, double seconds, const Totals &t) {
 void printOutcome(const Options &opt, const Entry &e, const Outcome &o) {
   std::string text;
   appendf(text, "%-4s  line %-4d %-8s %8.3f s  %s\n", status(e, o, true), e.line, depthText(e.depths).c_str(),
-          o.ms / 1000.0, e.fen.c_str());
-  if (!o.error.empty()) appendf(text, "      %s\n", o.error.c_str());
+          o.ms / 1000.0, printable(e.fen).c_str());
+  if (!o.error.empty()) appendf(text, "      %s\n", printable(o.error).c_str());
   if (!o.lastLines.empty()) text += "      its last lines:\n";
-  for (const std::string &l : o.lastLines) appendf(text, "        | %s\n", l.c_str());
+  for (const std::string &l : o.lastLines) appendf(text, "        | %s\n", printable(l).c_str());
   for (const Check &c : o.checks) {
     if (c.ok()) continue;
     if (c.overflowed)
@@ -200,7 +201,7 @@ int printSummary(const Options &o, const Entries &entries, const Outcomes &outco
 }
 
 int unusable(const Options &o, const std::vector<std::string> &messages) {
-  for (const std::string &m : messages) std::fprintf(stderr, "perft-suite: %s\n", m.c_str());
+  for (const std::string &m : messages) std::fprintf(stderr, "perft-suite: %s\n", printable(m).c_str());
   if (o.json) {
     JsonWriter json;
     json.beginObject();

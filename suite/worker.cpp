@@ -213,7 +213,8 @@ void askEngine(const Entry &e) {
   std::printf("T %llu\n", (unsigned long long)(tickCount() - start));
   if (firstBad && engine) {
     prepareClassicTable(pos);
-    Finding f = findFault(*engine, fen, {}, firstBad);
+    // The positions of the report keep the file's move counters.
+    Finding f = findFault(*engine, pos, fenFormOf(e.fen.c_str()), {}, firstBad);
     f.stray = engine->strayLines();
     if (f.result == Finding::ENGINE_FAILED) {
       engineFailed(f.failure, f.lastLines);

@@ -179,22 +179,14 @@ TEST(Chess960, RightsThatThePiecesCannotHaveAreDroppedWithANote) {
     int flags;
     std::vector<std::string> notes;
   } cases[] = {
-      {issue, false, 0,
-       {"the castling right K is dropped: white's king or rook is not on its standard square; a Chess960 position "
-        "is read with --chess960",
-        "the castling right Q is dropped: white's king or rook is not on its standard square; a Chess960 position "
-        "is read with --chess960",
-        "the castling right k is dropped: black's king or rook is not on its standard square; a Chess960 position "
-        "is read with --chess960",
-        "the castling right q is dropped: black's king or rook is not on its standard square; a Chess960 position "
-        "is read with --chess960"}},
+      {issue, false, CASTLE_ALL, {}},  // only Chess960 gives these rights: read so
       {issue, true, CASTLE_ALL, {}},  // the rook on f1 is the queen side's
       {"4k3/8/8/8/8/8/8/1K5R w KQ - 0 1", true, CASTLE_WK,
        {"the castling right Q is dropped: white has no rook on the queen side of its king on its first rank"}},
-      {"4k3/8/8/8/8/8/8/1K5R w KQ - 0 1", false, 0,
-       {"the castling right K is dropped: white's king or rook is not on its standard square; a Chess960 position "
-        "is read with --chess960",
-        "the castling right Q is dropped: white has no king on e1 with a rook on a1"}},
+      {"4k3/8/8/8/8/8/8/1K5R w KQ - 0 1", false, CASTLE_WK,  // K read as Chess960 gives Q no rook
+       {"the castling right Q is dropped: white has no rook on the queen side of its king on its first rank"}},
+      {"4k3/8/8/8/8/8/8/R3K3 w KQ - 0 1", false, CASTLE_WQ,  // standard: no reading gives K
+       {"the castling right K is dropped: white has no king on e1 with a rook on h1"}},
       {"4k3/8/8/8/8/8/4K3/R6R w AH - 0 1", true, 0,
        {"the castling right A is dropped: white's king is not on its first rank",
         "the castling right H is dropped: white's king is not on its first rank"}},
@@ -207,6 +199,105 @@ TEST(Chess960, RightsThatThePiecesCannotHaveAreDroppedWithANote) {
     setFen(c.fen);
     chess960Reading = false;
     EXPECT_EQ(pos.stateFlags & CASTLE_ALL, c.flags) << c.fen;
+    std::vector<std::string> notes;
+    for (int n = 0; n < castlingNoteTotal(); n++) notes.push_back(castlingNote(n));
+    EXPECT_EQ(notes, c.notes) << c.fen;
+  }
+}
+
+// KQkq that only the X-FEN reading gives (a right whose king or rook is off
+// its standard square, with a king and rook there for X-FEN) is read as
+// Chess960 without the option, with a note naming the right and its pieces;
+// where the standard reading gives every right, or no reading gives the one
+// missing, the field is standard chess as before.
+TEST(Chess960, KQkqThatOnlyChess960GivesIsReadSo) {
+  struct Case {
+    const char *fen;
+    bool chess960;
+    int flags;
+    const char *note;
+  } cases[] = {
+      {"bqnb1rkr/pp3ppp/3ppn2/2p5/5P2/P2P4/NPP1P1PP/BQ1BNRKR w KQkq - 2 9", true, CASTLE_ALL,
+       "the castling field \"KQkq\" is read as Chess960 (X-FEN: K and Q name the outermost rooks), the only reading "
+       "that gives its right K: white's king on g1 and rook on h1"},
+      // The standard reading would give K, k and q and drop Q: X-FEN gives all four.
+      {"r3k2r/8/8/8/8/8/8/1R2K2R b KQkq - 0 1", true, CASTLE_ALL,
+       "the castling field \"KQkq\" is read as Chess960 (X-FEN: K and Q name the outermost rooks), the only reading "
+       "that gives its right Q: white's king on e1 and rook on b1"},
+      {"1k6/8/8/8/8/8/8/4K3 b q - 0 1", false, 0, nullptr},                  // no rook for either reading
+      {"r3k3/8/8/8/8/8/8/4K3 b q - 0 1", false, CASTLE_BQ, nullptr},         // the standard reading gives it
+      {"4k3/8/8/8/8/8/8/R3K2R w KQkq - 0 1", false, CASTLE_WK | CASTLE_WQ, nullptr},
+      {"4k3/8/8/8/8/8/4K3/R6R w KQ - 0 1", false, 0, nullptr},               // the king off its first rank
+      {"rk5r/8/8/8/8/8/8/RK5R w HAha - 0 1", true, CASTLE_ALL, nullptr},     // Shredder-FEN says it
+  };
+  for (const Case &c : cases) {
+    setFen(c.fen);
+    EXPECT_EQ(castlingRules.chess960, c.chess960) << c.fen;
+    EXPECT_EQ(pos.stateFlags & CASTLE_ALL, c.flags) << c.fen;
+    const char *note = chess960ReadingNote();
+    EXPECT_EQ(std::string(note ? note : "-"), std::string(c.note ? c.note : "-")) << c.fen;
+  }
+  // Asked for, it is no news.
+  setChess960("bqnb1rkr/pp3ppp/3ppn2/2p5/5P2/P2P4/NPP1P1PP/BQ1BNRKR w KQkq - 2 9");
+  EXPECT_EQ(chess960ReadingNote(), nullptr);
+}
+
+// Over both Chess960 files, every line read without the option is the game
+// read with it (rights, their rooks and the hash); over the standard files,
+// every line is standard chess, unnoted.
+TEST(Chess960, TheReadingWithoutTheOptionAgreesOverTheFiles) {
+  for (const char *path : {CHESS960_STARTS, CHESS960_RANDOM}) {
+    std::vector<EpdEntry> entries = readEpd(path);
+    ASSERT_GT(entries.size(), 100u) << path;
+    for (const EpdEntry &e : entries) {
+      setChess960(e.fen);
+      SavedCastling asked = saveCastling();
+      int flags = pos.stateFlags;
+      uint64_t key = pos.hashKey;
+      setFen(e.fen);
+      EXPECT_EQ(pos.stateFlags, flags) << e.fen;
+      EXPECT_EQ(pos.hashKey, key) << e.fen;
+      for (int colour = 0; colour < 2; colour++)
+        for (int wing = 0; wing < 2; wing++)
+          if (flags & asked.rules.rights[colour][wing].right) {
+            EXPECT_EQ(castlingRules.rights[colour][wing].rook, asked.rules.rights[colour][wing].rook) << e.fen;
+          }
+    }
+  }
+  for (const char *path : {REFERENCE_EPD, SUITE_EPD})
+    for (const EpdEntry &e : readEpd(path)) {
+      setFen(e.fen);
+      EXPECT_FALSE(castlingRules.chess960) << e.fen;
+      EXPECT_EQ(chess960ReadingNote(), nullptr) << e.fen;
+    }
+}
+
+// Two letters for one right name two rooks of one side: the later is read,
+// and a note says so; two letters for the same rook are one right.
+TEST(Chess960, TwoRooksNamedForOneRightAreNoted) {
+  struct Case {
+    const char *fen;
+    bool chess960;
+    Square rook;
+    std::vector<std::string> notes;
+  } cases[] = {
+      {"3k4/8/8/8/8/8/8/3K2RR w HG - 0 1", false, sq("g1"),
+       {"the castling rights H and G name two rooks of white's king side, h1 and g1: G, the later, replaces H"}},
+      {"3k4/8/8/8/8/8/8/3K2RR w GH - 0 1", false, sq("h1"),
+       {"the castling rights G and H name two rooks of white's king side, g1 and h1: H, the later, replaces G"}},
+      {"3k4/8/8/8/8/8/8/3K2RR w KG - 0 1", true, sq("g1"),
+       {"the castling rights K and G name two rooks of white's king side, h1 and g1: G, the later, replaces K"}},
+      {"3k4/8/8/8/8/8/8/3K2RR w KH - 0 1", true, sq("h1"), {}},  // K is the rook on h1
+      {"rr1k4/8/8/8/8/8/8/3K4 w ba - 0 1", false, sq("a8"),
+       {"the castling rights b and a name two rooks of black's queen side, b8 and a8: a, the later, replaces b"}},
+  };
+  for (const Case &c : cases) {
+    chess960Reading = c.chess960;
+    setFen(c.fen);
+    chess960Reading = false;
+    int colour = c.rook >> 5 ? BLACK : WHITE, wing = (c.rook & 7) > 3;
+    EXPECT_EQ(castlingRules.rights[colour][wing].rook, c.rook) << c.fen;
+    EXPECT_TRUE(pos.stateFlags & castlingRules.rights[colour][wing].right) << c.fen;
     std::vector<std::string> notes;
     for (int n = 0; n < castlingNoteTotal(); n++) notes.push_back(castlingNote(n));
     EXPECT_EQ(notes, c.notes) << c.fen;

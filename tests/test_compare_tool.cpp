@@ -6,6 +6,7 @@
 #include <signal.h>
 #include <sys/wait.h>
 
+#include <algorithm>
 #include <cstring>
 #include <fstream>
 #include <regex>
@@ -49,7 +50,7 @@ struct FaultCase {
 };
 
 std::vector<FaultCase> faultCases() {
-  const std::string deep = "r3k2r/p1ppqpb1/Bn2pnp1/3PN3/4P3/2B2Q1p/PPP2PPP/R3K2R b KQkq - 0 1";
+  const std::string deep = "r3k2r/p1ppqpb1/Bn2pnp1/3PN3/4P3/2B2Q1p/PPP2PPP/R3K2R b KQkq - 0 2";
   const std::string afterE4 = "8/2p5/3p4/KP5r/1R2Pp1k/8/6P1/8 b - e3 0 1";
   const char *lacks = "legal moves the engine lacks (1):";
   const char *extra = "moves of the engine that perft does not list (1):";
@@ -72,7 +73,7 @@ std::vector<FaultCase> faultCases() {
        3, POSITION3, "", {"e2e4"}, afterE4, extra, R"(  f4e3 +pawn, not legal, en passant +engine [0-9]+)"},
       {"missing under-promotion, engine's manners", "--uci",
        "--uci --style shuffle,upper,crlf,info --fault missing --move d7c8n --at '" + std::string(POSITION5) + "'", 3,
-       POSITION5, "", {}, "rnbq1k1r/pp1Pbppp/2p5/8/2B5/8/PPP1NnPP/RNBQK2R w KQ - 0 1", lacks,
+       POSITION5, "", {}, POSITION5, lacks,
        R"(  d7c8n +pawn, capture of a bishop, promotion to a knight +perft [0-9]+)"},
       {"extra move that is not UCI text", "--perftree", "--fault extra --move Ng1-f3 --at '" + std::string(START_FEN) + "'",
        2, START_FEN, "", {}, START_FEN, extra, R"(  Ng1-f3 +not UCI text +engine 20)"},
@@ -162,23 +163,34 @@ TEST(Compare, FaultFreeEngineAgreesOnTheReferencePositions) {
     }
 }
 
-// A Chess960 game given in X-FEN: the engine is asked for UCI_Chess960, reads
-// and writes castling as king takes rook, and a castling it lacks is found at
-// its position (written in Shredder-FEN) and move. An engine writing castling
-// as king takes rook in standard chess agrees.
+// A Chess960 game given in X-FEN or Shredder-FEN: the engine is asked for
+// UCI_Chess960, reads and writes castling as king takes rook, and a castling
+// it lacks is found at its position (written in the notation of the input,
+// its counters carried on) and move. An engine writing castling as king takes
+// rook in standard chess agrees.
 TEST(Compare, Chess960CastlingFaultIsFoundAtItsPositionAndMove) {
   const std::string root = "r1k4r/8/8/8/8/8/8/R1K4R w KQkq - 0 1", at = "r1k4r/8/8/8/8/8/7R/R1K5 b Aha - 0 1";
-  ProgramRun run = compare({"--chess960", "--uci", fake("--uci --fault missing --move c8h8 --at '" + at + "'"), "3", root});
-  ASSERT_EQ(run.status, 1) << run.out << run.err;
-  std::vector<std::string> path = section(run.out, "  path ");
-  ASSERT_EQ(path.size(), 2u) << run.out;
-  EXPECT_TRUE(std::regex_match(path[1], std::regex(" +h1h2 +2 +[0-9]+ +[0-9]+"))) << path[1];
-  std::vector<std::string> where = section(run.out, "the fault is in the position");
-  ASSERT_FALSE(where.empty()) << run.out;
-  EXPECT_EQ(where[0], at);
-  std::vector<std::string> fault = section(run.out, "legal moves the engine lacks (1):");
-  ASSERT_EQ(fault.size(), 1u) << run.out;
-  EXPECT_TRUE(std::regex_match(fault[0], std::regex("  c8h8 +king, castling king-side +perft 28"))) << fault[0];
+  struct Notation {
+    std::string root, found;
+  } notations[] = {
+      {root, "r1k4r/8/8/8/8/8/7R/R1K5 b Qkq - 1 1"},
+      {"r1k4r/8/8/8/8/8/8/R1K4R w HAha - 4 20", "r1k4r/8/8/8/8/8/7R/R1K5 b Aha - 5 20"},
+  };
+  for (const Notation &n : notations) {
+    SCOPED_TRACE(n.root);
+    ProgramRun run =
+        compare({"--chess960", "--uci", fake("--uci --fault missing --move c8h8 --at '" + at + "'"), "3", n.root});
+    ASSERT_EQ(run.status, 1) << run.out << run.err;
+    std::vector<std::string> path = section(run.out, "  path ");
+    ASSERT_EQ(path.size(), 2u) << run.out;
+    EXPECT_TRUE(std::regex_match(path[1], std::regex(" +h1h2 +2 +[0-9]+ +[0-9]+"))) << path[1];
+    std::vector<std::string> where = section(run.out, "the fault is in the position");
+    ASSERT_FALSE(where.empty()) << run.out;
+    EXPECT_EQ(where[0], n.found);
+    std::vector<std::string> fault = section(run.out, "legal moves the engine lacks (1):");
+    ASSERT_EQ(fault.size(), 1u) << run.out;
+    EXPECT_TRUE(std::regex_match(fault[0], std::regex("  c8h8 +king, castling king-side +perft 28"))) << fault[0];
+  }
 
   ProgramRun fine = compare({"--chess960", "--uci", fake("--uci"), "3", root});
   EXPECT_EQ(fine.status, 0) << fine.out << fine.err;
@@ -314,7 +326,7 @@ struct ReferenceCase {
 // Two outside engines compared: the one with the fault is found at its
 // position and move, whichever side it is on and whatever the protocols.
 TEST(Compare, ReferenceEngineTakesThePlaceOfPerft) {
-  const std::string deep = "r3k2r/p1ppqpb1/Bn2pnp1/3PN3/4P3/2B2Q1p/PPP2PPP/R3K2R b KQkq - 0 1";
+  const std::string deep = "r3k2r/p1ppqpb1/Bn2pnp1/3PN3/4P3/2B2Q1p/PPP2PPP/R3K2R b KQkq - 0 2";
   const std::string missing = "--fault missing --move e8g8 --at '" + deep + "'";
   const std::string extra = "--fault extra --move e1f2 --at '" + deep + "'";
   std::vector<ReferenceCase> cases = {
@@ -605,7 +617,7 @@ TEST(Compare, PerftAsPerftreeEngineAgrees) {
 // perft --perftree as the reference of two outside engines, and as the engine
 // with another as the reference: the faulty side is found either way.
 TEST(Compare, PerftAsPerftreeReferenceFindsTheFaultOnEitherSide) {
-  const std::string deep = "r3k2r/p1ppqpb1/Bn2pnp1/3PN3/4P3/2B2Q1p/PPP2PPP/R3K2R b KQkq - 0 1";
+  const std::string deep = "r3k2r/p1ppqpb1/Bn2pnp1/3PN3/4P3/2B2Q1p/PPP2PPP/R3K2R b KQkq - 0 2";
   ProgramRun run = compare({"--uci", fake("--uci --fault missing --move e8g8 --at '" + deep + "'"),
                             "--reference-perftree", perftAsPerftree(), "4", KIWIPETE});
   ASSERT_EQ(run.status, 1) << run.out << run.err;
@@ -641,6 +653,227 @@ TEST(Compare, StockfishAndPerftAsPerftreeAgreeBothWays) {
           << run.out;
     }
 }
+
+// What the engine is sent, and where the report says an engine failed or
+// contradicted itself.
+namespace {
+
+const std::string AFTER_E2A6 = "r3k2r/p1ppqpb1/Bn2pnp1/3PN3/1p2P3/2N2Q1p/PPPB1PPP/R3K2R b KQkq - 0 1";
+const std::string CHESS960_POSITION = "bqnb1rkr/pp3ppp/3ppn2/2p5/5P2/P2P4/NPP1P1PP/BQ1BNRKR w HFhf - 2 9";
+
+// The lines a UCI engine was sent, from the fake engine's log: each must be
+// a line of the protocol or the one position line expected.
+void expectOnlyProtocolAndPosition(const std::string &logPath, const std::string &position, int depth) {
+  std::vector<std::string> sent = lines(readFile(logPath));
+  int positions = 0;
+  for (const std::string &l : sent) {
+    if (l == position) positions++;
+    else
+      EXPECT_TRUE(l == "uci" || l == "isready" || l == "quit" || l == "go perft " + std::to_string(depth) ||
+                  l == "setoption name UCI_Chess960 value true")
+          << "sent: " << l;
+  }
+  EXPECT_EQ(positions, 1) << readFile(logPath);
+}
+
+TEST(CompareSends, ThePositionPerftReadWrittenByPerft) {
+  struct Case {
+    const char *name;
+    std::vector<std::string> args;  // the FEN and the options after the depth
+    std::string position;           // the one position line the engine gets
+  } cases[] = {
+      {"fields split by a line end", {"8/2p5/3p4/KP5r/1R3p1k/8/4P1P1/8 w -\n- 0 1"},
+       "position fen 8/2p5/3p4/KP5r/1R3p1k/8/4P1P1/8 w - - 0 1"},
+      {"tabs, the counters kept", {"rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR\tb\tKQkq - 3 7"},
+       "position fen rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR b KQkq - 3 7"},
+      {"X-FEN as Shredder-FEN, the castling in Chess960's text",
+       {"--chess960", "r1k4r/8/8/8/8/8/8/R1K4R w KQkq - 0 1", "--moves", "c1g1"},
+       "position fen r1k4r/8/8/8/8/8/8/R1K4R w HAha - 0 1 moves c1h1"},
+      // Read with a warning, the words in the counters' place are not sent.
+      {"four fields, moves as counters", {"rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR w KQkq - moves e2e4"},
+       "position fen " + std::string(START_FEN)},
+      {"a promotion letter in lower case", {POSITION5, "--moves", "d7c8Q"},
+       "position fen rnbq1k1r/pp1Pbppp/2p5/8/2B5/8/PPP1NnPP/RNBQK2R w KQ - 1 8 moves d7c8q"},
+  };
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.name);
+    TempFile log("");
+    std::vector<std::string> args = {"--uci", fake("--uci --log " + shellQuote(log.path)), "1"};
+    args.insert(args.end(), c.args.begin(), c.args.end());
+    ProgramRun run = compare(args);
+    EXPECT_EQ(run.status, 0) << run.out << run.err;
+    expectOnlyProtocolAndPosition(log.path, c.position, 1);
+  }
+}
+
+// Words after a FEN's fields are refused before any engine starts: a correct
+// engine is not blamed, and a line end in the argument sends no command.
+TEST(CompareSends, NoWordsAfterTheFenFields) {
+  for (const char *tail : {" moves e2e4", "\ngo perft 7", "\nquit", "\r\nisready"}) {
+    SCOPED_TRACE(tail);
+    TempFile log("");
+    std::string fen = START_FEN + std::string(tail);
+    ProgramRun run = compare({"--uci", fake("--uci --log " + shellQuote(log.path)), "3", fen});
+    EXPECT_EQ(run.status, 2) << run.out << run.err;
+    EXPECT_EQ(run.out, "");
+    EXPECT_NE(run.err.find("invalid FEN: words after the six fields"), std::string::npos) << run.err;
+    EXPECT_EQ(readFile(log.path), "");
+  }
+}
+
+// A perftree script knows a Chess960 position by its Shredder-FEN, which
+// needs no option: X-FEN, given with --chess960 or read as Chess960 without
+// it, reaches it in Shredder-FEN.
+TEST(CompareSends, ShredderFenOfAChess960PositionToAPerftreeScript) {
+  std::vector<EpdEntry> entries = readEpd(CHESS960_RANDOM);
+  entries.resize(6);
+  const std::string xfen = "bqnb1rkr/pp3ppp/3ppn2/2p5/5P2/P2P4/NPP1P1PP/BQ1BNRKR w KQkq - 2 9";
+  entries.push_back({xfen, {21, 528, 12189}});
+  for (const EpdEntry &e : entries) {
+    ProgramRun run = compare({"--chess960", "--perftree", fake(""), "3", e.fen});
+    EXPECT_EQ(run.status, 0) << e.fen << run.out << run.err;
+    EXPECT_EQ(run.out, "equal: " + std::to_string(e.counts[2]) + " leaves at depth 3 from " + e.fen +
+                           " (1 question to the engine)\n");
+  }
+  ProgramRun run = compare({"--perftree", fake(""), "3", xfen});
+  EXPECT_EQ(run.status, 0) << run.out << run.err;
+  EXPECT_EQ(run.out, "equal: 12189 leaves at depth 3 from " + xfen + " (1 question to the engine)\n");
+}
+
+// A game read as Chess960 asks a UCI engine for UCI_Chess960 before its first
+// position, a standard one does not.
+TEST(CompareSends, UciChess960BeforeTheFirstPosition) {
+  struct Case {
+    std::vector<std::string> args;
+    bool chess960;
+  } cases[] = {{{CHESS960_POSITION}, true},
+               {{"bqnb1rkr/pp3ppp/3ppn2/2p5/5P2/P2P4/NPP1P1PP/BQ1BNRKR w KQkq - 2 9"}, true},
+               {{"--chess960", START_FEN}, true},
+               {{KIWIPETE}, false}};
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.args.back());
+    TempFile log("");
+    std::vector<std::string> args = {"--uci", fake("--uci --log " + shellQuote(log.path)), "2"};
+    args.insert(args.end(), c.args.begin(), c.args.end());
+    ProgramRun run = compare(args);
+    EXPECT_EQ(run.status, 0) << run.out << run.err;
+    std::vector<std::string> sent = lines(readFile(log.path));
+    auto option = std::find(sent.begin(), sent.end(), "setoption name UCI_Chess960 value true");
+    auto position =
+        std::find_if(sent.begin(), sent.end(), [](const std::string &l) { return startsWith(l, "position "); });
+    ASSERT_NE(position, sent.end()) << readFile(log.path);
+    if (c.chess960) EXPECT_LT(option, position) << readFile(log.path);
+    else EXPECT_EQ(option, sent.end()) << readFile(log.path);
+  }
+}
+
+// The published counts of a Chess960 position, from stockfish told
+// UCI_Chess960 by perft-compare.
+TEST(CompareSends, StockfishCountsAChess960PositionInEitherNotation) {
+  std::string stockfish = stockfishPath();
+  if (stockfish.empty()) GTEST_SKIP() << "stockfish is not installed";
+  const std::string xfen = "bqnb1rkr/pp3ppp/3ppn2/2p5/5P2/P2P4/NPP1P1PP/BQ1BNRKR w KQkq - 2 9";
+  std::vector<std::vector<std::string>> runs = {{CHESS960_POSITION}, {"--chess960", xfen}, {xfen}};
+  for (std::vector<std::string> args : runs) {
+    const std::string fen = args.back();
+    args.insert(args.begin(), {"--uci", stockfish, "4"});
+    ProgramRun run = compare(args);
+    EXPECT_EQ(run.status, 0) << fen << run.out << run.err;
+    EXPECT_EQ(run.out, "equal: 326672 leaves at depth 4 from " + fen + " (1 question to the engine)\n");
+  }
+}
+
+// An engine that ends while it is asked down the tree: the report names the
+// question, its position and the moves to it, in text and JSON; on the first
+// question the position is the one given.
+TEST(CompareWhere, EngineThatEndsDownTheTreeIsNamedWithItsQuestion) {
+  const std::string deep = "r3k2r/p1ppqpb1/Bn2pnp1/3PN3/4P3/2B2Q1p/PPP2PPP/R3K2R b KQkq - 0 2";
+  const std::string missing = "--fault missing --move e8g8 --at '" + deep + "'";
+  struct Case {
+    const char *protocol;
+    std::string engine, message;
+  } cases[] = {
+      {"--uci", "--uci " + missing + " --die-at '" + AFTER_E2A6 + "'", "the engine was killed by signal 6"},
+      {"--perftree", missing + " --exit-at '" + AFTER_E2A6 + "'", "the engine exited with status 3"},
+  };
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.protocol);
+    ProgramRun run = compare({c.protocol, fake(c.engine), "4", KIWIPETE});
+    EXPECT_EQ(run.status, 2) << run.out << run.err;
+    EXPECT_EQ(run.out, "");
+    EXPECT_TRUE(startsWith(run.err, "perft-compare: the engine could not be used: " + c.message)) << run.err;
+    EXPECT_NE(run.err.find("\nit was asked for depth 3 of the position 1 ply down, after e2a6:\n" + AFTER_E2A6 + "\n"),
+              std::string::npos)
+        << run.err;
+    ProgramRun json = compare({c.protocol, fake(c.engine), "4", KIWIPETE, "--json"});
+    EXPECT_EQ(json.status, 2) << json.err;
+    EXPECT_TRUE(isJson(json.out)) << json.out;
+    EXPECT_NE(json.out.find("\"position\": {\"fen\": \"" + AFTER_E2A6 + "\", \"moves\": [\"e2a6\"], \"depth\": 3}"),
+              std::string::npos)
+        << json.out;
+  }
+  ProgramRun first = compare({"--uci", fake("--uci --die-at '" + std::string(KIWIPETE) + "'"), "4", KIWIPETE});
+  EXPECT_EQ(first.status, 2) << first.err;
+  EXPECT_EQ(first.err.find("it was asked for"), std::string::npos) << first.err;
+}
+
+// An engine whose count of a move is not its total after the move: the report
+// says it disagrees with itself, names both answers and the position.
+TEST(CompareWhere, EngineThatContradictsItselfIsNamed) {
+  const std::string engine = fake("--uci --fault count --move e2e4 --at '" + std::string(START_FEN) + "'");
+  ProgramRun run = compare({"--uci", engine, "3"});
+  EXPECT_EQ(run.status, 1) << run.err;
+  EXPECT_EQ(run.out,
+            "different: at depth 3 from " + std::string(START_FEN) +
+                "\n\n"
+                "  path       depth                perft               engine\n"
+                "  (start)        3                 8902                 8903\n"
+                "  e2e4           2                  600                  600\n"
+                "\n"
+                "the engine disagrees with itself in the position 1 ply down, after e2e4:\n"
+                "rnbqkbnr/pppppppp/8/8/4P3/8/PPPP1PPP/RNBQKBNR b KQkq e3 0 1\n"
+                "\n"
+                " r n b q k b n r\n"
+                " p p p p p p p p\n"
+                " . . . . . . . .\n"
+                " . . . . . . . .\n"
+                " . . . . P . . .\n"
+                " . . . . . . . .\n"
+                " P P P P . P P P\n"
+                " R N B Q K B N R\n"
+                "\n\n"
+                "the engine counts e2e4 as 601 leaves at depth 3 one ply up, and this position as 600 at depth 2\n"
+                "\n"
+                "2 questions to the engine\n");
+  ProgramRun json = compare({"--uci", engine, "3", "--json"});
+  EXPECT_TRUE(isJson(json.out)) << json.out;
+  EXPECT_NE(json.out.find("\"self_contradictions\": [\n    {\"side\": \"engine\", \"fen\": "
+                          "\"rnbqkbnr/pppppppp/8/8/4P3/8/PPPP1PPP/RNBQKBNR b KQkq e3 0 1\", \"moves\": [\"e2e4\"], "
+                          "\"move\": \"e2e4\", \"depth_above\": 3, \"count_above\": 601, \"depth\": 2, \"total\": 600"),
+            std::string::npos)
+      << json.out;
+
+  // The reference that contradicts itself is named, as the engine's fault is
+  // found below; where only the reference does, its header says so.
+  const std::string afterE4 = "rnbqkbnr/pppppppp/8/8/4P3/8/PPPP1PPP/RNBQKBNR b KQkq e3 0 1";
+  ProgramRun both = compare({"--uci", fake("--uci --fault missing --move e7e5 --at '" + afterE4 + "'"), "--reference",
+                             engine, "3"});
+  EXPECT_EQ(both.status, 1) << both.err;
+  EXPECT_EQ(section(both.out, "moves of the reference that the engine lacks (1):"),
+            std::vector<std::string>{"  e7e5    pawn                                         reference 29"})
+      << both.out;
+  EXPECT_NE(both.out.find("\nnote: the reference disagrees with itself 1 ply down, after e2e4: it counts e2e4 as 601 "
+                          "leaves at depth 3 one ply up, and the position after it as 600 at depth 2\n"),
+            std::string::npos)
+      << both.out;
+  ProgramRun reference = compare({"--uci", fake("--uci"), "--reference", engine, "3"});
+  EXPECT_EQ(reference.status, 1) << reference.err;
+  EXPECT_EQ(section(reference.out, "the reference disagrees with itself in the position 1 ply down, after e2e4:"),
+            std::vector<std::string>{afterE4})
+      << reference.out;
+}
+
+}  // namespace
 
 // The engine's process: answers that could fill the memory, deaths and held
 // output named as what they are, waits as long as the engine works, and no

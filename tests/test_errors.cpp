@@ -4,8 +4,10 @@
 // checked against an independent count.
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <cstdlib>
 #include <regex>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -100,6 +102,21 @@ TEST(Limits, BadInputsAreRefusedWithoutCounting) {
        fenRefusal("the castling field is longer than 15 characters")},
       {{"1", std::string(100000, '1')}, fenRefusal("the board field is longer than 127 characters")},
       {{"1", std::string(99990, '/') + " w - - 0 1"}, fenRefusal("the board field is longer than 127 characters")},
+      // Nothing may follow the six fields, in any mode that reads a FEN.
+      {{"1", "4k3/8/8/8/8/8/8/4K3 w - - 0 1 moves e2e4"}, fenRefusal("words after the six fields: \"moves e2e4\"")},
+      {{"--stats", "1", "4k3/8/8/8/8/8/8/4K3 w - - 0 1 x"}, fenRefusal("words after the six fields: \"x\"")},
+      {{"--job", "1/1", "1", "1", "4k3/8/8/8/8/8/8/4K3 w - - 0 1 x"}, fenRefusal("words after the six fields: \"x\"")},
+      {{"--perftree", "1", "4k3/8/8/8/8/8/8/4K3 w - - 0 1 x"}, fenRefusal("words after the six fields: \"x\"")},
+      // A move taken for the FEN is named, with the advice when --moves took the one before.
+      {{"1", "--moves", "e2e4", "e7e5"},
+       fenRefusal("rank 8 of the board field has more than eight squares, in \"e7e5\", the argument read as the FEN; "
+                  "quote the moves of --moves as one argument")},
+      {{"1", "h7h5"}, fenRefusal("rank 8 of the board field has more than eight squares, in \"h7h5\", the argument "
+                                 "read as the FEN")},
+      // Control characters are echoed escaped.
+      {{"1", "4k3/8/8/8/8/8/8/4K3 w - - 0 1 \x1b[2J\x7f\xc2\x9b"},
+       fenRefusal("words after the six fields: \"\\x1b[2J\\x7f\\xc2\\x9b\"")},
+      {{"99\x1b[2J", BARE_KINGS}, depthRefusal("99\\x1b[2J")},
   };
   for (const Case &c : cases) {
     ProgramRun run = perft(c.args);
@@ -109,6 +126,130 @@ TEST(Limits, BadInputsAreRefusedWithoutCounting) {
     EXPECT_EQ(run.err, c.message) << shown;
     EXPECT_EQ(run.out, "") << shown;  // no diagram, no count, no summary
   }
+}
+
+// A depth and a FEN in each other's place are plain mistakes, refused with
+// the order of usage, exit status 2; the lenient reading of a depth stays for
+// the rest ("6x" is 6).
+TEST(Limits, DepthAndFenInEachOthersPlaceAreRefused) {
+  const std::string start = "rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR w KQkq - 0 1";
+  const std::string order = "the depth comes first, then the FEN (usage: perft [DEPTH] [FEN])\n"
+                            "(perft --help shows the usage)\n";
+  const std::string fenFirst = "perft: the depth argument \"rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQK...\" is a FEN: ";
+  struct Case {
+    std::vector<std::string> args;
+    std::string message;
+  } cases[] = {
+      {{start, "5"}, fenFirst + order},
+      {{start}, fenFirst + order},
+      {{"-d", "5"}, "perft: the FEN argument \"5\" is a number, after \"-d\" in the depth's place: " + order},
+      {{"3", "-4"}, "perft: the FEN argument \"-4\" is a number: " + order},
+      {{"--stats", start, "2"},
+       fenFirst + "the depth comes first, then the FEN (usage: perft --stats [--json] [DEPTH] [FEN])\n"
+                  "(perft --help shows the usage)\n"},
+      {{"--stats", "-d", "2"},
+       "perft: the FEN argument \"2\" is a number, after \"-d\" in the depth's place: the depth comes first, then "
+       "the FEN (usage: perft --stats [--json] [DEPTH] [FEN])\n(perft --help shows the usage)\n"},
+  };
+  for (const Case &c : cases) {
+    ProgramRun run = perft(c.args);
+    EXPECT_EQ(run.status, 2) << c.args[0];
+    EXPECT_EQ(run.err, c.message) << c.args[0];
+    EXPECT_EQ(run.out, "") << c.args[0];
+  }
+  // The right order, and a depth read leniently, still count.
+  EXPECT_EQ(reportedCounts(perft({"2", start})), (std::vector<uint64_t>{20, 400}));
+  EXPECT_EQ(reportedCounts(perft({"2x", BARE_KINGS}),
+                           "perft: warning: the depth argument \"2x\" is read as 2: \"x\" after it is ignored\n"),
+            (std::vector<uint64_t>{3, 9}));
+}
+
+// perft-split and perft-compare read their FEN argument with the same reader:
+// "FEN moves e2e4" is refused before any job is listed or engine asked.
+TEST(Limits, OtherToolsRefuseWordsAfterTheSixFields) {
+  const std::string fen = "4k3/8/8/8/8/8/8/4K3 w - - 0 1 moves e1e2";
+  for (auto [binary, args] : {std::pair{SPLIT_BINARY, std::vector<std::string>{"3", "1", fen}},
+                              std::pair{COMPARE_BINARY, std::vector<std::string>{"--uci", "/bin/true", "2", fen}}}) {
+    ProgramRun run = runProgram(binary, args);
+    std::string tool = std::string(binary).substr(std::string(binary).rfind('/') + 1);
+    EXPECT_EQ(run.status, 2) << tool;
+    EXPECT_EQ(run.err, tool + ": invalid FEN: words after the six fields: \"moves e1e2\"\n");
+    EXPECT_EQ(run.out, "") << tool;
+  }
+}
+
+// X-FEN that only Chess960 can give is read so by every tool and mode, each
+// saying it once: the published counts of the position (21, 528, 12189 in
+// Shredder-FEN HFhf), perft-split's jobs summed through perft --job, and
+// perft-compare against perft as a perftree script.
+TEST(Limits, EveryToolReadsAFieldThatOnlyChess960GivesAsChess960) {
+  const std::string xfen = "bqnb1rkr/pp3ppp/3ppn2/2p5/5P2/P2P4/NPP1P1PP/BQ1BNRKR w KQkq - 2 9";
+  const std::string note = "note: the castling field \"KQkq\" is read as Chess960 (X-FEN: K and Q name the outermost "
+                           "rooks), the only reading that gives its right K: white's king on g1 and rook on h1\n";
+  ProgramRun run = perft({"--perftree", "3", xfen});
+  EXPECT_EQ(run.err, note);
+  EXPECT_TRUE(run.out.size() > 7 && run.out.compare(run.out.size() - 7, 7, "\n12189\n") == 0) << run.out;
+  run = perft({"--stats", "--json", "2", xfen});
+  EXPECT_EQ(run.err, note);
+  EXPECT_NE(run.out.find("\"nodes\": 528,"), std::string::npos) << run.out;
+  run = perft({"--job", "1/1", "1", "3", xfen});
+  EXPECT_EQ(run.err, "perft --job: " + note);
+  EXPECT_EQ(run.out, "1/1 1 12189 depth 3\n");
+
+  run = runProgram(SPLIT_BINARY, {"3", "1", xfen});
+  ASSERT_EQ(run.status, 0) << run.err;
+  EXPECT_EQ(run.err.substr(0, run.err.find('\n') + 1), "perft-split: " + note);
+  std::istringstream jobs(run.out);
+  std::string line;
+  uint64_t sum = 0;
+  int lines = 0;
+  while (std::getline(jobs, line)) {
+    std::vector<std::string> fields;
+    std::istringstream split(line);
+    for (std::string field; std::getline(split, field, '\t');) fields.push_back(field);
+    ASSERT_EQ(fields.size(), 4u) << line;
+    std::istringstream fen(fields[3]);
+    std::string board, side, castling;
+    fen >> board >> side >> castling;
+    EXPECT_EQ(castling.find_first_of("KQkq"), std::string::npos) << "a job's rights in Shredder-FEN: " << line;
+    ProgramRun job = perft({"--job", fields[0], fields[1], fields[2], fields[3]});
+    EXPECT_EQ(job.err, "") << line;  // Shredder-FEN is Chess960 without a note
+    unsigned long long count = 0;
+    ASSERT_EQ(std::sscanf(job.out.c_str(), "%*s %*s %llu", &count), 1) << job.out;
+    sum += count * std::stoull(fields[1]);
+    lines++;
+  }
+  EXPECT_EQ(lines, 21);
+  EXPECT_EQ(sum, 12189u);
+
+  run = runProgram(COMPARE_BINARY, {"--perftree", std::string(PERFT_BINARY) + " --perftree", "3", xfen});
+  EXPECT_EQ(run.status, 0) << run.err;
+  EXPECT_EQ(run.out.rfind("equal: 12189 leaves at depth 3 from ", 0), 0u) << run.out;
+  EXPECT_EQ(run.err.substr(0, run.err.find('\n') + 1), "perft-compare: " + note);
+}
+
+// The UCI front end reads the FEN of position up to "moves": words after its
+// six fields are refused there too, what it echoes is made printable, and a
+// misspelt option name gets the nearest.
+TEST(Limits, UciFrontEndRefusesWordsAfterTheFieldsAndEscapesItsEcho) {
+  const std::string commands =
+      "position fen 4k3/8/8/8/8/8/8/4K3 w - - 0 1 x moves e1e2\\n"
+      "setoption name \\033[2J value 1\\n"
+      "setoption name Thread value 2\\n"
+      "d\\n";
+  ProgramRun run = runProgram("/bin/sh", {"-c", "printf '" + commands + "' | " + PERFT_BINARY + " --uci"});
+  EXPECT_EQ(run.status, 0) << run.err;
+  EXPECT_NE(run.out.find("info string error: invalid FEN: words after the six fields: \"x\"; the position is "
+                         "unchanged\n"),
+            std::string::npos)
+      << run.out;
+  EXPECT_NE(run.out.find("info string error: no option \"\\x1b[2j\"\n"), std::string::npos) << run.out;
+  EXPECT_EQ(run.out.find('\x1b'), std::string::npos) << run.out;
+  EXPECT_NE(run.out.find("info string error: no option \"thread\"; did you mean Threads?\n"), std::string::npos)
+      << run.out;
+  // The refused command left the start position.
+  EXPECT_NE(run.out.find("Fen: rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR w KQkq - 0 1\n"), std::string::npos)
+      << run.out;
 }
 
 // Lenient readings count as the well-formed text does, here positions with
@@ -135,7 +276,8 @@ TEST(Limits, LenientReadingsGiveTheCountsOfTheWellFormedText) {
       {"3", "r3k2r/p1ppqpb1/bn2pnp1/3PN3/1p2P3/2N2Q1p/PPPBBPPP/R3K2R w qkQKKqq - 0 1", kiwipete},
       {"3", "r3k2r/p1ppqpb1/bn2pnp1/3PN3/1p2P3/2N2Q1p/PPPBBPPP/R3K2R wKQkq -", kiwipete},  // glued side
       {"4", "8/2p5/3p4/KP5r/1R3p1k/8/4P1P1", ending},                             // fewer than eight ranks
-      {"4", "8/2p5/3p4/KP5r/1R3p1k/8/4P1P1/8 w - - seven eight", ending},         // unread counters
+      {"4", "8/2p5/3p4/KP5r/1R3p1k/8/4P1P1/8 w - - seven eight", ending,          // unread counters
+       "warning: the move counters \"seven eight\" are not numbers: they are not read\n"},
       {"4", "4k3/8/8/8/8/8/8/4K3 w KQkq e6 0 1", eFileKings,  // rights and en passant without pieces
        "warning: the castling right K is dropped: white has no king on e1 with a rook on h1\n"
        "warning: the castling right Q is dropped: white has no king on e1 with a rook on a1\n"

@@ -5,7 +5,9 @@
 #include "helpers.h"
 #include "position_state.h"
 #include "perft/walk.h"
+#include "common/ucimove.h"
 #include "position/fenwriter.h"
+#include "position/makemove.h"
 
 namespace {
 
@@ -90,4 +92,67 @@ TEST(FenWriter, ReadsBackToTheSamePositionAtEveryNodeOfTheReferenceTrees) {
     positions++;
   }
   EXPECT_EQ(positions, 7);
+}
+
+// The form of a text read (counters, castling notation) written back as it
+// was, for the positions that tools report from a game given by a FEN.
+TEST(FenWriter, KeepsTheFormOfTheTextRead) {
+  struct Case {
+    const char *read, *written;
+  } cases[] = {
+      {"rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR b KQkq - 7 30",
+       "rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR b KQkq - 7 30"},
+      {"4k3/8/8/8/8/8/8/4K2R w K -", "4k3/8/8/8/8/8/8/4K2R w K - 0 1"},
+      {"4k3/8/8/8/8/8/8/4K2R w K - x 1e3", "4k3/8/8/8/8/8/8/4K2R w K - 0 1"},
+      {"4k3/8/8/8/8/8/8/4K2R w K - 1000000000 999999999", "4k3/8/8/8/8/8/8/4K2R w K - 0 999999999"},
+      // Chess960: X-FEN keeps K and Q for the outermost rooks and the file of
+      // an inner one; Shredder-FEN keeps every file.
+      {"1r2k1rr/8/8/8/8/8/8/1R2K1RR w GQgq - 3 9", "1r2k1rr/8/8/8/8/8/8/1R2K1RR w GQgq - 3 9"},
+      {"1r2k1rr/8/8/8/8/8/8/1R2K1RR w GBgb - 3 9", "1r2k1rr/8/8/8/8/8/8/1R2K1RR w GBgb - 3 9"},
+      {"1r2k1rr/8/8/8/8/8/8/1R2K1RR w HBhb - 3 9", "1r2k1rr/8/8/8/8/8/8/1R2K1RR w HBhb - 3 9"},
+      {"1r2k1rr/8/8/8/8/8/8/1R2K1RR w HQhq - 3 9", "1r2k1rr/8/8/8/8/8/8/1R2K1RR w KQkq - 3 9"},
+      // KQ that only Chess960 can give stays KQ, not GC.
+      {"2r1k1r1/pppppppp/8/8/8/8/PPPPPPPP/2R1K1R1 w KQ - 1 3", "2r1k1r1/pppppppp/8/8/8/8/PPPPPPPP/2R1K1R1 w KQ - 1 3"},
+  };
+  for (const Case &c : cases) {
+    setFen(c.read);
+    char text[FEN_TEXT_SIZE];
+    ASSERT_TRUE(writeFen(pos, text, sizeof text, fenFormOf(c.read)));
+    EXPECT_STREQ(text, c.written) << c.read;
+  }
+  // The longest text: a full board and two counters of nine digits.
+  const char *full =
+      "QqQqQqQq/qQqQqQqQ/QqQqQqQq/qQqQqQqQ/QqQqQqQq/qQqQqQqQ/QqQqQqQq/qQqQqQqQ w - - 999999999 999999999";
+  setFen(full);
+  char text[FEN_TEXT_SIZE];
+  ASSERT_TRUE(writeFen(pos, text, sizeof text, fenFormOf(full)));
+  EXPECT_STREQ(text, full);
+}
+
+// The counters after each move: the halfmove clock back to 0 on a pawn's move
+// or a capture (en passant too), the move number up after black's move.
+TEST(FenWriter, CountersFollowTheMoves) {
+  struct Case {
+    const char *read, *move, *written;
+  } cases[] = {
+      {"4k3/8/8/8/8/8/4P3/4K2R w K - 5 10", "h1h2", "4k3/8/8/8/8/8/4P2R/4K3 b - - 6 10"},
+      {"4k3/8/8/8/8/8/4P3/4K2R w K - 5 10", "e2e4", "4k3/8/8/8/4P3/8/8/4K2R b K e3 0 10"},
+      {"4k3/8/8/8/8/8/4P3/4K2R b K - 5 10", "e8d8", "3k4/8/8/8/8/8/4P3/4K2R w K - 6 11"},
+      {"4k3/8/8/8/8/8/4P3/4K2R w K - 5 10", "e1g1", "4k3/8/8/8/8/8/4P3/5RK1 b - - 6 10"},
+      {"4k3/8/8/8/4Pp2/8/8/4K3 b - e3 5 10", "f4e3", "4k3/8/8/8/8/4p3/8/4K3 w - - 0 11"},
+      {"4k3/8/8/8/8/8/4P1r1/4K2R w K - 5 10", "h1g1", "4k3/8/8/8/8/8/4P1r1/4K1R1 b - - 6 10"},
+      {"4k3/8/8/8/8/8/4P1r1/4K1R1 w - - 5 10", "g1g2", "4k3/8/8/8/8/8/4P1R1/4K3 b - - 0 10"},
+  };
+  for (const Case &c : cases) {
+    setFen(c.read);
+    FenForm form = fenFormOf(c.read);
+    Move move = findUciMove(pos, pos.sideToMove, c.move);
+    ASSERT_NE(move, 0) << c.read << " " << c.move;
+    advanceFenForm(form, move, pos.sideToMove);
+    makeMove(pos, move, pos.sideToMove);
+    pos.sideToMove ^= 1;
+    char text[FEN_TEXT_SIZE];
+    ASSERT_TRUE(writeFen(pos, text, sizeof text, form));
+    EXPECT_STREQ(text, c.written) << c.read << " " << c.move;
+  }
 }

@@ -87,7 +87,7 @@ TEST(GenerateMoves, Castling) {
       {"r3k2r/8/8/8/8/8/2p5/R3K2R w KQkq - 0 1", true, false},   // d1 attacked
       {"r3k2r/8/8/8/8/8/p7/R3K2R w KQkq - 0 1", true, true},     // only b1 attacked
       {"r3k2r/8/8/8/8/8/8/R3K2R b KQkq - 0 1", true, true},
-      {"r3k2r/8/8/8/8/8/8/1R2K2R b KQkq - 0 1", true, true},  // white rook off a1 is white's matter
+      {"r3k2r/8/8/8/8/8/8/4K2R b KQkq - 0 1", true, true},  // white rook off a1 is white's matter
       {"r3k2r/6P1/8/8/8/8/8/R3K2R b KQkq - 0 1", false, true},  // g7 pawn attacks f8
   };
   for (const Case &c : cases) {

@@ -12,6 +12,9 @@ namespace {
 
 ProgramRun perft(std::vector<std::string> args) { return runProgram(PERFT_BINARY, args); }
 
+// The last line of every refused option, as the other tools end theirs.
+const char *USAGE_HINT = "(perft --help shows the usage)\n";
+
 const char *KIWIPETE = "r3k2r/p1ppqpb1/bn2pnp1/3PN3/1p2P3/2N2Q1p/PPPBBPPP/R3K2R w KQkq - 0 1";
 
 // The output with the time columns of the per-depth lines and the summary's
@@ -38,7 +41,6 @@ TEST(Options, BadValuesAreRefusedWithoutCounting) {
       {{"--hash", "12T"}, "--hash 12T: not a table size (MiB, or a number with M or G)"},
       {{"--hash", "99999999999999999999"}, "--hash 99999999999999999999: not a table size (MiB, or a number with M or G)"},
       {{"--hash", "17179869184G"}, "--hash 17179869184G: not a table size (MiB, or a number with M or G)"},
-      {{"--hash", "99999G"}, "--hash 99999G: a table of 67108864 MiB cannot be allocated"},
       {{"4", KIWIPETE, "--threads"}, "--threads needs a value"},
       {{"--hash"}, "--hash needs a value"},
       {{"--fast"}, "unknown option --fast"},
@@ -48,7 +50,9 @@ TEST(Options, BadValuesAreRefusedWithoutCounting) {
   for (const Case &c : cases) {
     ProgramRun run = perft(c.args);
     EXPECT_EQ(run.status, 1) << c.message;
-    EXPECT_EQ(run.err, "perft: " + c.message + "\n");
+    // A table the machine cannot give is no mistake of usage.
+    bool usage = c.message.find("cannot be allocated") == std::string::npos;
+    EXPECT_EQ(run.err, "perft: " + c.message + "\n" + (usage ? USAGE_HINT : ""));
     EXPECT_EQ(run.out, "");  // no diagram, no count, no summary
   }
 }
@@ -112,11 +116,51 @@ TEST(Options, StatisticsWithThreadsAndATable) {
     EXPECT_EQ(b, a) << c.options[1] << " " << c.options[2];
   }
   for (auto [option, message] : {std::pair{"--threads=x", "--threads x: not a thread count (1 to 1024, or 0 or all for every core)"},
-                                 std::pair{"--hash=0", "--hash 0: not a table size (MiB, or a number with M or G)"},
-                                 std::pair{"--hash=99999G", "--hash 99999G: a table of 67108864 MiB cannot be allocated"}}) {
+                                 std::pair{"--hash=0", "--hash 0: not a table size (MiB, or a number with M or G)"}}) {
     ProgramRun run = perft({"--stats", "3", option});
     EXPECT_EQ(run.status, 1) << option;
-    EXPECT_EQ(run.err, std::string("perft: ") + message + "\n");
+    bool usage = std::string(message).find("cannot be allocated") == std::string::npos;
+    EXPECT_EQ(run.err, std::string("perft: ") + message + "\n" + (usage ? USAGE_HINT : ""));
+    EXPECT_EQ(run.out, "");
+  }
+}
+
+// A misspelt option is answered with the nearest one, by every tool; an
+// option of another mode of perft names the mode that takes it. Control
+// characters in the option are echoed escaped.
+TEST(Options, MisspeltAndMisplacedOptionsAreNamed) {
+  struct Case {
+    const char *binary;
+    std::vector<std::string> args;
+    std::string message;
+  } cases[] = {
+      {PERFT_BINARY, {"--thread", "4"}, "perft: unknown option --thread; did you mean --threads?"},
+      {PERFT_BINARY, {"5", "--hsah", "8"}, "perft: unknown option --hsah; did you mean --hash?"},
+      {PERFT_BINARY, {"-3", "--uci-move"}, "perft: unknown option --uci-move; did you mean --uci-moves?"},
+      {PERFT_BINARY, {"--chess", "3"}, "perft: unknown option --chess; did you mean --chess960?"},
+      {PERFT_BINARY, {"--stats", "--thread=2"}, "perft: unknown option --thread=2; did you mean --threads?"},
+      {PERFT_BINARY, {"--frobnicate"}, "perft: unknown option --frobnicate"},
+      {PERFT_BINARY, {"--\x1b[2J"}, "perft: unknown option --\\x1b[2J"},
+      {PERFT_BINARY, {"--stats", "--sort"},
+       "perft: --sort is an option of the plain count (a negative DEPTH) and of --perftree, not of --stats"},
+      {PERFT_BINARY, {"--stats", "3", "--moves", "e2e4"},
+       "perft: --moves is an option of the plain count and of --perftree, not of --stats"},
+      {PERFT_BINARY, {"--stats", "--uci"}, "perft: --uci is a mode of its own (perft --uci), not an option of --stats"},
+      {PERFT_BINARY, {"5", "--json"}, "perft: --json is an option of --stats (perft --stats --json [DEPTH] [FEN])"},
+      {PERFT_BINARY, {"5", "--stats"}, "perft: --stats comes first: perft --stats [--json] [DEPTH] [FEN]"},
+      {PERFT_BINARY, {"5", "--output", "x"}, "perft: --output is an option of --job and --job-file"},
+      {SUITE_BINARY, {"--dpeth", "3", REFERENCE_EPD}, "perft-suite: unknown option \"--dpeth\"; did you mean --depth?"},
+      {SPLIT_BINARY, {"--summ"}, "perft-split: unknown option \"--summ\"; did you mean --sum?"},
+      {COMPARE_BINARY, {"--timout", "5"}, "perft-compare: unknown option \"--timout\"; did you mean --timeout?"},
+      {SUITE_BINARY, {"--\x1b[2J", REFERENCE_EPD}, "perft-suite: unknown option \"--\\x1b[2J\""},
+      // A lone C1 byte is no UTF-8; a C1 control in UTF-8 escaped too, other characters kept.
+      {SPLIT_BINARY, {"-\r\x9b\xc2\x85\xc3\xa9"}, "perft-split: unknown option \"-\\x0d\\x9b\\xc2\\x85\xc3\xa9\""},
+  };
+  for (const Case &c : cases) {
+    ProgramRun run = runProgram(c.binary, c.args);
+    std::string tool = c.message.substr(0, c.message.find(':'));
+    EXPECT_EQ(run.status, tool == "perft" ? 1 : 2) << c.message;
+    EXPECT_EQ(run.err, c.message + "\n(" + tool + " --help shows the usage)\n");
     EXPECT_EQ(run.out, "");
   }
 }

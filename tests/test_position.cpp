@@ -1,6 +1,7 @@
 // Core types, the FEN reader, the hash keys and makeMove.
 #include <gtest/gtest.h>
 
+#include "common/epd.h"
 #include "helpers.h"
 #include "position_state.h"
 #include "movegen/generate.h"
@@ -159,6 +160,13 @@ TEST(Fen, RefusesTextsThatLeaveTheBoardOrOverrunAField) {
       {"8/8/8/8/8/8/8/8 w KQkqKQkqKQkqKQkq - 0 1", "the castling field is longer than 15 characters"},
       {std::string(128, 'x') + " w - - 0 1", "the board field is longer than 127 characters"},
       {std::string(100000, '1'), "the board field is longer than 127 characters"},
+      // Nothing after the move counters, which are not read: blanks are no words.
+      {"8/8/8/8/8/8/8/8 w - - 0 1 moves e2e4", "words after the six fields: \"moves e2e4\""},
+      {"8/8/8/8/8/8/8/8 w - - x y ;D1 5\t", "words after the six fields: \";D1 5\""},
+      {"8/8/8/8/8/8/8/8 w - - 0 1 " + std::string(50, 'z'),
+       "words after the six fields: \"" + std::string(40, 'z') + "...\""},
+      {"8/8/8/8/8/8/8/8 w - - 0 1 \t\r\n", ""},
+      {"8/8/8/8/8/8/8/8 w - - 0", ""},
   };
   for (const Case &c : cases) {
     const char *error = parseFen(pos, c.text.c_str());
@@ -236,4 +244,33 @@ TEST(MakeMove, BoardsAndFlagsAfterOneMove) {
     EXPECT_EQ(pos.colourBoards[0] & pos.colourBoards[1], 0u);
     EXPECT_EQ(pos.hashKey, placementHash(pos)) << c.move;
   }
+}
+
+// Within a quoted operand a backslash takes the next character as it is, so
+// that an escaped quote neither ends the operand nor leaves it open.
+TEST(Epd, QuotedOperandsHoldEscapedQuotes) {
+  const std::string fen = "4k3/8/8/8/8/8/8/4K3 w - - 0 1";
+  struct Case {
+    std::string line;
+    bool read;
+    int depth1;    // the D1 count read, when read
+    bool depth2;   // whether a D2 count was read
+  } cases[] = {
+      {fen + " ;D1 5 ;c0 \"a\\\"b\"", true, 5, false},
+      {fen + " ;c0 \"a\\\"; D2 3\" ;D1 5", true, 5, false},  // the ";" is inside the operand
+      {fen + " ;c0 \"a\\\\\" ;D1 5 ;D2 25", true, 5, true},  // an escaped backslash, then the quote
+      {fen + " ;id \"#1\" ;D1 5", true, 5, false},
+  };
+  for (const Case &c : cases) {
+    EpdLine e;
+    std::string why;
+    ASSERT_EQ(parseEpdLine(c.line, e, why), c.read) << c.line << ": " << why;
+    EXPECT_EQ(e.fen, fen) << c.line;
+    EXPECT_TRUE(e.listed[1] && e.expected[1] == (uint64_t)c.depth1) << c.line;
+    EXPECT_EQ(e.listed[2], c.depth2) << c.line;
+  }
+  EpdLine e;
+  std::string why;
+  EXPECT_FALSE(parseEpdLine(fen + " ;c0 \"a\\\" ;D1 5", e, why));
+  EXPECT_EQ(why, "a quoted operand is not closed");
 }

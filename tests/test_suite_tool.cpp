@@ -338,8 +338,8 @@ TEST(Suite, InstalledSuitesAreFoundByName) {
 }
 
 // Both Chess960 files, every position, X-FEN and Shredder-FEN lines alike,
-// with and without threads; without --chess960 the X-FEN lines are read as
-// standard chess, fail, and the warnings name the option.
+// with and without threads; without --chess960 too, the X-FEN lines giving
+// their rights only as Chess960.
 TEST(Suite, Chess960FilesPassWithTheOption) {
   constexpr int depth = bySanitizers<int>(3, 4);
   for (const char *path : {CHESS960_STARTS, CHESS960_RANDOM}) {
@@ -359,9 +359,16 @@ TEST(Suite, Chess960FilesPassWithTheOption) {
           << run.out.substr(run.out.size() > 300 ? run.out.size() - 300 : 0);
     }
   }
-  ProgramRun standard = suite({CHESS960_RANDOM, "--depth", "2"});
-  EXPECT_EQ(standard.status, 1);
-  EXPECT_NE(standard.err.find("a Chess960 position is read with --chess960"), std::string::npos) << standard.err;
+  // Without it, the X-FEN lines give their rights only as Chess960: read so,
+  // with one note for the file.
+  for (const char *path : {CHESS960_STARTS, CHESS960_RANDOM}) {
+    ProgramRun read = suite({path, "--depth", "2"});
+    EXPECT_EQ(read.status, 0) << path << read.err;
+    EXPECT_NE(read.out.find(" 0 mismatches\n"), std::string::npos) << path;
+    std::regex note("perft-suite: [^ ]+:[0-9]+: note: the castling field \"[KQkq]+\" is read as Chess960 [^\n]*\n"
+                    "perft-suite: note: [0-9]+ more positions of [^ ]+ are read as Chess960 in the same way\n");
+    EXPECT_TRUE(std::regex_match(read.err, note)) << path << "\n" << read.err;
+  }
 }
 
 namespace {
@@ -385,7 +392,8 @@ std::vector<std::string> failureOf(const std::string &out, int line) {
 // the engine's count, the others pass, and perft-compare's descent below it
 // names the faulty position and the move, whichever protocol, as text or JSON.
 TEST(Suite, EngineWithAPlantedFaultFailsWhereTheDescentFindsIt) {
-  const std::string deep = "r3k2r/p1ppqpb1/Bn2pnp1/3PN3/4P3/2B2Q1p/PPP2PPP/R3K2R b KQkq - 0 1";
+  // Kiwipete's counters, 0 1, after e2a6 b4c3 d2c3.
+  const std::string deep = "r3k2r/p1ppqpb1/Bn2pnp1/3PN3/4P3/2B2Q1p/PPP2PPP/R3K2R b KQkq - 0 2";
   const std::string afterE4 = "8/2p5/3p4/KP5r/1R2Pp1k/8/6P1/8 b - e3 0 1";
   struct Case {
     const char *protocol;

@@ -325,6 +325,10 @@ int signalledDuringCount(const std::string &input, int started, int sig) {
     int in = open(file.path.c_str(), O_RDONLY), null = open("/dev/null", O_WRONLY);
     dup2(in, 0);
     dup2(null, 1);
+    // A shell without job control starts background commands with SIGINT
+    // ignored, and an ignored signal stays ignored across exec: the front end
+    // is tested with the signal's default action, as a terminal gives it.
+    signal(sig, SIG_DFL);
     execl(PERFT_BINARY, PERFT_BINARY, "--uci", (char *)nullptr);
     _exit(127);
   }
@@ -487,16 +491,20 @@ TEST(UciFrontEnd, ReadErrorIsAnError) {
 
 // UCI_Chess960: both files' positions count their published numbers, X-FEN
 // included; castling is written and read as king takes rook, and the king's
-// move is read too. Without the option a Chess960 X-FEN warns by its name.
+// move is read too. Without the option an X-FEN field that only Chess960 can
+// give is read so, with a note.
 TEST(UciFrontEnd, Chess960Option) {
   constexpr int depth = bySanitizers<int>(2, 3);
   Gui gui;
   std::vector<std::string> hello = gui.ask("uci", "uciok");
   EXPECT_NE(std::find(hello.begin(), hello.end(), "option name UCI_Chess960 type check default false"), hello.end());
   const std::string xfen = "bqnb1rkr/pp3ppp/3ppn2/2p5/5P2/P2P4/NPP1P1PP/BQ1BNRKR w KQkq - 2 9";
-  std::vector<std::string> warned = gui.ask("position fen " + xfen + "\nisready", "readyok");
-  EXPECT_EQ(warned[0], "info string warning: the castling right K is dropped: white's king or rook is not on its "
-                       "standard square; a Chess960 position is read with setoption name UCI_Chess960 value true");
+  std::vector<std::string> noted = gui.ask("position fen " + xfen + "\nisready", "readyok");
+  EXPECT_EQ(noted[0], "info string note: the castling field \"KQkq\" is read as Chess960 (X-FEN: K and Q name the "
+                      "outermost rooks), the only reading that gives its right K: white's king on g1 and rook on h1");
+  uint64_t read = 0;
+  gui.perft(3, &read);
+  EXPECT_EQ(read, 12189u);  // the position, Shredder-FEN HFhf, by stockfish
   EXPECT_EQ(gui.one("setoption name UCI_Chess960 value true"), "");
   uint64_t total = 0;
   for (const char *path : {CHESS960_STARTS, CHESS960_RANDOM})

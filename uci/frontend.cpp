@@ -6,6 +6,7 @@
 #include <cctype>
 #include <cstdio>
 #include <mutex>
+#include <new>
 #include <string>
 #include <system_error>
 #include <thread>
@@ -14,8 +15,10 @@
 #include "common/countoptions.h"
 #include "common/lines.h"
 #include "common/output.h"
+#include "common/printable.h"
 #include "common/printers.h"
 #include "common/startup.h"
+#include "common/suggest.h"
 #include "common/toolargs.h"
 #include "common/ucimove.h"
 #include "perft/divide.h"
@@ -42,7 +45,8 @@ bool hashGiven = false;
 
 bool sharedCount() { return threadsOption > 1 || hashGiven; }
 
-void tell(const std::string &text) { std::printf("info string %s\n", text.c_str()); }
+// What it says often quotes its input, which may hold control characters.
+void tell(const std::string &text) { std::printf("info string %s\n", printable(text).c_str()); }
 
 // Set when a position command could not be read whole: counting the position
 // before it would answer another question than the one asked.
@@ -81,6 +85,7 @@ void position(const std::vector<std::string> &w) {
     restoreCastling(castlingBefore);
     return tell(std::string("error: invalid FEN: ") + error + "; the position is unchanged");
   }
+  if (const char *note = chess960ReadingNote()) tell(std::string("note: ") + note);
   for (std::string note : positionNotes(pos, fen.c_str())) {
     if (size_t at = note.find("--chess960"); at != std::string::npos)
       note.replace(at, 10, "setoption name UCI_Chess960 value true");
@@ -133,6 +138,8 @@ void countAndTell(Position start, int depth, bool shared, int threads) {
         shared ? &threaded : nullptr);
   } catch (const ThreadsUnavailable &e) {
     unavailable = e.what();
+  } catch (const std::bad_alloc &) {
+    unavailable = "out of memory: an allocation of the count failed";
   }
   std::lock_guard<std::mutex> guard(outputLock);
   if (!unavailable.empty()) tell("error: " + unavailable);
@@ -163,7 +170,7 @@ void goPerft(const std::vector<std::string> &w) {
     return;
   }
   if (w.size() < 3) return tell("error: only \"go perft N\" is supported");
-  if (!readBounded(w[2].c_str(), 1, MAX_DEPTH, &depth))
+  if (!readDepthValue(w[2].c_str(), 1, &depth))
     return tell("error: go perft needs a depth from 1 to " + std::to_string(MAX_DEPTH) + ", not \"" + clip(w[2]) +
                 "\"");
   if (refuseUnusable()) return;
@@ -217,7 +224,9 @@ void setOption(const std::vector<std::string> &w) {
     if (hadTable) makeTable();
     return;
   }
-  tell("error: no option \"" + clip(name) + "\"");
+  std::string near = nearestOption(name, {"threads", "hash", "uci_chess960"});
+  const char *proper = near == "threads" ? "Threads" : near == "hash" ? "Hash" : "UCI_Chess960";
+  tell("error: no option \"" + clip(name) + "\"" + (near.empty() ? "" : std::string("; did you mean ") + proper + "?"));
 }
 
 // "d": the diagram and the FEN of the position, as engines print them.

@@ -29,6 +29,10 @@
 // --log FILE: each line read on standard input is added to FILE, so that a
 // test sees what the engine was sent and in which order.
 // setoption name UCI_Chess960 value true reads the positions as Chess960.
+// --fault count --at FEN --move M: in the position FEN, M is counted one
+// leaf more than its subtree, which the answer about that subtree denies.
+// --die-at FEN, --exit-at FEN: a question about the position FEN is not
+// answered: the engine dies of SIGABRT, or exits with status 3.
 #include <fcntl.h>
 #include <unistd.h>
 
@@ -60,6 +64,10 @@ double busySeconds = 0;
 uint64_t targetKey;
 int targetFlags, targetSide;
 Position pos;  // the position asked about
+// The position of --die-at or --exit-at, as the target's.
+uint64_t endKey;
+int endFlags = -1, endSide;
+bool exitAtEnd;
 
 bool hasStyle(const char *s) { return style.find(s) != std::string::npos; }
 
@@ -74,7 +82,7 @@ bool atTarget() { return pos.hashKey == targetKey && pos.stateFlags == targetFla
 
 // The divide of the position, the fault put in where it belongs.
 std::vector<Line> divideHere(int depth) {
-  bool here = (fault == "missing" || fault == "extra") && atTarget();
+  bool here = (fault == "missing" || fault == "extra" || fault == "count") && atTarget();
   MoveList list;
   generateMoves(pos, pos.sideToMove, list);
   std::vector<Line> lines;
@@ -93,7 +101,7 @@ std::vector<Line> divideHere(int depth) {
       n = count(depth - 1);
       pos = saved;
     }
-    lines.push_back({text, n});
+    lines.push_back({text, n + (here && fault == "count" && text == faultMove)});
   }
   if (here && fault == "extra") lines.push_back({faultMove, lines.empty() ? 1 : lines[0].count});
   return lines;
@@ -119,6 +127,11 @@ void say(const std::string &text) {
 // One answer: move lines, an empty line, the total (and a last empty line
 // for UCI).
 void answer(int depth, bool uci) {
+  if (pos.hashKey == endKey && pos.stateFlags == endFlags && pos.sideToMove == endSide) {
+    std::fflush(stdout);
+    if (exitAtEnd) std::exit(3);
+    std::abort();
+  }
   for (uint64_t until = tickCount() + uint64_t(busySeconds * 1000); tickCount() < until;) {
   }
   if (fault == "repeat")
@@ -261,6 +274,10 @@ int main(int argc, char **argv) {
     else if (a == "--log" && i + 1 < argc) logPath = argv[++i];
     else if (a == "--busy" && i + 1 < argc) busySeconds = std::atof(argv[++i]);
     else if (a == "--daemon" && i + 1 < argc) startDaemon(argv[++i]);
+    else if ((a == "--die-at" || a == "--exit-at") && i + 1 < argc) {
+      parseFen(pos, argv[++i]);
+      endKey = pos.hashKey, endFlags = pos.stateFlags, endSide = pos.sideToMove, exitAtEnd = a == "--exit-at";
+    }
     else rest.push_back(a);
   }
   if (!target.empty()) {
