@@ -82,9 +82,9 @@ TEST(Perft, ReplacementRule) {
   setFen(START_FEN);
   uint64_t key = probeKey(pos, WHITE, 2), other = entryTag(~key);
   uint64_t *pair = hashPair(key);
-  // The smaller of two other keys' counts is replaced when it is smaller;
-  // a pair of larger ones is kept. The key's bit 0 is in the tag: the same
-  // key with it flipped, which shares the pair, is another key.
+  // Of two other keys' counts the smaller gives way to a larger count; two
+  // larger ones are kept. The key's bit 0 is in the tag: the same key with it
+  // flipped, which shares the pair, is another key.
   pair[0] = other | 7;
   pair[1] = entryTag(key ^ 1) | 5;
   EXPECT_EQ(count(2), 400u);
