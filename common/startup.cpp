@@ -14,18 +14,11 @@
 #include "position/zobrist.h"
 
 void buildTables() {
-  initZobrist();
   initSquareBits();
-  clearPawnTables();
   initLineMasks();
-  fillCastleMasks();
-  clearHashTable();
-  stripCastleCorners();
   initLineTables();
-  initLeaperTable(knightAttacks, knightOffsets);
-  initLeaperTable(kingAttacks, kingOffsets);
-  initPawnTables(pawnPushes[WHITE], pawnAttacks[WHITE], WHITE);
-  initPawnTables(pawnPushes[BLACK], pawnAttacks[BLACK], BLACK);
+  initLeaperTables();
+  initZobrist();
   setStandardCastling();
 }
 

@@ -20,6 +20,7 @@
 #include "job/job.h"
 #include "perft/jobs.h"
 #include "perft/parallel.h"
+#include "perft/perft.h"
 #include "position/fen.h"
 #include "driver/statsmode.h"
 #include "uci/frontend.h"
@@ -53,6 +54,7 @@ int runPerftree(int argc, char **argv, const DriverOptions &options) {
   int threads = countingThreads(pos, options.count);
   if (threads && !prepareSharedTable(options.count, "perft")) return 1;
   if (threads) fitSharedTable(pos, pos.sideToMove, (int)depth);
+  else readyClassicTable();
   // Depth 0 is the position itself: no moves, one leaf.
   uint64_t total = depth ? 0 : 1;
   DivideFormat format;
@@ -112,6 +114,7 @@ int run(int argc, char **argv) {
   int threads = countingThreads(pos, options.count);
   if (threads && !prepareSharedTable(options.count, "perft")) return 1;
   if (threads) fitSharedTable(pos, pos.sideToMove, (int)depth);
+  else readyClassicTable();
 
   printBoard(pos);
   uint64_t start = tickCount();

@@ -48,6 +48,12 @@ void clearHashTable() {
   std::memset(hashTable, 0, sizeof hashTable);
 }
 
+void readyClassicTable() {
+  // A static's initialisation runs once, whichever thread comes first.
+  static const bool ready = (clearHashTable(), true);
+  (void)ready;
+}
+
 void newHashGeneration() {
   // splitmix64 of the generation's number: any two generations' keys differ in
   // about half their bits.
@@ -73,6 +79,7 @@ bool kingSquaresHidden(const Position &pos, int side) {
 }
 
 uint64_t countClassic(CountState &state, int side, int depth, bool keyKingSquares) {
+  readyClassicTable();
   uint64_t salt = generationKey ^ (keyKingSquares ? kingSquaresKey(state.pos) : 0);
   state.pos.hashKey ^= salt;
   uint64_t leaves = keyKingSquares ? Walk<KingSquaresKeyed<ClassicTable>, LeafTally>::count(state, side, depth)

@@ -15,6 +15,13 @@ extern uint64_t hashTable[HASH_ENTRIES];
 
 void clearHashTable();
 
+// Gets the table ready for its first count, once per process: asks for huge
+// pages and touches every page (clearHashTable), so that the kernel's work is
+// done before a count's start tick. A program that counts on one thread calls
+// it before timing; countClassic calls it too, for any caller that did not.
+// Until then the table takes no memory.
+void readyClassicTable();
+
 // Starts a new generation of the table: every later count meets none of the
 // entries made before, as after clearing it, at no cost. The generation's key
 // is XORed into the placement key of the counted copy of the position, so

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <fcntl.h>
+#include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -53,6 +54,27 @@ inline ProgramRun runProgram(const std::string &binary, const std::vector<std::s
   unlink(outName);
   unlink(errName);
   return run;
+}
+
+// The peak resident memory of a run of the program and its children, in KiB;
+// the run must pass.
+inline long peakKiB(const std::string &binary, const std::vector<std::string> &args) {
+  pid_t pid = fork();
+  if (pid == 0) {
+    int null = open("/dev/null", O_WRONLY);
+    dup2(null, 1);
+    dup2(null, 2);
+    std::vector<char *> argv{const_cast<char *>(binary.c_str())};
+    for (const std::string &a : args) argv.push_back(const_cast<char *>(a.c_str()));
+    argv.push_back(nullptr);
+    execv(binary.c_str(), argv.data());
+    _exit(127);
+  }
+  int status = 0;
+  rusage usage{};
+  wait4(pid, &status, 0, &usage);
+  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << binary << " " << status;
+  return usage.ru_maxrss;
 }
 
 // Splits the output into the diagram, the mode's lines and the summary, and
