@@ -48,24 +48,9 @@ void clearHashTable() {
   std::memset(hashTable, 0, sizeof hashTable);
 }
 
-namespace {
-
-// The kernel gives every page writable and zeroed, without a second pass over
-// the table; where it cannot (before Linux 5.14), the table is cleared.
-bool populateClassicTable() {
-  madvise(hashTable, sizeof hashTable, MADV_HUGEPAGE);
-#ifdef MADV_POPULATE_WRITE
-  if (!madvise(hashTable, sizeof hashTable, MADV_POPULATE_WRITE)) return true;
-#endif
-  clearHashTable();
-  return true;
-}
-
-}  // namespace
-
 void readyClassicTable() {
   // A static's initialisation runs once, whichever thread comes first.
-  static const bool ready = populateClassicTable();
+  static const bool ready = (clearHashTable(), true);
   (void)ready;
 }
 

@@ -16,7 +16,7 @@ extern uint64_t hashTable[HASH_ENTRIES];
 void clearHashTable();
 
 // Gets the table ready for its first count, once per process: asks for huge
-// pages and has the kernel give every page, entries kept, so that its work is
+// pages and touches every page (clearHashTable), so that the kernel's work is
 // done before a count's start tick. A program that counts on one thread calls
 // it before timing; countClassic calls it too, for any caller that did not.
 // Until then the table takes no memory.
