@@ -28,11 +28,12 @@ configure = mkdir -p $(1) && cmake -S . -B $(1) $(2) >$(1)/configure.log 2>&1 ||
 all: build
 
 build:
-	@$(call configure,$(RELEASE),-DCMAKE_BUILD_TYPE=Release)
+	@$(call configure,$(RELEASE),-DCMAKE_BUILD_TYPE=Release -DPERFT_TESTS_REQUIRED=ON)
 	cmake --build $(RELEASE) -j $(JOBS)
 
+# Without GoogleTest the programs are configured without the tests.
 programs:
-	@$(call configure,$(RELEASE),-DCMAKE_BUILD_TYPE=Release)
+	@$(call configure,$(RELEASE),-DCMAKE_BUILD_TYPE=Release -DPERFT_TESTS_REQUIRED=OFF)
 	cmake --build $(RELEASE) -j $(JOBS) --target $(PROGRAMS)
 
 run: programs

@@ -120,8 +120,13 @@ bool prepareSharedTable(const CountOptions &options, const char *program, int wo
                    size.c_str(), (unsigned long long)(bytes >> 20));
     return true;
   }
+  // The figures say whether the machine or a limit of the process refused it.
+  std::string why = bytes > available ? ": more than the " + std::to_string(available >> 20) +
+                                            " MiB of memory available"
+                                      : ", though " + std::to_string(available >> 20) +
+                                            " MiB of memory are available (a limit of the process, ulimit -v?)";
   return refuse(program, "--hash " + size + ": a table of " + std::to_string(bytes >> 20) +
-                             " MiB cannot be allocated");
+                             " MiB cannot be allocated" + why);
 }
 
 int countingThreads(const Position &pos, const CountOptions &options) {

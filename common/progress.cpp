@@ -6,6 +6,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <atomic>
 #include <chrono>
 #include <cstdio>
 #include <system_error>
@@ -24,23 +25,33 @@ std::string readable(double x) {
 
 std::string readableSeconds(double seconds) {
   char text[48];
-  uint64_t s = (uint64_t)(seconds + 0.5);
+  uint64_t s = seconds < 1e15 ? (uint64_t)(seconds + 0.5) : UINT64_MAX;
+  double days = seconds / 86400, years = days / 365.25;
+  static const char *scales[] = {"", " thousand", " million", " billion"};
+  int scale = 0;
+  while (years >= 999.5 && scale < 3) years /= 1000, scale++;
   if (seconds < 9.95)
     std::snprintf(text, sizeof text, "%.1f s", seconds);
   else if (s < 100)
     std::snprintf(text, sizeof text, "%llu s", (unsigned long long)s);
   else if (s < 6000)
     std::snprintf(text, sizeof text, "%llu min %llu s", (unsigned long long)(s / 60), (unsigned long long)(s % 60));
-  else
+  else if (s < 100 * 3600)
     std::snprintf(text, sizeof text, "%llu h %llu min", (unsigned long long)(s / 3600),
                   (unsigned long long)(s % 3600 / 60));
+  else if (days < 999.5)
+    std::snprintf(text, sizeof text, "%.0f days", days);
+  else if (years < 999.5)
+    std::snprintf(text, sizeof text, "%.0f%s years", years, scales[scale]);
+  else
+    std::snprintf(text, sizeof text, "%.0e years", seconds / 86400 / 365.25);
   return text;
 }
 
 std::string countProgressText(const std::string &what, const ParallelProgress &p, uint64_t ms, double secondsLeft,
-                              bool leavesAndRate) {
+                              bool leavesAndRate, const char *parts) {
   double rate = ms ? p.leavesDone * 1000.0 / (double)ms : 0;
-  std::string text = what + ": " + std::to_string(p.jobsDone) + " of " + std::to_string(p.jobs) + " jobs";
+  std::string text = what + ": " + std::to_string(p.jobsDone) + " of " + std::to_string(p.jobs) + " " + parts;
   if (leavesAndRate) text += ", " + readable((double)p.leavesDone) + " leaves, " + readable(rate) + " nodes/s";
   if (secondsLeft >= 0) text += ", about " + readableSeconds(secondsLeft) + " left";
   return text;
@@ -59,6 +70,14 @@ void TimeLeft::note(const ParallelProgress &p, uint64_t ms) {
 }
 
 double TimeLeft::seconds(const ParallelProgress &p, uint64_t ms) {
+  if (steady) {
+    if (!p.jobsDone || !p.leavesDone) return expectedSeconds > ms / 1000.0 ? expectedSeconds - ms / 1000.0 : -1;
+    // Without foreseen leaves, or past them, the moves left at the moves'
+    // average; the first moves' subtrees are seldom the average's size.
+    if (expectedLeaves > p.leavesDone)
+      return (expectedLeaves - (double)p.leavesDone) / (double)p.leavesDone * (double)ms / 1000.0;
+    return ms / 1000.0 * (double)(p.jobs - p.jobsDone) / (double)p.jobsDone;
+  }
   // The last quarter of the count so far, at least a second: the later jobs
   // meet the earlier ones' subtrees in the table and go faster.
   note(p, ms);
@@ -82,10 +101,13 @@ double TimeLeft::seconds(const ParallelProgress &p, uint64_t ms) {
 // The growth from depth d - 3 to d - 2 has the same side to move at its last
 // ply as the growth to d (the growth alternates with the side: Kiwipete's is
 // 42, 48, 42, 47, 42, 47).
-double foreseenLeaves(const std::vector<uint64_t> &counts, int d) {
+template <class Count>
+double foreseenFrom(const std::vector<Count> &counts, int d) {
   if (d < 4 || (int)counts.size() < d - 1 || counts[d - 4] == 0) return 0;
   return (double)counts[d - 2] * ((double)counts[d - 3] / (double)counts[d - 4]);
 }
+
+double foreseenLeaves(const std::vector<uint64_t> &counts, int d) { return foreseenFrom(counts, d); }
 
 double foreseenLeavesTwoPlies(uint64_t k, uint64_t kMinus2, uint64_t kMinus4, int steps) {
   if (!kMinus2 || !kMinus4) return 0;
@@ -95,10 +117,34 @@ double foreseenLeavesTwoPlies(uint64_t k, uint64_t kMinus2, uint64_t kMinus4, in
   return leaves;
 }
 
+double foreseenLeavesUpTo(std::vector<uint64_t> counts, int to) {
+  std::vector<double> leaves(counts.begin(), counts.end());
+  double sum = 0;
+  for (int d = (int)leaves.size() + 1; d <= to; d++) {
+    double next = foreseenFrom(leaves, d);
+    if (next <= 0) return 0;
+    leaves.push_back(next);
+    sum += next;
+  }
+  return sum;
+}
+
+std::string longCountNote(int from, int to, bool divide, double seconds) {
+  if (!(seconds > 60)) return "";
+  std::string time = "about " + readableSeconds(seconds);
+  if (divide) return "perft: the divide at depth " + std::to_string(to) + " will take " + time + ", foreseen from shallower counts";
+  if (from == to) return "perft: depth " + std::to_string(to) + " will take " + time + ", foreseen from the depths before it";
+  return "perft: depths " + std::to_string(from) + " to " + std::to_string(to) + " will take " + time +
+         ", foreseen from the depths before them";
+}
+
 namespace {
 
 // Whether a progress line stands on the terminal, for the signal handler.
-volatile sig_atomic_t progressShown = 0;
+// Atomic, as the line may be shown by a thread other than the one the signal
+// interrupts; lock-free, and so safe in a handler.
+std::atomic<int> progressShown{0};
+static_assert(std::atomic<int>::is_always_lock_free);
 
 // The handlers that stood before this one (perft --output's, which removes
 // its unfinished file), by signal number.
@@ -107,7 +153,7 @@ void (*earlierHandler[NSIG])(int) = {};
 // A run stopped by a signal leaves the terminal's line clean, then ends by
 // the signal as it would have, after any handler that was there before.
 void clearProgressAndDie(int sig) {
-  if (progressShown) {
+  if (progressShown.load()) {
     ssize_t written = write(2, "\r\033[K", 4);
     (void)written;
   }
@@ -154,7 +200,7 @@ void ProgressLine::show(const std::string &text) {
     clearProgressOnStopSignals();
     // Set before the line is written, so that a signal that comes as it
     // shows finds it set.
-    progressShown = 1;
+    progressShown.store(1);
   }
   // A line longer than the terminal is wide would wrap, and the next one
   // could not be written over it.
@@ -177,7 +223,7 @@ size_t ProgressLine::columns() const {
 
 void ProgressLine::clear() {
   if (shown) writeAll(fd, "\r\033[K");
-  if (stopSignals && fd == 2) progressShown = 0;
+  if (stopSignals && fd == 2) progressShown.store(0);
   shown = false;
 }
 
@@ -202,14 +248,71 @@ void CountProgress::show(const ParallelProgress &p) {
   if (!line.due()) return;
   if (foreseen.valid() && foreseen.wait_for(std::chrono::seconds(0)) == std::future_status::ready)
     left.expectedLeaves = foreseen.get();
-  double secondsLeft = left.seconds(p, ms);
+  uint64_t measured = ms;
+  double secondsLeft;
+  if (left.steady && p.jobsDone && partDoneAt <= ms) {
+    measured = partDoneAt;
+    secondsLeft = std::max(0.0, left.seconds(p, measured) - (double)(ms - measured) / 1000.0);
+  } else {
+    secondsLeft = left.seconds(p, ms);
+  }
+  if (noteWhenForeseen && !noted && left.expectedLeaves > 0 && (p.jobsDone > 0 || foreseenRate > 0)) {
+    noted = true;
+    double seconds = p.jobsDone ? ms / 1000.0 + secondsLeft : left.expectedLeaves / foreseenRate;
+    std::string note = longCountNote(depth, depth, divide, seconds);
+    if (!note.empty()) {
+      line.clear();
+      std::fprintf(stderr, "%s\n", note.c_str());
+    }
+  }
   std::string what = (divide ? "divide at depth " : "depth ") + std::to_string(depth);
-  std::string text = countProgressText(what, p, ms, secondsLeft);
+  std::string text = countProgressText(what, p, measured, secondsLeft, true, parts);
   size_t width = line.columns();
-  if (width && text.size() >= width) text = countProgressText(what, p, ms, secondsLeft, false);
+  if (width && text.size() >= width) text = countProgressText(what, p, measured, secondsLeft, false, parts);
   line.show(text);
 }
 
 ThreadedCount CountProgress::count(int threads) {
   return {threads, [this](const ParallelProgress &p) { show(p); }};
+}
+
+RootMovesProgress::RootMovesProgress(CountProgress &shown, uint64_t moves) : progress(shown), done{0, moves, 0} {
+  progress.parts = "moves";
+  progress.left.steady = true;
+  if (!progress.line.onTerminal()) return;
+  try {
+    ticker = std::thread([this] {
+      std::unique_lock<std::mutex> guard(lock);
+      while (!stopped.wait_for(guard, std::chrono::milliseconds(250), [this] { return stopping; }))
+        progress.show(done);
+    });
+  } catch (const std::system_error &) {
+    // No thread to show it: the count runs without its line.
+  }
+}
+
+RootMovesProgress::~RootMovesProgress() {
+  if (!ticker.joinable()) return;
+  {
+    std::lock_guard<std::mutex> guard(lock);
+    stopping = true;
+  }
+  stopped.notify_one();
+  ticker.join();
+  progress.clear();
+}
+
+void RootMovesProgress::rootDone(uint64_t leaves) {
+  if (!ticker.joinable()) return;
+  std::lock_guard<std::mutex> guard(lock);
+  done.jobsDone++;
+  done.leavesDone += leaves;
+  progress.partDoneAt = progress.line.elapsed();
+}
+
+std::unique_lock<std::mutex> RootMovesProgress::hold() {
+  if (!ticker.joinable()) return {};
+  std::unique_lock<std::mutex> guard(lock);
+  progress.clear();
+  return guard;
 }

@@ -7,6 +7,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <new>
 #include <string>
 #include <vector>
 
@@ -56,12 +57,14 @@ int runPerftree(int argc, char **argv, const DriverOptions &options) {
   if (threads) fitSharedTable(pos, pos.sideToMove, (int)depth);
   else readyClassicTable();
   // Depth 0 is the position itself: no moves, one leaf.
-  uint64_t total = depth ? 0 : 1;
+  Total total;
+  total.nodes = depth ? 0 : 1;
   DivideFormat format;
   format.perftree = true;
   format.sorted = options.sort;
   if (depth && !runDivide(pos, (int)depth, total, format, threads)) return finishOutput("perft", 1);
-  std::printf("\n%llu\n", (unsigned long long)total);
+  if (!total.printable()) return finishOutput("perft", 1);
+  std::printf("\n%llu\n", (unsigned long long)total.nodes);
   return finishOutput("perft", 0);
 }
 
@@ -118,14 +121,13 @@ int run(int argc, char **argv) {
 
   printBoard(pos);
   uint64_t start = tickCount();
-  uint64_t total = 0;
+  Total total;
   DivideFormat format;
   format.uciText = options.uciMoves;
   format.sorted = options.sort;
   bool ok = divide ? runDivide(pos, depth, total, format, threads)
                    : runPerDepth(pos, depth, start, total, threads);
-  if (!ok) return finishOutput("perft", 1);
-  printSummary(total, start);
+  if (!ok || !printSummary(total, start)) return finishOutput("perft", 1);
   return finishOutput("perft", 0);
 }
 
@@ -137,5 +139,12 @@ int main(int argc, char **argv) {
   } catch (const ThreadsUnavailable &e) {
     std::fprintf(stderr, "perft: %s\n", e.what());
     return finishOutput("perft", 1);
+  } catch (const std::bad_alloc &) {
+    // The tables are refused by name where they are made; this is what is
+    // left: the counts' stacks, the threads' jobs, the lines read. Ended
+    // without the destructors, which could need memory or wait for a thread.
+    std::fprintf(stderr, "perft: out of memory: an allocation of the count failed (a smaller --hash or fewer "
+                         "--threads leave more)\n");
+    std::_Exit(finishOutput("perft", 1));
   }
 }

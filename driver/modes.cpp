@@ -2,7 +2,10 @@
 #include "driver/modes.h"
 
 #include <algorithm>
+#include <chrono>
 #include <cstdio>
+#include <mutex>
+#include <optional>
 #include <string>
 #include <utility>
 #include <vector>
@@ -12,6 +15,7 @@
 #include "common/startup.h"
 #include "common/ucimove.h"
 #include "common/printers.h"
+#include "movegen/generate.h"
 #include "perft/divide.h"
 #include "position/position.h"
 
@@ -20,22 +24,81 @@ bool refuseOverflow() {
   return false;
 }
 
-bool addToTotal(uint64_t &total, uint64_t count, bool overflowed) {
-  if (overflowed || __builtin_add_overflow(total, count, &total)) return refuseOverflow();
+bool Total::add(uint64_t count, bool countOverflowed) {
+  if (countOverflowed) return refuseOverflow();
+  if (__builtin_add_overflow(nodes, count, &nodes)) overflowed = true;
   return true;
 }
 
-bool runPerDepth(const Position &pos, int depth, uint64_t start, uint64_t &total, int threads) {
+bool Total::printable() const {
+  if (overflowed)
+    std::fprintf(stderr, "perft: the total, the sum of the counts above, exceeds 18446744073709551615 and cannot "
+                         "be printed\n");
+  return !overflowed;
+}
+
+namespace {
+
+// Microseconds of the steady clock, for the rates of counts of a few
+// milliseconds.
+double microseconds() {
+  return (double)std::chrono::duration_cast<std::chrono::microseconds>(
+             std::chrono::steady_clock::now().time_since_epoch())
+      .count();
+}
+
+// The single-thread count of depth d below pos; on a terminal, root move by
+// root move, so that a line can show how far it is without a counter in the
+// count.
+CountResult countOnThisThread(const Position &pos, int d, CountProgress &progress) {
+  if (!progress.line.onTerminal()) return countDepth(pos, pos.sideToMove, d);
+  MoveList moves;
+  generateMoves(pos, pos.sideToMove, moves);
+  RootMovesProgress shown(progress, (uint64_t)moves[0]);
+  CountResult result{0, false};
+  divide(pos, pos.sideToMove, d, [&](const RootCount &root) {
+    result.overflowed = root.overflowed || __builtin_add_overflow(result.leaves, root.count, &result.leaves);
+    shown.rootDone(root.count);
+    return !result.overflowed;
+  });
+  return result;
+}
+
+// Says once, on a terminal, that the rest of a run will take more than a
+// minute, foreseen at rate leaves a second.
+void noteLongCount(bool &noted, const CountProgress &progress, int from, int to, bool divide, double leaves,
+                   double rate) {
+  if (noted || !progress.line.onTerminal() || !(leaves > 0) || !(rate > 0)) return;
+  std::string note = longCountNote(from, to, divide, leaves / rate);
+  if (note.empty()) return;
+  std::fprintf(stderr, "%s\n", note.c_str());
+  noted = true;
+}
+
+}  // namespace
+
+bool runPerDepth(const Position &pos, int depth, uint64_t start, Total &total, int threads) {
   std::vector<uint64_t> counts;
+  // The rate of the last depth that took long enough to measure, which
+  // foresees the time of those after it: a few milliseconds on one thread,
+  // whose rate changes little with the depth; a quarter of a second on
+  // threads, whose rate at shallow depths is a fraction of their rate later.
+  double rate = 0, measurable = threads ? 250000 : 20000;
+  bool noted = false;
   for (int d = 1; d <= depth; d++) {
     CountProgress progress;
     progress.depth = d;
     progress.left.expectedLeaves = foreseenLeaves(counts, d);
+    if (rate > 0) progress.left.expectedSeconds = progress.left.expectedLeaves / rate;
+    noteLongCount(noted, progress, d, depth, false, foreseenLeavesUpTo(counts, depth), rate);
     ThreadedCount threaded = progress.count(threads);
-    CountResult result = countDepth(pos, pos.sideToMove, d, threads ? &threaded : nullptr);
+    double began = microseconds();
+    CountResult result = threads ? countDepth(pos, pos.sideToMove, d, &threaded) : countOnThisThread(pos, d, progress);
     uint64_t count = result.leaves;
+    double took = microseconds() - began;
+    if (took >= measurable) rate = (double)count * 1e6 / took;
     progress.clear();
-    if (!addToTotal(total, count, result.overflowed)) return false;
+    if (!total.add(count, result.overflowed)) return false;
     counts.push_back(count);
     uint64_t now = tickCount();
     std::printf("%2d %5d %6llu %11llu\n", d, 0, (unsigned long long)((now - start + 4) / 10),
@@ -49,7 +112,7 @@ bool runPerDepth(const Position &pos, int depth, uint64_t start, uint64_t &total
   return true;
 }
 
-double foreseeLeaves(const Position &pos, int depth) {
+double foreseeLeaves(const Position &pos, int depth, uint64_t *counted) {
   // Depths of depth's parity below it, from the shallowest up to the last of
   // them whose leaves, foreseen from the two before, are at most a budget of
   // about a third of a second of one thread: the threads' count does not wait
@@ -59,12 +122,14 @@ double foreseeLeaves(const Position &pos, int depth) {
   std::vector<uint64_t> counts = {1};
   int k = depth % 2;
   if (k) counts[0] = countDepth(pos, pos.sideToMove, 1).leaves;
+  if (counted) *counted = counts[0];
   for (; k + 2 <= depth - 2; k += 2) {
     size_t n = counts.size();
     if (n >= 2 && counts[n - 2] && (double)counts[n - 1] * counts[n - 1] / (double)counts[n - 2] > budget) break;
     CountResult r = countDepth(pos, pos.sideToMove, k + 2);
     if (r.overflowed) return 0;
     counts.push_back(r.leaves);
+    if (counted) *counted += r.leaves;
   }
   size_t n = counts.size();
   if (n < 3) return 0;
@@ -84,25 +149,57 @@ bool printDivideLine(const RootCount &root, DivideFormat format) {
 
 }  // namespace
 
-bool runDivide(const Position &pos, int depth, uint64_t &total, DivideFormat format, int threads) {
+bool runDivide(const Position &pos, int depth, Total &total, DivideFormat format, int threads) {
   CountProgress progress;
   progress.depth = depth;
   progress.divide = true;
-  progress.foresee = [&pos, depth] { return foreseeLeaves(pos, depth); };
+  // The threads foresee their leaves beside the count; one thread, whose
+  // table the foresight uses, before it, when the divide could be long enough
+  // for it to matter (the foresight of depth 9 takes milliseconds).
+  std::optional<RootMovesProgress> shown;
+  if (threads) {
+    // Before a job is done, the threads' rate is foreseen as that of the
+    // foresight on each of them.
+    progress.foresee = [&pos, depth, &progress, threads] {
+      uint64_t counted = 0;
+      double began = microseconds();
+      double leaves = foreseeLeaves(pos, depth, &counted), took = microseconds() - began;
+      if (took > 0) progress.foreseenRate = (double)counted * 1e6 / took * threads;
+      return leaves;
+    };
+    progress.noteWhenForeseen = true;
+  } else if (progress.line.onTerminal()) {
+    if (depth >= 6) {
+      uint64_t counted = 0;
+      double began = microseconds();
+      double leaves = foreseeLeaves(pos, depth, &counted), took = microseconds() - began;
+      double rate = took > 0 ? (double)counted * 1e6 / took : 0;
+      progress.left.expectedLeaves = leaves;
+      if (rate > 0) progress.left.expectedSeconds = leaves / rate;
+      bool noted = false;
+      noteLongCount(noted, progress, depth, depth, true, leaves, rate);
+    }
+    MoveList moves;
+    generateMoves(pos, pos.sideToMove, moves);
+    shown.emplace(progress, (uint64_t)moves[0]);
+  }
   ThreadedCount threaded = progress.count(threads);
   std::vector<std::pair<std::string, RootCount>> held;
   bool ok = divide(
       pos, pos.sideToMove, depth,
       [&](const RootCount &root) {
+        if (shown) shown->rootDone(root.count);
+        std::unique_lock<std::mutex> quiet = shown ? shown->hold() : std::unique_lock<std::mutex>();
         progress.clear();
-        if (root.overflowed) return addToTotal(total, 0, true);
+        if (!total.add(root.count, root.overflowed)) return false;
         if (format.sorted) {
           held.emplace_back(::uciText(root.move), root);
-          return addToTotal(total, root.count, false);
+          return true;
         }
-        return printDivideLine(root, format) && addToTotal(total, root.count, false);
+        return printDivideLine(root, format);
       },
       threads ? &threaded : nullptr);
+  shown.reset();
   if (!ok) return false;
   std::sort(held.begin(), held.end(), [](const auto &a, const auto &b) { return a.first < b.first; });
   for (const auto &h : held)
@@ -110,8 +207,10 @@ bool runDivide(const Position &pos, int depth, uint64_t &total, DivideFormat for
   return true;
 }
 
-void printSummary(uint64_t total, uint64_t start) {
+bool printSummary(const Total &total, uint64_t start) {
+  if (!total.printable()) return false;
   uint64_t now = tickCount();
-  std::printf("\nNodes: %llu ms: %llu knps: %llu\n", (unsigned long long)total,
-              (unsigned long long)(now - start + 1), (unsigned long long)(total / (now - start + 2)));
+  std::printf("\nNodes: %llu ms: %llu knps: %llu\n", (unsigned long long)total.nodes,
+              (unsigned long long)(now - start + 1), (unsigned long long)(total.nodes / (now - start + 2)));
+  return true;
 }

@@ -1,6 +1,8 @@
 // The two counting modes. Both add every count they print to total, flush each
 // line as it is printed, and return false when a count overflowed (nothing
-// wrapped is printed) or standard output could not be written (said once).
+// wrapped is printed) or standard output could not be written (said once); a
+// sum that passes 2^64 - 1 only voids the total, every count that fits being
+// printed.
 // With threads 0 the count is the single-thread one with the classic table;
 // otherwise that many threads count over the shared table, which must be
 // allocated, and a progress line goes to standard error when it is a terminal
@@ -12,8 +14,20 @@
 
 #include "position/position.h"
 
+// The sum of the counts of a report, void when it passed 2^64 - 1.
+struct Total {
+  uint64_t nodes = 0;
+  bool overflowed = false;
+  // Adds count; false, with the message that no count past 2^64 - 1 is
+  // printed, when the count itself overflowed.
+  bool add(uint64_t count, bool countOverflowed);
+  // The total for the summary; false, with the message that the sum of the
+  // counts cannot be printed, when it is void.
+  bool printable() const;
+};
+
 // One line per depth 1..depth of pos: "%2d %5d %6llu %11llu".
-bool runPerDepth(const Position &pos, int depth, uint64_t start, uint64_t &total, int threads = 0);
+bool runPerDepth(const Position &pos, int depth, uint64_t start, Total &total, int threads = 0);
 
 // How the divide lines are written: the move as "Pe2-e4: 20", with uciText as
 // "e2e4: 20", with perftree as "e2e4 20" (the perftree tool's script lines);
@@ -27,24 +41,23 @@ struct DivideFormat {
 };
 
 // One line per legal root move of pos, depth >= 1.
-bool runDivide(const Position &pos, int depth, uint64_t &total, DivideFormat format, int threads = 0);
-inline bool runDivide(const Position &pos, int depth, uint64_t &total, bool uciText = false, int threads = 0) {
+bool runDivide(const Position &pos, int depth, Total &total, DivideFormat format, int threads = 0);
+inline bool runDivide(const Position &pos, int depth, Total &total, bool uciText = false, int threads = 0) {
   DivideFormat format;
   format.uciText = uciText;
   return runDivide(pos, depth, total, format, threads);
 }
 
-// Adds count to total; false, with the message that no count past 2^64 - 1 is
-// printed, when count overflowed or the sum would.
-bool addToTotal(uint64_t &total, uint64_t count, bool overflowed);
 bool refuseOverflow();
 
-// The closing line: total, milliseconds + 1 and knps.
-void printSummary(uint64_t total, uint64_t start);
+// The closing line: total, milliseconds + 1 and knps; false, with the
+// message instead of the line, when the total is void.
+bool printSummary(const Total &total, uint64_t start);
 
 // The leaves of depth below pos foreseen from counts of depths of the same
 // parity below it (foreseenLeavesTwoPlies), counted on the calling thread
 // with the classic table, none of more than about 3e8 leaves; 0 when fewer
 // than three such depths exist. For the progress line of a count that does
-// not count the depths before it.
-double foreseeLeaves(const Position &pos, int depth);
+// not count the depths before it; counted, when given, is set to the leaves
+// it counted.
+double foreseeLeaves(const Position &pos, int depth, uint64_t *counted = nullptr);

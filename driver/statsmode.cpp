@@ -2,9 +2,13 @@
 // as aligned text under a header line or as one JSON document.
 #include "driver/statsmode.h"
 
+#include <unistd.h>
+
 #include <cstdio>
 #include <cstring>
 #include <memory>
+#include <mutex>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -33,23 +37,51 @@ struct Row {
 
 int width(int column) { return std::max(12, (int)std::strlen(statsColumnNames[column])); }
 
-void printHeader(bool divide) {
+// On a terminal the fifteen columns, 270 characters wide, would wrap: each row
+// is a block of three lines of five columns, the moves', the checks' and the
+// mates', in 98 characters.
+constexpr int BLOCK_COLUMNS = 5, BLOCK_WIDTH = 17;
+const char *const blockNames[2][BLOCK_COLUMNS] = {
+    {"nodes", "captures", "en passant", "castles", "promotions"},
+    {"direct", "discovered", "direct+discovered", "double discovered", "total"}};
+
+void printHeader(bool divide, bool blocks) {
+  if (blocks) {
+    std::printf("%-8s", divide ? "move" : "depth");
+    for (const char *name : blockNames[0]) std::printf(" %*s", BLOCK_WIDTH, name);
+    std::printf("\n%-8s", "");
+    for (const char *name : blockNames[1]) std::printf(" %*s", BLOCK_WIDTH, name);
+    std::printf("\n");
+    return;
+  }
   std::printf(divide ? "%-7s" : "%5s", divide ? "move" : "depth");
   for (int c = 0; c < STATS_COLUMNS; c++) std::printf(" %*s", width(c), statsColumnNames[c]);
   std::printf("\n");
 }
 
 // Each row is written as soon as it is counted; false when it could not be.
-bool printRow(const Row &row, bool divide) {
+bool printRow(const Row &row, bool divide, bool blocks) {
   uint64_t values[STATS_COLUMNS];
   statsColumns(row.stats, values);
+  if (blocks) {
+    const char *labels[3] = {row.label.c_str(), "  checks", "  mates"};
+    std::printf("\n");
+    for (int line = 0; line < 3; line++) {
+      std::printf("%-8s", labels[line]);
+      for (int c = 0; c < BLOCK_COLUMNS; c++)
+        std::printf(" %*llu", BLOCK_WIDTH, (unsigned long long)values[line * BLOCK_COLUMNS + c]);
+      std::printf("\n");
+    }
+    return flushOutput("perft");
+  }
   std::printf(divide ? "%-7s" : "%5s", row.label.c_str());
   for (int c = 0; c < STATS_COLUMNS; c++) std::printf(" %*llu", width(c), (unsigned long long)values[c]);
   std::printf("\n");
   return flushOutput("perft");
 }
 
-void printJson(const char *fen, int depth, bool divide, const std::vector<Row> &rows, uint64_t total,
+// A void total is left out of the document, whose rows all stand.
+void printJson(const char *fen, int depth, bool divide, const std::vector<Row> &rows, const Total &total,
                uint64_t ms) {
   JsonWriter json;
   json.beginObject().key("fen").value(fen).key("depth").value(depth);
@@ -67,13 +99,33 @@ void printJson(const char *fen, int depth, bool divide, const std::vector<Row> &
     json.endObject();
   }
   json.newline(2).endArray();
-  json.newline(2).key("nodes").value(total).key("milliseconds").value(ms);
+  json.newline(2);
+  if (!total.overflowed) json.key("nodes").value(total.nodes);
+  json.key("milliseconds").value(ms);
   json.newline(0).endObject();
   std::printf("%s\n", json.text().c_str());
 }
 
-// Adds a row's leaves to total; false, with the message, when a sum overflowed.
-bool addRow(uint64_t &total, const StatsResult &r) { return addToTotal(total, r.stats.nodes, r.overflowed); }
+// The statistics of depth d on one thread; on a terminal root move by root
+// move, so that the progress line shows as for the plain count.
+StatsResult statsOnThisThread(const Position &pos, int d, CountProgress &progress) {
+  if (!progress.line.onTerminal()) return countStatsDepth(pos, pos.sideToMove, d);
+  MoveList moves;
+  generateMoves(pos, pos.sideToMove, moves);
+  RootMovesProgress shown(progress, (uint64_t)moves[0]);
+  StatsResult sum{Stats{}, false};
+  divideStats(pos, pos.sideToMove, d, [&](const RootStats &root) {
+    sum.overflowed |= root.result.overflowed;
+    addStats(sum.stats, root.result.stats, sum.overflowed);
+    shown.rootDone(root.result.stats.nodes);
+    return !sum.overflowed;
+  });
+  return sum;
+}
+
+// Adds a row's leaves to total; false, with the message, when its count
+// overflowed.
+bool addRow(Total &total, const StatsResult &r) { return total.add(r.stats.nodes, r.overflowed); }
 
 }  // namespace
 
@@ -113,23 +165,31 @@ int runStats(int argc, char **argv) {
   if (threads) {
     if (!prepareSharedTable(options.count, "perft")) return 1;
   } else {
-    initStatsTable(STATS_TABLE_BYTES);
+    if (!initStatsTable(STATS_TABLE_BYTES)) {
+      std::fprintf(stderr, "perft: out of memory: the statistics' table of %llu MiB cannot be allocated\n",
+                   (unsigned long long)(STATS_TABLE_BYTES >> 20));
+      return 1;
+    }
   }
 
+  bool blocks = !json && isatty(1);
   if (!json) {
     printBoard(pos);
-    printHeader(divide);
+    printHeader(divide, blocks);
   }
   uint64_t start = tickCount();
-  uint64_t total = 0;
+  Total total;
   std::vector<Row> rows;
   ThreadedCount threaded{threads, nullptr};
-  // The threaded counts show their progress as the plain count's do.
+  // The counts show their progress as the plain count's do.
   std::unique_ptr<CountProgress> progress;
+  std::optional<RootMovesProgress> shown;  // a divide's on one thread
   auto add = [&](const Row &row, const StatsResult &r) {
+    if (shown) shown->rootDone(r.stats.nodes);
+    std::unique_lock<std::mutex> quiet = shown ? shown->hold() : std::unique_lock<std::mutex>();
     if (progress) progress->clear();
     if (!addRow(total, r)) return false;
-    if (!json && !printRow(row, divide)) return false;
+    if (!json && !printRow(row, divide, blocks)) return false;
     rows.push_back(row);
     return true;
   };
@@ -142,7 +202,13 @@ int runStats(int argc, char **argv) {
   bool ok = true;
   if (divide) {
     const ThreadedCount *counting = onThreads(depth);
-    progress->foresee = [&pos, depth] { return foreseeLeaves(pos, depth); };
+    if (counting) {
+      progress->foresee = [&pos, depth] { return foreseeLeaves(pos, depth); };
+    } else {
+      MoveList moves;
+      generateMoves(pos, pos.sideToMove, moves);
+      shown.emplace(*progress, (uint64_t)moves[0]);
+    }
     ok = divideStats(pos, pos.sideToMove, depth, [&](const RootStats &root) {
       char text[8];
       formatMove(root.move, text);
@@ -153,17 +219,21 @@ int runStats(int argc, char **argv) {
     for (int d = 1; d <= depth && ok; d++) {
       const ThreadedCount *counting = onThreads(d);
       progress->left.expectedLeaves = foreseenLeaves(counts, d);
-      StatsResult r = countStatsDepth(pos, pos.sideToMove, d, counting);
+      StatsResult r = counting ? countStatsDepth(pos, pos.sideToMove, d, counting)
+                               : statsOnThisThread(pos, d, *progress);
       counts.push_back(r.stats.nodes);
       ok = add(Row{std::to_string(d), r.stats}, r);
     }
   }
+  shown.reset();
   progress.reset();
   if (!ok) return finishOutput("perft", 1);
   uint64_t ms = tickCount() - start + 1;
-  if (json)
+  if (json) {
     printJson(fen, depth, divide, rows, total, ms);
-  else
-    printSummary(total, start);
+    if (!total.printable()) return finishOutput("perft", 1);
+  } else if (!printSummary(total, start)) {
+    return finishOutput("perft", 1);
+  }
   return finishOutput("perft", 0);
 }

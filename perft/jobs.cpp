@@ -5,6 +5,7 @@
 #include <atomic>
 #include <chrono>
 #include <condition_variable>
+#include <exception>
 #include <mutex>
 #include <string>
 #include <system_error>
@@ -174,11 +175,23 @@ bool runJobs(const Position &pos, int side, int depth, bool divide, int threads,
   std::atomic<size_t> next{0};
   uint64_t jobsDone = 0, leavesDone = 0;
 
+  // The first failure of a thread (memory that ran out) ends the count and is
+  // thrown again on the calling thread, as if it had counted alone.
+  std::exception_ptr failure;
   std::function<void()> work = [&] {
     for (size_t i; (i = next.fetch_add(1, std::memory_order_relaxed)) < jobs.size();) {
       const Job &job = jobs[i];
       bool over = false;
-      uint64_t count = countJob(job, i, threadCountState(), jobSide, jobDepth, over);
+      uint64_t count;
+      try {
+        count = countJob(job, i, threadCountState(), jobSide, jobDepth, over);
+      } catch (...) {
+        std::lock_guard<std::mutex> guard(lock);
+        if (!failure) failure = std::current_exception();
+        next = jobs.size();
+        changed.notify_one();
+        return;
+      }
       std::lock_guard<std::mutex> guard(lock);
       Group &g = state[job.group];
       g.overflowed |= over || __builtin_add_overflow(g.count, count, &g.count);
@@ -195,7 +208,7 @@ bool runJobs(const Position &pos, int side, int depth, bool divide, int threads,
   auto lastShown = std::chrono::steady_clock::now();
   std::unique_lock<std::mutex> guard(lock);
   bool stopped = false;
-  for (int shown = 0; shown < groups && !stopped;) {
+  for (int shown = 0; shown < groups && !stopped && !failure;) {
     if (state[shown].pending == 0) {
       Group g = state[shown];
       guard.unlock();
@@ -218,6 +231,7 @@ bool runJobs(const Position &pos, int side, int depth, bool divide, int threads,
   }
   guard.unlock();
   pool.wait();
+  if (failure) std::rethrow_exception(failure);
   return !stopped;
 }
 

@@ -520,15 +520,18 @@ void classifyMove(Position &pos, Move move, int side, Stats &out) {
   classify(pos, move, side, out, replies);
 }
 
-void initStatsTable(uint64_t bytes) {
+bool initStatsTable(uint64_t bytes) {
   uint64_t entries = 1;
   while (entries * 2 * sizeof(Bucket) <= bytes) entries *= 2;
   std::free(table);
+  tableMask = 0;
   uint64_t bytesUsed = std::max<uint64_t>(entries * sizeof(Bucket), 1 << 21);
   table = (Bucket *)std::aligned_alloc(1 << 21, bytesUsed);
+  if (!table) return false;
   madvise(table, bytesUsed, MADV_HUGEPAGE);
   std::memset((void *)table, 0, bytesUsed);
   tableMask = entries - 1;
+  return true;
 }
 
 StatsResult countStatsDepth(const Position &pos, int side, int depth, const ThreadedCount *threaded) {

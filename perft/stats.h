@@ -48,8 +48,8 @@ struct RootStats {
 
 // The single-thread statistics table: `bytes` rounded down to a power of two
 // of 64-byte buckets (at least one), cleared. Called before the first count on one
-// thread.
-void initStatsTable(uint64_t bytes);
+// thread; false, with no table, when the memory cannot be had.
+bool initStatsTable(uint64_t bytes);
 
 // The statistics of the leaves `depth` (>= 1) plies below pos, side to move:
 // on the calling thread with the statistics table, or, with threaded set, by

@@ -3,8 +3,11 @@
 #pragma once
 
 #include <fcntl.h>
+#include <poll.h>
 #include <sys/resource.h>
+#include <sys/ioctl.h>
 #include <sys/wait.h>
+#include <termios.h>
 #include <unistd.h>
 
 #include <gtest/gtest.h>
@@ -75,6 +78,47 @@ inline long peakKiB(const std::string &binary, const std::vector<std::string> &a
   wait4(pid, &status, 0, &usage);
   EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << binary << " " << status;
   return usage.ru_maxrss;
+}
+
+// Runs binary with args, its standard output and standard error on one
+// pseudo-terminal of 100 columns in raw mode (so that what it writes reads back
+// byte for byte), and returns what it wrote there; status as waitpid sets it.
+inline std::string runOnATerminal(const std::string &binary, const std::vector<std::string> &args, int &status) {
+  int master = posix_openpt(O_RDWR | O_NOCTTY);
+  if (master < 0 || grantpt(master) != 0 || unlockpt(master) != 0) return "no pseudo-terminal";
+  std::string slave = ptsname(master);
+  pid_t pid = fork();
+  if (pid == 0) {
+    int tty = open(slave.c_str(), O_RDWR | O_NOCTTY);
+    termios raw;
+    tcgetattr(tty, &raw);
+    cfmakeraw(&raw);
+    tcsetattr(tty, TCSANOW, &raw);
+    winsize size{};
+    size.ws_col = 100;
+    size.ws_row = 40;
+    ioctl(tty, TIOCSWINSZ, &size);
+    dup2(tty, 1);
+    dup2(tty, 2);
+    close(master);
+    std::vector<char *> argv{const_cast<char *>(binary.c_str())};
+    for (const std::string &arg : args) argv.push_back(const_cast<char *>(arg.c_str()));
+    argv.push_back(nullptr);
+    execv(binary.c_str(), argv.data());
+    _exit(127);
+  }
+  std::string out;
+  char buffer[4096];
+  for (;;) {
+    pollfd p{master, POLLIN, 0};
+    if (poll(&p, 1, 60000) <= 0) break;
+    ssize_t n = read(master, buffer, sizeof buffer);
+    if (n <= 0) break;  // EIO once the program has closed its side
+    out.append(buffer, n);
+  }
+  close(master);
+  waitpid(pid, &status, 0);
+  return out;
 }
 
 // Splits the output into the diagram, the mode's lines and the summary, and

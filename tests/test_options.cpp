@@ -41,7 +41,6 @@ TEST(Options, BadValuesAreRefusedWithoutCounting) {
       {{"--hash", "12T"}, "--hash 12T: not a table size (MiB, or a number with M or G)"},
       {{"--hash", "99999999999999999999"}, "--hash 99999999999999999999: not a table size (MiB, or a number with M or G)"},
       {{"--hash", "17179869184G"}, "--hash 17179869184G: not a table size (MiB, or a number with M or G)"},
-      {{"--hash", "99999G"}, "--hash 99999G: a table of 67108864 MiB cannot be allocated"},
       {{"4", KIWIPETE, "--threads"}, "--threads needs a value"},
       {{"--hash"}, "--hash needs a value"},
       {{"--fast"}, "unknown option --fast"},
@@ -117,8 +116,7 @@ TEST(Options, StatisticsWithThreadsAndATable) {
     EXPECT_EQ(b, a) << c.options[1] << " " << c.options[2];
   }
   for (auto [option, message] : {std::pair{"--threads=x", "--threads x: not a thread count (1 to 1024, or 0 or all for every core)"},
-                                 std::pair{"--hash=0", "--hash 0: not a table size (MiB, or a number with M or G)"},
-                                 std::pair{"--hash=99999G", "--hash 99999G: a table of 67108864 MiB cannot be allocated"}}) {
+                                 std::pair{"--hash=0", "--hash 0: not a table size (MiB, or a number with M or G)"}}) {
     ProgramRun run = perft({"--stats", "3", option});
     EXPECT_EQ(run.status, 1) << option;
     bool usage = std::string(message).find("cannot be allocated") == std::string::npos;

@@ -363,3 +363,29 @@ TEST(SharedTable, SizesThatCannotBeHadAreRefused) {
     EXPECT_FALSE(allocateSharedTable(bytes)) << bytes;
   EXPECT_EQ(sharedTable.words, nullptr);
 }
+
+// Memory that runs out on a counting thread ends the count on the calling
+// thread with the same exception, whichever job and however many threads, and
+// the pool counts the next count as before.
+TEST(Parallel, AFailedAllocationOfAThreadIsThrownToTheCaller) {
+  ASSERT_TRUE(allocateSharedTable(LARGE));
+  setFen(START_FEN);
+  for (int threads : {1, 2, 3}) {
+    std::atomic<int> counted{0};
+    JobCount failing = [&](const Job &, size_t index, CountState &, int, int, bool &) -> uint64_t {
+      if (index == 5) throw std::bad_alloc();
+      counted++;
+      return 1;
+    };
+    int groups = 0;
+    EXPECT_THROW(runJobs(pos, pos.sideToMove, 4, true, threads, failing, [&](int, uint64_t, bool) {
+                   groups++;
+                   return true;
+                 }),
+                 std::bad_alloc)
+        << threads;
+    EXPECT_LT(groups, 20) << threads;  // the group of job 5 is never reported whole
+    EXPECT_EQ(perDepth(4, threads), 197281u) << threads;
+  }
+  freeSharedTable();
+}

@@ -118,24 +118,27 @@ TEST(Perft, OverflowIsFlaggedNotWrapped) {
   EXPECT_EQ(sum, UINT64_MAX);
 }
 
-// The driver prints no count that passed 2^64 - 1, in either mode, whether the
-// leaf count or the total overflowed; only the counts that fit stay printed.
-// The leaf count of the first root move passes the limit by two counts of 2^63
-// planted in the shared table below it, which a threaded count finds.
+// The driver prints no count that passed 2^64 - 1, in either mode; a total
+// that passes it voids only the total, every count being printed. The leaf
+// count of the first root move passes the limit by two counts of 2^63 planted
+// in the shared table below it, which a threaded count finds.
 TEST(Perft, DriverRefusesAnOverflowedCount) {
   const std::string refusal = "perft: the count exceeds 18446744073709551615 and cannot be printed\n";
+  const std::string sumRefusal =
+      "perft: the total, the sum of the counts above, exceeds 18446744073709551615 and cannot be printed\n";
   struct Case {
     bool divide;
     int depth;
     uint64_t total;  // before the run
     bool planted;    // the threaded count over the planted table
-    bool refused;
+    bool refused;    // a count overflowed
+    bool sumVoid;    // the total passed the limit
     const char *printed;  // standard output, or its start when the run goes on
   } cases[] = {
-      {false, 1, UINT64_MAX - 2, false, true, ""},                       // three king moves pass the limit
-      {false, 1, UINT64_MAX - 3, false, false, " 1     0"},              // three reach it
-      {true, 4, 0, true, true, ""},                                      // the leaves below Ka1-b1 pass it
-      {true, 2, UINT64_MAX - 5, false, true, "Ka1-b1: 3\nKa1-a2: 3\n"},  // the total passes it
+      {false, 1, UINT64_MAX - 2, false, false, true, " 1     0"},                             // three king moves pass the limit
+      {false, 1, UINT64_MAX - 3, false, false, false, " 1     0"},                            // three reach it
+      {true, 4, 0, true, true, false, ""},                                                    // the leaves below Ka1-b1 pass it
+      {true, 2, UINT64_MAX - 5, false, false, true, "Ka1-b1: 3\nKa1-a2: 3\nKa1-b2: 3\n"},  // the total passes it
   };
   for (const Case &c : cases) {
     setFen("8/8/8/8/8/8/8/K6k w - - 0 1");
@@ -146,23 +149,29 @@ TEST(Perft, DriverRefusesAnOverflowedCount) {
       makeMove(afterMove, findUciMove(afterMove, WHITE, "a1b1"), WHITE);
       plantSharedCounts(afterMove, BLACK, 2, 2, 1ULL << 63);
     }
-    uint64_t total = c.total;
+    Total total;
+    total.nodes = c.total;
     testing::internal::CaptureStdout();
     testing::internal::CaptureStderr();
     int threads = c.planted ? 1 : 0;
     bool ok = c.divide ? runDivide(pos, c.depth, total, false, threads) : runPerDepth(pos, c.depth, 0, total);
+    bool summed = ok && printSummary(total, 0);
     std::fflush(stdout);
     std::string out = testing::internal::GetCapturedStdout(), err = testing::internal::GetCapturedStderr();
     EXPECT_EQ(ok, !c.refused) << c.printed;
+    EXPECT_EQ(summed, !c.refused && !c.sumVoid) << c.printed;
+    EXPECT_EQ(total.overflowed, c.sumVoid) << c.printed;
     if (c.refused) {
       EXPECT_EQ(out, c.printed);
       EXPECT_EQ(err, refusal);
+    } else if (c.sumVoid) {
+      EXPECT_EQ(out.substr(0, std::strlen(c.printed)), c.printed);
+      EXPECT_EQ(out.find("Nodes:"), std::string::npos) << out;
+      EXPECT_EQ(err, sumRefusal);
     } else {
       EXPECT_EQ(out.substr(0, std::strlen(c.printed)), c.printed);
-      EXPECT_EQ(total, UINT64_MAX);
+      EXPECT_EQ(total.nodes, UINT64_MAX);
       EXPECT_EQ(err, "");
     }
   }
-  freeSharedTable();
-  clearHashTable();
 }

@@ -346,6 +346,77 @@ TEST(Program, SortedDivideFollowsTheUciText) {
   EXPECT_TRUE(std::is_sorted(out.begin(), out.end()));
 }
 
+// A table larger than the memory is refused with the figures, in every mode
+// that takes --hash, before anything is printed.
+TEST(Program, TableThatCannotBeAllocatedNamesTheFigures) {
+  const std::regex said("perft: --hash 99999G: a table of 67108864 MiB cannot be allocated: more than the [0-9]+ MiB "
+                        "of memory available\n");
+  for (std::vector<std::string> args : {std::vector<std::string>{"3", "--hash", "99999G"},
+                                        {"--stats", "3", "--hash=99999G"},
+                                        {"-3", "--threads", "2", "--hash", "99999G"}}) {
+    ProgramRun run = perft(args);
+    EXPECT_EQ(run.status, 1) << args[0];
+    EXPECT_TRUE(std::regex_match(run.err, said)) << run.err;
+    EXPECT_EQ(run.out, "");
+  }
+}
+
+// King and queen against king, whose counts pass 2^63 by depth 19 and whose
+// positions are so few that the shared table counts them in a moment: every
+// count fits and is printed, the sum of the 19 does not and alone is refused.
+// Depth 19's count is the sum of the divide's 3 moves at that depth, counted
+// root move by root move.
+TEST(Program, TotalPastTheLimitIsRefusedAndEveryCountPrinted) {
+  const std::string fen = "8/8/2k5/8/3Q4/8/8/K7 b - - 0 1";
+  ProgramRun depths = perft({"19", fen, "--threads", "1", "--hash", "64"});
+  EXPECT_EQ(depths.status, 1);
+  EXPECT_EQ(depths.err, "perft: the total, the sum of the counts above, exceeds 18446744073709551615 and cannot be "
+                        "printed\n");
+  std::vector<std::string> lines;
+  std::stringstream in(depths.out);
+  for (std::string line; std::getline(in, line);) lines.push_back(line);
+  ASSERT_EQ(lines.size(), 9u + 19u) << depths.out;  // the diagram, the depths and no summary
+  EXPECT_EQ(depthLineCount(lines[9], 1), 3u);       // Kb5, Kb7, Kc7: the queen holds the rest
+  EXPECT_EQ(depthLineCount(lines.back(), 19), 15194500281820813895ULL);
+
+  ProgramRun divide = perft({"-19", fen, "--threads", "1", "--hash", "64"});
+  ASSERT_EQ(divide.status, 0) << divide.err;
+  unsigned long long total = 0, sum = 0;
+  std::vector<std::string> moves = modeLines(divide, &total);
+  EXPECT_EQ(moves.size(), 3u);
+  for (const std::string &move : moves) sum += std::stoull(move.substr(move.find(": ") + 2));
+  EXPECT_EQ(sum, total);
+  EXPECT_EQ(total, 15194500281820813895ULL);
+}
+
+// On a terminal the count on one thread goes root move by root move, for its
+// progress line: the counts are the published ones all the same, Kiwipete's to
+// depth 4 and its divide at depth 3 (97862, 48 moves), and nothing but the
+// report reaches the terminal in a count this short.
+TEST(Program, CountsOnATerminalAreThePublishedOnes) {
+  const std::string kiwipete = "r3k2r/p1ppqpb1/bn2pnp1/3PN3/1p2P3/2N2Q1p/PPPBBPPP/R3K2R w KQkq - 0 1";
+  int status = -1;
+  ProgramRun run;
+  run.out = runOnATerminal(PERFT_BINARY, {"4", kiwipete}, status);
+  run.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+  EXPECT_EQ(run.status, 0);
+  unsigned long long total = 0;
+  std::vector<std::string> lines = modeLines(run, &total);
+  ASSERT_EQ(lines.size(), 4u) << run.out;
+  const unsigned long long published[] = {48, 2039, 97862, 4085603};
+  for (int d = 1; d <= 4; d++) EXPECT_EQ(depthLineCount(lines[d - 1], d), published[d - 1]);
+  EXPECT_EQ(total, 48u + 2039u + 97862u + 4085603u);
+
+  run.out = runOnATerminal(PERFT_BINARY, {"-3", kiwipete}, status);
+  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
+  lines = modeLines(run, &total);
+  EXPECT_EQ(lines.size(), 48u) << run.out;
+  unsigned long long sum = 0;
+  for (const std::string &line : lines) sum += std::stoull(line.substr(line.find(": ") + 2));
+  EXPECT_EQ(sum, 97862u);
+  EXPECT_EQ(total, 97862u);
+}
+
 // A program that does not count never touches a count table: the classic
 // table alone is 32 MiB, which every program cleared at start-up (perft-split
 // took 37 MB to write two jobs). The sanitizers' shadow memory would hide it.

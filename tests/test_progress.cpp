@@ -37,6 +37,9 @@ TEST(Progress, ReadableSeconds) {
   } cases[] = {
       {0, "0.0 s"}, {4.24, "4.2 s"}, {9.94, "9.9 s"}, {9.96, "10 s"}, {42.4, "42 s"},
       {99.4, "99 s"}, {200, "3 min 20 s"}, {5999, "99 min 59 s"}, {7500, "2 h 5 min"},
+      {359999, "99 h 59 min"}, {360000, "4 days"}, {86400 * 999.0, "999 days"}, {86400 * 1000.0, "3 years"},
+      {31557600 * 998.0, "998 years"}, {31557600 * 41000.0, "41 thousand years"},
+      {31557600 * 67e9, "67 billion years"}, {31557600 * 2e13, "2e+13 years"},
   };
   for (const Case &c : cases) EXPECT_EQ(readableSeconds(c.seconds), c.text) << c.seconds;
 }
@@ -49,6 +52,8 @@ TEST(Progress, CountLine) {
             "divide at depth 3: 0 of 400 jobs, 0 leaves, 0 nodes/s");
   EXPECT_EQ(countProgressText("line 5 at depth 7", p, 18776, 7.4, false),
             "line 5 at depth 7: 1049 of 2038 jobs, about 7.4 s left");
+  EXPECT_EQ(countProgressText("depth 8", {5, 20, 17500000000ULL}, 7000, 23, true, "moves"),
+            "depth 8: 5 of 20 moves, 17.5 G leaves, 2.50 G nodes/s, about 23 s left");
   EXPECT_EQ(suiteProgressText(12, 128, 1, 42400, ""), "perft-suite: 12 of 128 positions done, 1 failed, 42 s");
   EXPECT_EQ(suiteProgressText(0, 1, 0, 1500, "line 1 at depth 8"),
             "perft-suite: 0 of 1 position done, 0 failed, 1.5 s; line 1 at depth 8");
@@ -78,6 +83,21 @@ TEST(Progress, TimeLeftByJobs) {
   EXPECT_DOUBLE_EQ(left.seconds({200, 400, 9000}, 4000), 4.0);
 }
 
+// A count on one thread: the leaves left at the rate so far; before its first
+// root move, the time foreseen less the time taken, or none.
+TEST(Progress, TimeLeftOfASteadyCount) {
+  TimeLeft left;
+  left.steady = true;
+  EXPECT_DOUBLE_EQ(left.seconds({0, 20, 0}, 3000), -1);
+  left.expectedSeconds = 30;
+  EXPECT_DOUBLE_EQ(left.seconds({0, 20, 0}, 3000), 27);
+  EXPECT_DOUBLE_EQ(left.seconds({0, 20, 0}, 31000), -1);
+  left.expectedLeaves = 85e9;
+  EXPECT_DOUBLE_EQ(left.seconds({4, 20, 17000000000ULL}, 4000), 16);
+  left.expectedLeaves = 0;
+  EXPECT_DOUBLE_EQ(left.seconds({4, 20, 17000000000ULL}, 4000), 16);  // 16 moves left at a second each
+}
+
 // Against the published counts of the start position and Kiwipete.
 TEST(Progress, ForeseenLeaves) {
   std::vector<uint64_t> start = {20, 400, 8902, 197281, 4865609, 119060324, 3195901860ULL};
@@ -90,6 +110,24 @@ TEST(Progress, ForeseenLeaves) {
   EXPECT_NEAR(foreseenLeavesTwoPlies(kiwipete[4], kiwipete[2], kiwipete[0], 1) / 374190009323.0, 1, 0.05);
   EXPECT_NEAR(foreseenLeavesTwoPlies(kiwipete[3], kiwipete[1], 1, 2) / 15519504249636.0, 1, 0.05);
   EXPECT_EQ(foreseenLeavesTwoPlies(400, 0, 1, 1), 0);
+  // The rest of a run from the depths counted: the start position's depths 6
+  // and 7 from 1 to 5 (0.83 of the truth), Kiwipete's 5 and 6 from 1 to 4.
+  EXPECT_NEAR(foreseenLeavesUpTo({start.begin(), start.begin() + 5}, 7) / (119060324.0 + 3195901860.0), 1, 0.2);
+  EXPECT_NEAR(foreseenLeavesUpTo({kiwipete.begin(), kiwipete.begin() + 4}, 6) / (193690690.0 + 8031647685.0), 1, 0.15);
+  EXPECT_NEAR(foreseenLeavesUpTo(start, 8) / 84998978956.0, 1, 0.1);
+  EXPECT_EQ(foreseenLeavesUpTo(start, 7), 0);  // nothing left to foresee
+  EXPECT_EQ(foreseenLeavesUpTo({20, 400}, 5), 0);
+  // Past 2^64 the sum still grows; depth 20 is some 1e28 leaves.
+  EXPECT_GT(foreseenLeavesUpTo(start, 20), 1e27);
+}
+
+// The note of a long run, only past a minute.
+TEST(Progress, LongCountNote) {
+  EXPECT_EQ(longCountNote(7, 9, false, 960), "perft: depths 7 to 9 will take about 16 min 0 s, foreseen from the depths before them");
+  EXPECT_EQ(longCountNote(9, 9, false, 61), "perft: depth 9 will take about 61 s, foreseen from the depths before it");
+  EXPECT_EQ(longCountNote(9, 9, true, 2160), "perft: the divide at depth 9 will take about 36 min 0 s, foreseen from shallower counts");
+  EXPECT_EQ(longCountNote(7, 8, false, 60), "");
+  EXPECT_EQ(longCountNote(7, 8, true, 0), "");
 }
 
 // The divide's foresight counts the depths of its parity below it: 1, 3 and

@@ -460,29 +460,44 @@ TEST(Robust, JobArgumentsAfterTheFenAreNamed) {
 }
 
 // The progress line on a terminal (a pseudo-terminal here) of perft's count,
-// its divide and its statistics: the depth, the jobs, the leaves and the rate
-// in units of 1000, the time left; cleared when a signal stops the count, and
-// the signal still ends it.
+// its divide and its statistics: the depth, the jobs (on one thread the root
+// moves), the leaves and the rate in units of 1000, the time left; cleared when
+// a signal stops the count, and the signal still ends it. A run foreseen to
+// take more than a minute says so, on a line of its own: the start
+// position's depth 9 takes about a quarter of an hour on one thread here, its
+// depth 20 billions of years, Kiwipete's divide at depth 8 on two threads
+// some ten minutes (its threads' foresight comes a second into the count).
 TEST(Robust, ProgressLineIsClearedWhenAStopSignalEndsTheCount) {
-  const std::string numbers = ": [0-9]+ of [0-9]+ jobs, [0-9.]+( [kMGTPE])? leaves, [0-9.]+( [kMGTPE])? nodes/s, "
-                              "about [0-9.]+ (s|min [0-9]+ s|h [0-9]+ min) left\033\\[K";
+  const std::string numbers = ": [0-9]+ of [0-9]+ (jobs|moves), [0-9.]+( [kMGTPE])? leaves, [0-9.]+( [kMGTPE])? "
+                              "nodes/s, about [0-9.]+ (s|min [0-9]+ s|h [0-9]+ min) left\033\\[K";
+  const std::string takes = " will take about ([0-9]+ s|[0-9]+ min [0-9]+ s|[0-9]+ h [0-9]+ min|[0-9]+ days)";
   struct Case {
     std::vector<std::string> args;
     int sig;
-    std::string line;
+    std::string line, note;  // no note is looked for when empty
   } cases[] = {
-      {{"9", "--threads", "2", "--hash", "64"}, SIGINT, "\rdepth [0-9]+"},
-      {{"9", "--threads", "2", "--hash", "64"}, SIGTERM, "\rdepth [0-9]+"},
-      {{"-9", "--threads", "2", "--hash", "64"}, SIGINT, "\rdivide at depth 9"},
-      {{"--stats", "9", "--threads", "2", "--hash", "64"}, SIGTERM, "\rdepth [0-9]+"},
-      {{"--stats", "-9", "--threads", "2", "--hash", "64"}, SIGINT, "\rdivide at depth 9"},
+      {{"9", "--threads", "2", "--hash", "64"}, SIGINT, "\rdepth [0-9]+", ""},
+      {{"9", "--threads", "2", "--hash", "64"}, SIGTERM, "\rdepth [0-9]+", ""},
+      {{"-9", "--threads", "2", "--hash", "64"}, SIGINT, "\rdivide at depth 9", ""},
+      {{"--stats", "9", "--threads", "2", "--hash", "64"}, SIGTERM, "\rdepth [0-9]+", ""},
+      {{"--stats", "-9", "--threads", "2", "--hash", "64"}, SIGINT, "\rdivide at depth 9", ""},
+      {{"9"}, SIGINT, "\rdepth [0-9]+", "perft: depths [5-8] to 9" + takes + ", foreseen from the depths before them\r?\n"},
+      {{"-9"}, SIGTERM, "\rdivide at depth 9", "perft: the divide at depth 9" + takes + ", foreseen from shallower counts\r?\n"},
+      {{"-8", "r3k2r/p1ppqpb1/bn2pnp1/3PN3/1p2P3/2N2Q1p/PPPBBPPP/R3K2R w KQkq - 0 1", "--threads", "2", "--hash", "64"},
+       SIGINT, "\rdivide at depth 8", "perft: the divide at depth 8" + takes + ", foreseen from shallower counts\r?\n"},
+      {{"20"}, SIGINT, "\rdepth [0-9]+", "perft: depths [5-8] to 20 will take about [0-9]+ (billion years|e\\+[0-9]+ years)"},
   };
   for (const Case &c : cases) {
     int status = 0;
-    std::string err = stderrOnATerminal(PERFT_BINARY, c.args, " jobs, ", c.sig, status);
+    // With a note, the signal waits for it too, whichever comes first.
+    std::string shown = c.note.empty() ? " of " : "(will take about[\\s\\S]* of | of [\\s\\S]*will take about)";
+    std::string err = stderrOnATerminal(PERFT_BINARY, c.args, shown, c.sig, status);
     EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == c.sig) << status;
     EXPECT_TRUE(std::regex_search(err, std::regex(c.line + numbers))) << c.args[0] << "\n" << err;
     EXPECT_TRUE(err.size() >= 4 && err.substr(err.size() - 4) == "\r\033[K") << err;
+    if (!c.note.empty()) {
+      EXPECT_TRUE(std::regex_search(err, std::regex(c.note))) << c.args[0] << "\n" << err;
+    }
   }
 }
 

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <regex>
+#include <sstream>
 #include <string>
 
 #include "program.h"
@@ -27,6 +28,24 @@ std::string row(const char *label, bool divide, std::vector<unsigned long long> 
     line += text;
   }
   return line + "\n";
+}
+
+// A row's block on a terminal: the label and the five moves' columns, then the
+// checks and the mates, each right-aligned to 17 characters.
+std::string block(const char *label, std::vector<unsigned long long> values) {
+  std::string text = "\n";
+  const char *labels[] = {label, "  checks", "  mates"};
+  char cell[64];
+  for (int line = 0; line < 3; line++) {
+    std::snprintf(cell, sizeof cell, "%-8s", labels[line]);
+    text += cell;
+    for (int c = 0; c < 5; c++) {
+      std::snprintf(cell, sizeof cell, " %17llu", values[line * 5 + c]);
+      text += cell;
+    }
+    text += "\n";
+  }
+  return text;
 }
 
 }  // namespace
@@ -101,4 +120,43 @@ TEST(StatsProgram, RefusedArguments) {
   run = perft({"--stats", "2", "8/8/8/8/8/8/8/8/8 w - - 0 1"});
   EXPECT_EQ(run.status, 1);
   EXPECT_EQ(run.out, "");
+}
+
+// Memory that a limit of the process (ulimit -v, 100 MB here, which the program
+// and its count table fit in) keeps from the statistics' table is refused by
+// name with exit 1, not a crash. The sanitizers reserve far more than that.
+TEST(StatsProgram, TableBeyondTheMemoryLimitIsRefused) {
+#ifdef PERFT_SANITIZED
+  GTEST_SKIP() << "the sanitizers' shadow memory does not fit a limit of 100 MB";
+#endif
+  ProgramRun run = runProgram("/bin/sh", {"-c", std::string("ulimit -v 100000 && exec ") + PERFT_BINARY + " --stats 3"});
+  EXPECT_EQ(run.status, 1);
+  EXPECT_EQ(run.err, "perft: out of memory: the statistics' table of 128 MiB cannot be allocated\n");
+  EXPECT_EQ(run.out, "");
+}
+
+// On a terminal (standard output and standard error, where the counts on one
+// thread go root move by root move) the table fits in 100 columns: a block of
+// three lines per depth, the checks and the mates under the moves. Kiwipete's published
+// depths 1 and 2: 48 and 2039 leaves, 8 and 351 captures, 1 en passant and 91
+// castles at depth 2, where the 3 checks are direct ones.
+TEST(StatsProgram, OnATerminalEachRowIsABlockWithinAHundredColumns) {
+  int status = -1;
+  std::string out = runOnATerminal(
+      PERFT_BINARY, {"--stats", "2", "r3k2r/p1ppqpb1/bn2pnp1/3PN3/1p2P3/2N2Q1p/PPPBBPPP/R3K2R w KQkq - 0 1"}, status);
+  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
+  std::string expected =
+      std::string(" r . . . k . . r\n p . p p q p b .\n b n . . p n p .\n . . . P N . . .\n"
+                  " . p . . P . . .\n . . N . . Q . p\n P P P B B P P P\n R . . . K . . R\n\n") +
+      "depth                nodes          captures        en passant           castles        promotions\n"
+      "                    direct        discovered direct+discovered double discovered             total\n" +
+      block("1", {48, 8, 0, 2, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0}) +
+      block("2", {2039, 351, 1, 91, 0, 3, 0, 0, 0, 3, 0, 0, 0, 0, 0}) + "\nNodes: 2087 ms: _ knps: _\n";
+  EXPECT_EQ(withoutTimes(out), expected);
+  // The divide's blocks too, the widest move text among them.
+  out = runOnATerminal(PERFT_BINARY, {"--stats", "-2", "7k/P5pp/8/8/8/8/8/K7 w - - 0 1"}, status);
+  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
+  EXPECT_NE(out.find("\nPa7-a8q "), std::string::npos) << out;
+  std::stringstream lines(out);
+  for (std::string line; std::getline(lines, line);) EXPECT_LE(line.size(), 99u) << line;
 }

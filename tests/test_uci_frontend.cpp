@@ -325,6 +325,10 @@ int signalledDuringCount(const std::string &input, int started, int sig) {
     int in = open(file.path.c_str(), O_RDONLY), null = open("/dev/null", O_WRONLY);
     dup2(in, 0);
     dup2(null, 1);
+    // A shell without job control starts background commands with SIGINT
+    // ignored, and an ignored signal stays ignored across exec: the front end
+    // is tested with the signal's default action, as a terminal gives it.
+    signal(sig, SIG_DFL);
     execl(PERFT_BINARY, PERFT_BINARY, "--uci", (char *)nullptr);
     _exit(127);
   }

@@ -12,6 +12,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <fstream>
+#include <regex>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -124,9 +125,9 @@ struct JsonChecker {
 inline bool isJson(const std::string &text) { return JsonChecker{text}.whole(); }
 
 // Runs binary with args, standard output to /dev/null and standard error on a
-// pseudo-terminal, sends sig (0: none) once shown appears there (or after a
-// minute at most, which leaves the test failing) and reads until the terminal
-// closes.
+// pseudo-terminal, sends sig (0: none) once the regular expression shown
+// matches there (or after a minute at most, which leaves the test failing) and
+// reads until the terminal closes.
 inline std::string stderrOnATerminal(const char *binary, const std::vector<std::string> &args,
                                      const std::string &shown, int sig, int &status) {
   int master = posix_openpt(O_RDWR | O_NOCTTY);
@@ -157,7 +158,7 @@ inline std::string stderrOnATerminal(const char *binary, const std::vector<std::
     } else {
       waited++;
     }
-    if (!signalled && (err.find(shown) != std::string::npos || waited > 600)) {
+    if (!signalled && (std::regex_search(err, std::regex(shown)) || waited > 600)) {
       kill(pid, sig);
       signalled = true;
     }

@@ -6,6 +6,7 @@
 #include <cctype>
 #include <cstdio>
 #include <mutex>
+#include <new>
 #include <string>
 #include <system_error>
 #include <thread>
@@ -137,6 +138,8 @@ void countAndTell(Position start, int depth, bool shared, int threads) {
         shared ? &threaded : nullptr);
   } catch (const ThreadsUnavailable &e) {
     unavailable = e.what();
+  } catch (const std::bad_alloc &) {
+    unavailable = "out of memory: an allocation of the count failed";
   }
   std::lock_guard<std::mutex> guard(outputLock);
   if (!unavailable.empty()) tell("error: " + unavailable);

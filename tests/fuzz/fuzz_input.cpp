@@ -233,7 +233,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
   require(sameState(before, pos), "the root moves leave the position as it was");
 
   // The driver's divide mode, whose counts must add up to the per-depth count.
-  uint64_t divided = 0;
+  Total divided;
   if (d >= 1) {
     bool ok = runDivide(pos, d, divided);
     require(ok, "a shallow divide cannot overflow");
@@ -242,7 +242,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
   if (!legal) newHashGeneration();
 
   if (legal && d >= 1) {
-    require(divided == perDepth, "divide and per-depth counts agree");
+    require(divided.nodes == perDepth && !divided.overflowed, "divide and per-depth counts agree");
     MoveList list;
     require(countMoves(pos, pos.sideToMove, list) == rootList[0], "the counter and the generator agree");
   }
