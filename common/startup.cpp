@@ -8,14 +8,12 @@
 #include "attacks/attacks.h"
 #include "common/printable.h"
 #include "movegen/movelist.h"
-#include "perft/perft.h"
 #include "position/castling.h"
 #include "position/fen.h"
 #include "position/zobrist.h"
 
 void buildTables() {
   initSquareBits();
-  initLineMasks();
   initLineTables();
   initLeaperTables();
   initZobrist();
