@@ -54,31 +54,18 @@ bool refuse(const char *program, const std::string &what) {
 
 }  // namespace
 
-int takeCountOption(int argc, char **argv, int &i, CountOptions &options, std::string &error) {
-  auto refused = [&error](const std::string &what) {
-    error = what;
-    return -1;
-  };
-  std::string name = argv[i];
-  const char *value = nullptr;
-  if (size_t eq = name.find('='); eq != std::string::npos) {
-    value = argv[i] + eq + 1;
-    name.resize(eq);
-  }
-  if (name != "--threads" && name != "--hash") return 0;
-  if (!value) {
-    if (i + 1 >= argc) return refused(name + " needs a value");
-    value = argv[++i];
-  }
-  if (name == "--threads") {
-    if (!readThreadCount(value, &options.threads))
-      return refused("--threads " + clip(value) + ": not a thread count (1 to 1024, or 0 or all for every core)");
+bool isCountOption(const Argument &a) { return a.is("--threads") || a.is("--hash"); }
+
+std::optional<std::string> setCountOption(const Argument &a, CountOptions &options) {
+  if (a.is("--threads")) {
+    if (!readThreadCount(a.value, &options.threads))
+      return "--threads " + clip(a.value) + ": not a thread count (1 to 1024, or 0 or all for every core)";
   } else {
-    if (!readTableSize(value, &options.hashBytes, &options.hashAskedBytes))
-      return refused("--hash " + clip(value) + ": not a table size (MiB, or a number with M or G)");
-    options.hashText = value;
+    if (!readTableSize(a.value, &options.hashBytes, &options.hashAskedBytes))
+      return "--hash " + clip(a.value) + ": not a table size (MiB, or a number with M or G)";
+    options.hashText = a.value;
   }
-  return 1;
+  return std::nullopt;
 }
 
 namespace {

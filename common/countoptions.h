@@ -3,8 +3,10 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
 #include <string>
 
+#include "common/commandline.h"
 #include "position/position.h"
 
 inline constexpr int MAX_THREADS = 1024;
@@ -30,11 +32,13 @@ int coresAvailable();
 bool readThreadCount(const char *text, int *threads);
 bool readTableSize(const char *text, uint64_t *bytes, uint64_t *asked = nullptr);
 
-// Reads argv[i] when it is --threads or --hash (also as --threads=N), with
-// its value, which may be argv[i + 1] (i then moves past it). Returns 1 when it
-// was one of them, 0 when not, -1 with error set to the line, naming the
-// option and its bad or missing value, that the caller prints.
-int takeCountOption(int argc, char **argv, int &i, CountOptions &options, std::string &error);
+// Whether a is --threads or --hash, which every program that counts puts in
+// its table of options.
+bool isCountOption(const Argument &a);
+
+// Reads the value of a, --threads or --hash, into options; otherwise the
+// message naming the option and its bad value, that the caller prints.
+std::optional<std::string> setCountOption(const Argument &a, CountOptions &options);
 
 // The threads that a run with options counts pos on, 0 standing for the
 // single-thread count with the classic table: 0 unless the options ask for the

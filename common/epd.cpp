@@ -90,7 +90,7 @@ bool parseEpdLine(const std::string &text, EpdLine &e, std::string &why) {
     if (isOpcode(w[0]) && !isCountOpcode(w[0])) continue;
     int depth;
     uint64_t count;
-    if (w.size() != 2 || w[0][0] != 'D' || !readBounded(w[0].c_str() + 1, 1, MAX_DEPTH, &depth) ||
+    if (w.size() != 2 || w[0][0] != 'D' || !readDepthValue(w[0].c_str() + 1, 1, &depth) ||
         !readUnsigned(w[1].c_str(), &count)) {
       why = "the field \"" + clip(field) + "\" is not \"Dn count\" with n from 1 to 32 and a count below 2^64, "
             "nor an operation with an opcode";
@@ -146,7 +146,7 @@ void SuiteReader::takePerftLine(int number, const std::string &text) {
     uint64_t count;
     if (!open_) return malformed_(number, "a perft line before the epd line of its block");
     bool readable =
-        w.size() == 3 && readBounded(w[1].c_str(), 1, MAX_DEPTH, &depth) && readUnsigned(w[2].c_str(), &count);
+        w.size() == 3 && readDepthValue(w[1].c_str(), 1, &depth) && readUnsigned(w[2].c_str(), &count);
     blockBad_ = blockBad_ || !readable || block_.listed[depth];
     if (!readable)
       return malformed_(number, "the line \"" + clip(text) +

@@ -49,7 +49,7 @@ bool readJobFields(const std::string &id, const std::string &multiplicity, const
     why = "the multiplicity \"" + clip(multiplicity) + "\" is not a positive whole number";
     return false;
   }
-  if (!readBounded(depth.c_str(), 1, MAX_DEPTH, &job.depth)) {
+  if (!readDepthValue(depth.c_str(), 1, &job.depth)) {
     why = "the depth \"" + clip(depth) + "\" is not a whole number from 1 to " + std::to_string(MAX_DEPTH);
     return false;
   }

@@ -43,9 +43,13 @@ int finishOutput(const char *tool, int status) {
   return status;
 }
 
+bool isHelpOrVersion(const char *arg) {
+  return !std::strcmp(arg, "--help") || !std::strcmp(arg, "-h") || !std::strcmp(arg, "--version");
+}
+
 int answerHelpOrVersion(const char *arg, const char *tool, const char *usage, const char *version) {
-  bool help = !std::strcmp(arg, "--help") || !std::strcmp(arg, "-h");
-  if (!help && std::strcmp(arg, "--version")) return -1;
+  if (!isHelpOrVersion(arg)) return -1;
+  bool help = std::strcmp(arg, "--version") != 0;
   // A text longer than the stream's buffer is written out during fputs: its
   // errno is the reason to name, gone by the time of the final flush.
   errno = 0;

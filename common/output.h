@@ -23,6 +23,7 @@ int finishOutput(const char *tool, int status);
 // A tool's --help (or -h) and --version: prints usage or version to standard
 // output and returns the exit status of the run; -1 when arg is neither.
 int answerHelpOrVersion(const char *arg, const char *tool, const char *usage, const char *version);
+bool isHelpOrVersion(const char *arg);
 
 // What every front end says instead of a count that passed 2^64 - 1.
 inline constexpr const char *COUNT_TOO_LARGE = "the count exceeds 18446744073709551615 and cannot be printed";

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "common/printable.h"
+#include "position/types.h"
 
 // The digits at the start of text, at least one, as a number of at most
 // 2^64 - 1; *end is set to the first character after them.
@@ -36,6 +37,11 @@ inline bool readBounded(const char *text, uint64_t lo, uint64_t hi, int *value) 
   *value = (int)v;
   return true;
 }
+
+// The one strict reader of a depth, on a command line or an input line:
+// digits only, from lo (0 or 1) to MAX_DEPTH. perft's own DEPTH argument is
+// read leniently instead, as "%d" reads (readDepth in common/startup.h).
+inline bool readDepthValue(const char *text, int lo, int *depth) { return readBounded(text, lo, MAX_DEPTH, depth); }
 
 // The fields of a line, split at blanks and tabs.
 inline std::vector<std::string> words(const std::string &line) {

@@ -4,7 +4,10 @@
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <optional>
 
+#include "common/commandline.h"
+#include "common/countoptions.h"
 #include "common/output.h"
 #include "common/suggest.h"
 #include "common/toolargs.h"
@@ -37,81 +40,95 @@ std::string readSetOption(const std::string &text, std::pair<std::string, std::s
   return "";
 }
 
-}  // namespace
+const OptionTable OPTIONS = {
+    {"--uci", true},       {"--perftree", true},      {"--moves", true},
+    {"--timeout", true},   {"--idle", true},          {"--setoption", true},
+    {"--reference", true}, {"--reference-uci", true}, {"--reference-perftree", true},
+    {"--json"},            {"--threads", true},       {"--hash", true},
+};
 
-int readCompareOptions(int argc, char **argv, CompareOptions &o) {
-  const char *tool = "perft-compare";
+// The value of one option of the table into o; otherwise the refusal.
+std::optional<std::string> readCompareOption(const Argument &arg, CompareOptions &o, bool &haveEngine,
+                                             std::string &referenceFlag) {
+  std::string name = arg.option->name, value = arg.value ? arg.value : "";
+  if (name == "--json") {
+    o.json = true;
+  } else if (isCountOption(arg)) {
+    return setCountOption(arg, o.count);
+  } else if (name == "--moves") {
+    o.moves = words(value);
+  } else if (name == "--setoption") {
+    std::pair<std::string, std::string> option;
+    std::string why = readSetOption(value, option);
+    if (!why.empty()) return why;
+    o.setOptions.push_back(option);
+  } else if (name.rfind("--reference", 0) == 0) {
+    if (o.hasReference) return "one reference only";
+    std::string why;
+    if (!splitCommand(value, o.reference.command, why)) return name + ": " + why;
+    o.reference.text = value;
+    o.hasReference = true;
+    referenceFlag = name;
+  } else if (name == "--timeout" || name == "--idle") {
+    if (!readSeconds(value, name == "--timeout" ? o.timeoutMs : o.idleMs))
+      return name + " \"" + clip(value) +
+             "\" is not a decimal number of seconds from 0.001 to 1000000 (such as 30 or 0.5)";
+  } else {
+    if (haveEngine) return "only one engine is compared: one --uci or --perftree";
+    std::string why;
+    if (!splitCommand(value, o.command, why)) return name + ": " + why;
+    o.perftree = name == "--perftree";
+    o.commandText = value;
+    haveEngine = true;
+  }
+  return std::nullopt;
+}
+
+// Fills o; a refusal otherwise. Stops at --help or --version, leaving it in o.answer.
+std::optional<UsageError> readArguments(int argc, char **argv, CompareOptions &o) {
   bool haveEngine = false, haveDepth = false, haveFen = false;
   std::string referenceFlag;
   for (int i = 1; i < argc; i++) {
-    std::string a = argv[i];
-    if (int status = answerHelpOrVersion(argv[i], tool, USAGE, VERSION); status >= 0) return status;
-    if (a == "--json") {
-      o.json = true;
+    if (isHelpOrVersion(argv[i])) {
+      o.answer = argv[i];
+      return std::nullopt;
+    }
+    Argument arg = readArgument(argc, argv, i, OPTIONS, Unknown::ONE_DASH);
+    if (arg.kind == Argument::MISSING_VALUE) return UsageError{arg.missingValue()};
+    if (arg.kind == Argument::UNKNOWN_OPTION)
+      return UsageError{unknownOption(arg.text, optionNames(OPTIONS, {"--chess960", "--help", "--version"}))};
+    if (arg.kind == Argument::OPTION) {
+      if (auto why = readCompareOption(arg, o, haveEngine, referenceFlag)) return UsageError{*why};
       continue;
     }
-    std::string error;
-    if (int taken = takeCountOption(argc, argv, i, o.count, error); taken != 0) {
-      if (taken < 0) return usageError(tool, error);
-      continue;
-    }
-    std::string name = a.substr(0, a.find('=')), value;
-    if (name == "--uci" || name == "--perftree" || name == "--moves" || name == "--timeout" || name == "--idle" ||
-        name == "--setoption" ||
-        name == "--reference" || name == "--reference-uci" || name == "--reference-perftree") {
-      if (a.find('=') != std::string::npos) value = a.substr(a.find('=') + 1);
-      else if (i + 1 < argc) value = argv[++i];
-      else return usageError(tool, name + " needs a value");
-      if (name == "--moves") {
-        o.moves = words(value);
-      } else if (name == "--setoption") {
-        std::pair<std::string, std::string> option;
-        std::string why = readSetOption(value, option);
-        if (!why.empty()) return usageError(tool, why);
-        o.setOptions.push_back(option);
-      } else if (name.rfind("--reference", 0) == 0) {
-        if (o.hasReference) return usageError(tool, "one reference only");
-        std::string why;
-        if (!splitCommand(value, o.reference.command, why)) return usageError(tool, name + ": " + why);
-        o.reference.text = value;
-        o.hasReference = true;
-        referenceFlag = name;
-      } else if (name == "--timeout" || name == "--idle") {
-        if (!readSeconds(value, name == "--timeout" ? o.timeoutMs : o.idleMs))
-          return usageError(tool, name + " \"" + clip(value) +
-                                      "\" is not a decimal number of seconds from 0.001 to 1000000 (such as 30 or 0.5)");
-      } else {
-        if (haveEngine) return usageError(tool, "only one engine is compared: one --uci or --perftree");
-        std::string why;
-        if (!splitCommand(value, o.command, why)) return usageError(tool, name + ": " + why);
-        o.perftree = name == "--perftree";
-        o.commandText = value;
-        haveEngine = true;
-      }
-      continue;
-    }
-    if (a.size() > 1 && a[0] == '-')
-      return usageError(tool, unknownOption(a, {"--uci", "--perftree", "--moves", "--timeout", "--idle", "--setoption",
-                                                "--reference", "--reference-uci", "--reference-perftree", "--json",
-                                                "--threads", "--hash", "--chess960", "--help", "--version"}));
+    std::string a = arg.text;
     if (!haveDepth) {
-      if (!readBounded(a.c_str(), 1, MAX_DEPTH, &o.depth))
-        return usageError(tool, "DEPTH \"" + clip(a) + "\" is not a depth from 1 to " + std::to_string(MAX_DEPTH));
+      if (!readDepthValue(a.c_str(), 1, &o.depth))
+        return UsageError{"DEPTH \"" + clip(a) + "\" is not a depth from 1 to " + std::to_string(MAX_DEPTH)};
       haveDepth = true;
     } else if (!haveFen) {
       o.fen = a;
       haveFen = true;
     } else {
-      return usageError(tool, "one FEN only (quote it): \"" + clip(a) + "\"");
+      return UsageError{"one FEN only (quote it): \"" + clip(a) + "\""};
     }
   }
-  if (!haveEngine) return usageError(tool, "no engine given: --uci \"CMD\" or --perftree \"CMD\"");
-  if (!haveDepth) return usageError(tool, "no DEPTH given");
+  if (!haveEngine) return UsageError{"no engine given: --uci \"CMD\" or --perftree \"CMD\""};
+  if (!haveDepth) return UsageError{"no DEPTH given"};
   // --reference speaks the engine's protocol unless it names its own.
   o.reference.perftree = referenceFlag == "--reference" ? o.perftree : referenceFlag == "--reference-perftree";
   if (o.hasReference && o.count.shared())
-    return usageError(tool, "--threads and --hash are for perft's own count, whose place --reference takes");
+    return UsageError{"--threads and --hash are for perft's own count, whose place --reference takes"};
   if (!o.setOptions.empty() && o.perftree && (!o.hasReference || o.reference.perftree))
-    return usageError(tool, "--setoption is for a UCI engine; a --perftree script takes no options");
+    return UsageError{"--setoption is for a UCI engine; a --perftree script takes no options"};
+  return std::nullopt;
+}
+
+}  // namespace
+
+int readCompareOptions(int argc, char **argv, CompareOptions &o) {
+  const char *tool = "perft-compare";
+  if (auto refused = readArguments(argc, argv, o)) return usageError(tool, refused->message);
+  if (o.answer) return answerHelpOrVersion(o.answer, tool, USAGE, VERSION);
   return -1;
 }

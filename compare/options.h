@@ -27,6 +27,7 @@ struct CompareOptions {
   uint64_t idleMs = 10000;  // --idle: no processor time for this long is a hung engine
   CountOptions count;       // --threads and --hash of perft's own count
   bool json = false;
+  const char *answer = nullptr;  // --help, -h or --version: answered instead of a run
   // --setoption "Name=Value", in the order given: sent to each UCI engine.
   std::vector<std::pair<std::string, std::string>> setOptions;
   // --reference: its counts take the place of perft's own.

@@ -14,6 +14,7 @@
 #include "common/output.h"
 #include "common/printers.h"
 #include "common/startup.h"
+#include "common/toolargs.h"
 #include "common/ucimove.h"
 #include "driver/modes.h"
 #include "driver/options.h"
@@ -37,9 +38,8 @@ int runPerftree(int argc, char **argv, const DriverOptions &options) {
   if (argc < 3 || argc > 4) {
     return refuseOption("--perftree takes DEPTH FEN [MOVES] (the perftree tool's script arguments)");
   }
-  char *end = nullptr;
-  long depth = std::strtol(argv[1], &end, 10);
-  if (end == argv[1] || *end || depth < 0 || depth > MAX_DEPTH) {
+  int depth;
+  if (!readDepthValue(argv[1], 0, &depth)) {
     return refuseOption("--perftree depth " + std::string(argv[1]).substr(0, 40) + " is not an integer from 0 to " +
                         std::to_string(MAX_DEPTH));
   }
@@ -54,7 +54,7 @@ int runPerftree(int argc, char **argv, const DriverOptions &options) {
   }
   int threads = countingThreads(pos, options.count);
   if (threads && !prepareSharedTable(options.count, "perft")) return 1;
-  if (threads) fitSharedTable(pos, pos.sideToMove, (int)depth);
+  if (threads) fitSharedTable(pos, pos.sideToMove, depth);
   else readyClassicTable();
   // Depth 0 is the position itself: no moves, one leaf.
   Total total;
@@ -62,7 +62,7 @@ int runPerftree(int argc, char **argv, const DriverOptions &options) {
   DivideFormat format;
   format.perftree = true;
   format.sorted = options.sort;
-  if (depth && !runDivide(pos, (int)depth, total, format, threads)) return finishOutput("perft", 1);
+  if (depth && !runDivide(pos, depth, total, format, threads)) return finishOutput("perft", 1);
   if (!total.printable()) return finishOutput("perft", 1);
   std::printf("\n%llu\n", (unsigned long long)total.nodes);
   return finishOutput("perft", 0);
@@ -72,15 +72,17 @@ int run(int argc, char **argv) {
   takeChess960Option(argc, argv);
   if (argc > 1)
     if (int status = answerHelpOrVersion(argv[1], "perft", USAGE, VERSION); status >= 0) return status;
-  if (argc > 1 && (!std::strcmp(argv[1], "--job") || !std::strcmp(argv[1], "--job-file"))) return runJob(argc, argv);
-  if (argc > 1 && !std::strcmp(argv[1], "--stats")) return runStats(argc - 2, argv + 2);
+  int first = 1;
+  Argument mode = argc > 1 ? readArgument(argc, argv, first, FIRST_MODES, Unknown::NONE) : Argument();
+  if (mode.is("--stats")) return runStats(argc - 2, argv + 2);
+  if (mode.is("--job") || mode.is("--job-file")) return runJob(argc, argv);
 
   int depth = 6;
   const char *fen = START_FEN;
   bool divide = false;
   DriverOptions options;
   std::vector<char *> given(argv + 1, argv + argc);
-  if (int status = takeDriverOptions(argc, argv, options); status >= 0) return status;
+  if (auto refused = takeDriverOptions(argc, argv, options)) return refuseOption(refused->message);
   if (options.uci) {
     // The front end takes its settings from setoption alone.
     given.erase(std::find_if(given.begin(), given.end(), [](const char *a) { return !std::strcmp(a, "--uci"); }));
@@ -116,7 +118,7 @@ int run(int argc, char **argv) {
 
   int threads = countingThreads(pos, options.count);
   if (threads && !prepareSharedTable(options.count, "perft")) return 1;
-  if (threads) fitSharedTable(pos, pos.sideToMove, (int)depth);
+  if (threads) fitSharedTable(pos, pos.sideToMove, depth);
   else readyClassicTable();
 
   printBoard(pos);

@@ -6,6 +6,7 @@
 #include <iterator>
 #include <string>
 
+#include "common/commandline.h"
 #include "common/printable.h"
 #include "common/startup.h"
 #include "common/suggest.h"
@@ -23,9 +24,18 @@ namespace {
 // An argument as the messages quote it: its first 40 bytes, made printable.
 std::string clip40(const char *text) { return printable(std::string(text).substr(0, 40)); }
 
+// The options of each mode besides --chess960, which every program takes
+// out first; the order is that of the nearest option's ties.
+const OptionTable COUNT_OPTIONS = {
+    {"--uci"}, {"--uci-moves"}, {"--perftree"}, {"--sort"},
+    {"--moves", true, ", the moves in UCI text (\"e2e4 e7e5\")"},
+    {"--threads", true}, {"--hash", true},
+};
+const OptionTable STATS_OPTIONS = {{"--json"}, {"--threads", true}, {"--hash", true}};
+
 // The refusal of an option the mode does not read: which mode does, or the
 // nearest of its own (the plain count's include the modes that stand first).
-int refuseUnknownOption(const char *a, bool count) {
+UsageError unknownOptionOf(const char *a, bool count) {
   struct OtherMode {
     const char *option, *where;
   };
@@ -50,64 +60,51 @@ int refuseUnknownOption(const char *a, bool count) {
   std::string name = std::string(a).substr(0, std::string(a).find('='));
   const OtherMode *m = count ? COUNT_ELSEWHERE : STATS_ELSEWHERE;
   for (const OtherMode *end = count ? std::end(COUNT_ELSEWHERE) : std::end(STATS_ELSEWHERE); m != end; m++)
-    if (name == m->option) return refuseOption(name + " " + m->where);
-  std::vector<std::string> known = {"--json", "--threads", "--hash", "--chess960"};
-  if (count)
-    known = {"--uci", "--uci-moves", "--perftree", "--sort", "--moves", "--threads", "--hash", "--chess960", "--stats",
-             "--job", "--job-file", "--help", "--version"};
+    if (name == m->option) return {name + " " + m->where};
+  std::vector<std::string> known = optionNames(count ? COUNT_OPTIONS : STATS_OPTIONS, {"--chess960"});
+  if (count) {
+    for (const OptionSpec &mode : FIRST_MODES) known.push_back(mode.name);
+    known.insert(known.end(), {"--help", "--version"});
+  }
   std::string message = "unknown option " + clip(a);
   if (std::string near = nearestOption(a, known); !near.empty()) message += "; did you mean " + near + "?";
-  return refuseOption(message);
+  return {message};
 }
 
 }  // namespace
 
-int readDriverOptions(int argc, char **argv, int first, OptionMode mode, DriverOptions &o,
-                      const std::function<int(char *)> &positional) {
+std::optional<UsageError> readDriverOptions(int argc, char **argv, int first, OptionMode mode, DriverOptions &o,
+                                            const std::function<void(char *)> &positional) {
   bool count = mode == OptionMode::COUNT;
-  std::string error;
   for (int i = first; i < argc; i++) {
-    char *a = argv[i];
-    if (count && std::strcmp(a, "--uci") == 0) {
-      o.uci = true;
-    } else if (count && std::strcmp(a, "--uci-moves") == 0) {
-      o.uciMoves = true;
-    } else if (count && std::strcmp(a, "--perftree") == 0) {
-      o.perftree = true;
-    } else if (count && std::strcmp(a, "--sort") == 0) {
-      o.sort = true;
-    } else if (count && (std::strcmp(a, "--moves") == 0 || std::strncmp(a, "--moves=", 8) == 0)) {
-      if (a[7] == '=') {
-        o.moves = a + 8;
-      } else if (i + 1 < argc) {
-        o.moves = argv[++i];
-      } else {
-        return refuseOption("--moves needs a value, the moves in UCI text (\"e2e4 e7e5\")");
-      }
+    Argument a = readArgument(argc, argv, i, count ? COUNT_OPTIONS : STATS_OPTIONS, Unknown::TWO_DASHES);
+    if (a.kind == Argument::MISSING_VALUE) return UsageError{a.missingValue()};
+    if (a.kind == Argument::UNKNOWN_OPTION) return unknownOptionOf(a.text, count);
+    if (a.kind == Argument::POSITIONAL) {
+      positional(a.text);
+    } else if (isCountOption(a)) {
+      if (auto error = setCountOption(a, o.count)) return UsageError{*error};
+    } else if (a.is("--moves")) {
+      o.moves = a.value;
       o.playMoves = true;
-    } else if (!count && std::strcmp(a, "--json") == 0) {
-      o.json = true;
-    } else if (int taken = takeCountOption(argc, argv, i, o.count, error); taken != 0) {
-      if (taken < 0) return refuseOption(error);
-    } else if (std::strncmp(a, "--", 2) == 0) {
-      return refuseUnknownOption(a, count);
-    } else if (int status = positional(a); status >= 0) {
-      return status;
+    } else {
+      o.uci |= a.is("--uci");
+      o.uciMoves |= a.is("--uci-moves");
+      o.perftree |= a.is("--perftree");
+      o.sort |= a.is("--sort");
+      o.json |= a.is("--json");
     }
   }
-  return -1;
+  return std::nullopt;
 }
 
-int takeDriverOptions(int &argc, char **argv, DriverOptions &o) {
+std::optional<UsageError> takeDriverOptions(int &argc, char **argv, DriverOptions &o) {
   int kept = 1;
-  auto keep = [&](char *a) {
-    argv[kept++] = a;
-    return -1;
-  };
-  if (int status = readDriverOptions(argc, argv, 1, OptionMode::COUNT, o, keep); status >= 0) return status;
+  auto keep = [&](char *a) { argv[kept++] = a; };
+  if (auto refused = readDriverOptions(argc, argv, 1, OptionMode::COUNT, o, keep)) return refused;
   argc = kept;
   argv[argc] = nullptr;
-  return -1;
+  return std::nullopt;
 }
 
 int readDepthArgument(const char *text, int &depth) {

@@ -4,11 +4,18 @@
 #pragma once
 
 #include <functional>
+#include <optional>
 #include <string>
 #include <vector>
 
+#include "common/commandline.h"
 #include "common/countoptions.h"
 #include "position/position.h"
+
+// The modes named by the first argument, each reading the arguments after it
+// with a table of its own; --uci and --perftree, which may stand anywhere,
+// are flags of the plain count's table.
+inline const OptionTable FIRST_MODES = {{"--stats"}, {"--job"}, {"--job-file"}};
 
 struct DriverOptions {
   bool uci = false;       // --uci: the UCI front end on standard input and output
@@ -32,15 +39,12 @@ int refuseOption(const std::string &message);
 
 // Reads argv[first] to argv[argc - 1] in order: the options mode knows into o,
 // any other argument that starts with "--" refused (it is never a depth or a
-// FEN), every other one handed to positional, which returns -1 to go on or an
-// exit status. Returns -1 when the run goes on, otherwise the exit status after
-// a message (1) or positional's.
-int readDriverOptions(int argc, char **argv, int first, OptionMode mode, DriverOptions &o,
-                      const std::function<int(char *)> &positional);
+// FEN), every other one handed to positional.
+std::optional<UsageError> readDriverOptions(int argc, char **argv, int first, OptionMode mode, DriverOptions &o,
+                                            const std::function<void(char *)> &positional);
 
 // The plain count's options: removes those it knows from argv (argc follows).
-// Returns as readDriverOptions.
-int takeDriverOptions(int &argc, char **argv, DriverOptions &o);
+std::optional<UsageError> takeDriverOptions(int &argc, char **argv, DriverOptions &o);
 
 // The depth argument into depth, which stays as it is when text does not
 // begin with an integer; that, and text after the integer, is warned of on

@@ -137,13 +137,12 @@ int runStats(int argc, char **argv) {
   std::vector<char *> ignored;
   const char *depthText = nullptr;
   auto readPositional = [&](char *arg) {
-    if (positional++ == 0) return depthText = arg, -1;
-    if (positional == 2) fen = arg;
+    if (positional++ == 0) depthText = arg;
+    else if (positional == 2) fen = arg;
     else ignored.push_back(arg);
-    return -1;
   };
-  if (int status = readDriverOptions(argc, argv, 0, OptionMode::STATS, options, readPositional); status >= 0)
-    return status;
+  if (auto refused = readDriverOptions(argc, argv, 0, OptionMode::STATS, options, readPositional))
+    return refuseOption(refused->message);
   const char *usage = "perft --stats [--json] [DEPTH] [FEN]";
   if (int status = checkArgumentOrder(depthText, positional > 1 ? fen : nullptr, usage); status >= 0)
     return status;

@@ -4,6 +4,7 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -43,25 +44,24 @@ int refuse(const char *tool, const std::string &why) {
   return 1;
 }
 
-// Fills a from argv[2..]; the options may stand anywhere. Returns -1 to go
-// on, else the exit status after the message.
-int readArguments(int argc, char **argv, const char *tool, JobArguments &a) {
+// Fills a from argv[2..]; the options may stand anywhere. A refusal otherwise.
+std::optional<UsageError> readArguments(int argc, char **argv, JobArguments &a) {
+  static const OptionTable OPTIONS = {
+      {"--threads", true}, {"--hash", true}, {"--output", true, ", the file of the results"}};
   for (int i = 2; i < argc; i++) {
-    std::string error;
-    if (int taken = takeCountOption(argc, argv, i, a.count, error); taken != 0) {
-      if (taken < 0) return refuse(tool, error);
-    } else if (!std::strcmp(argv[i], "--output") || !std::strncmp(argv[i], "--output=", 9)) {
-      if (argv[i][8] == '=') a.output = argv[i] + 9;
-      else if (i + 1 < argc) a.output = argv[++i];
-      else return refuse(tool, "--output needs a value, the file of the results");
-      if (a.output.empty()) return refuse(tool, "--output needs a value, the file of the results");
-    } else if (!std::strncmp(argv[i], "--", 2)) {
-      return refuse(tool, "unknown option " + clip(argv[i]));
+    Argument arg = readArgument(argc, argv, i, OPTIONS, Unknown::TWO_DASHES);
+    if (arg.kind == Argument::MISSING_VALUE) return UsageError{arg.missingValue()};
+    if (arg.kind == Argument::UNKNOWN_OPTION) return UsageError{"unknown option " + clip(arg.text)};
+    if (arg.kind == Argument::POSITIONAL) {
+      a.positional.push_back(arg.text);
+    } else if (isCountOption(arg)) {
+      if (auto error = setCountOption(arg, a.count)) return UsageError{*error};
     } else {
-      a.positional.push_back(argv[i]);
+      a.output = arg.value;
+      if (a.output.empty()) return UsageError{arg.missingValue()};
     }
   }
-  return -1;
+  return std::nullopt;
 }
 
 // perft --job's four fields.
@@ -153,7 +153,7 @@ int runJob(int argc, char **argv) {
   JobArguments a;
   a.file = !std::strcmp(argv[1], "--job-file");
   const char *tool = a.file ? "perft --job-file" : "perft --job";
-  if (int status = readArguments(argc, argv, tool, a); status >= 0) return status;
+  if (auto refused = readArguments(argc, argv, a)) return refuse(tool, refused->message);
   std::vector<CountedJob> jobs;
   if (int status = a.file ? readJobFile(a, tool, jobs) : readJobArguments(a, tool, jobs); status >= 0) return status;
   buildTables();

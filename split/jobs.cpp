@@ -8,6 +8,7 @@
 #include <cmath>
 #include <cstdio>
 #include <cstring>
+#include <optional>
 #include <string>
 #include <unordered_map>
 #include <vector>
@@ -156,46 +157,41 @@ struct Arguments {
   std::string fen;
 };
 
-// Takes --jobs N (or --jobs=N) out of argv, wherever it stands. Returns -1 to
-// go on, else the exit status of the refusal.
-int takeJobsOption(int &argc, char **argv, Arguments &a) {
+// Takes --jobs N (or --jobs=N) out of argv, wherever it stands; a refusal
+// otherwise.
+std::optional<UsageError> takeJobsOption(int &argc, char **argv, Arguments &a) {
   int kept = 1;
   for (int i = 1; i < argc; i++) {
-    const char *value = nullptr;
-    if (!std::strcmp(argv[i], "--jobs")) {
-      if (i + 1 >= argc) return usageError("perft-split", "--jobs needs a value, the number of jobs to aim at");
-      value = argv[++i];
-    } else if (!std::strncmp(argv[i], "--jobs=", 7)) {
-      value = argv[i] + 7;
-    } else {
-      argv[kept++] = argv[i];
+    Argument arg = readArgument(argc, argv, i, SPLIT_OPTIONS, Unknown::NONE);
+    if (arg.kind == Argument::MISSING_VALUE) return UsageError{arg.missingValue()};
+    // The modes' words stand first; anywhere else they are a part of the FEN.
+    if (!arg.is("--jobs")) {
+      argv[kept++] = arg.text;
       continue;
     }
-    if (!readUnsigned(value, &a.wanted) || a.wanted == 0)
-      return usageError("perft-split", "--jobs \"" + clip(value) + "\" is not a positive whole number");
+    if (!readUnsigned(arg.value, &a.wanted) || a.wanted == 0)
+      return UsageError{"--jobs \"" + clip(arg.value) + "\" is not a positive whole number"};
   }
   argc = kept;
   argv[argc] = nullptr;
-  return -1;
+  return std::nullopt;
 }
 
-// Fills a from the command line; otherwise returns the exit status of the refusal.
-int readArguments(int argc, char **argv, Arguments &a) {
-  if (int status = takeJobsOption(argc, argv, a); status >= 0) return status;
+// Fills a from the command line; a refusal otherwise.
+std::optional<UsageError> readArguments(int argc, char **argv, Arguments &a) {
+  if (auto refused = takeJobsOption(argc, argv, a)) return refused;
   int fenAt = a.wanted ? 2 : 3;
   if (argc <= fenAt)
-    return usageError("perft-split", a.wanted ? "with --jobs N, DEPTH and FEN are needed" : "DEPTH, SPLIT and FEN are needed");
-  if (!readBounded(argv[1], 1, MAX_DEPTH, &a.depth))
-    return usageError("perft-split",
-                      "DEPTH \"" + std::string(argv[1]).substr(0, 40) + "\" is not a whole number from 1 to 32");
-  if (!a.wanted && (!readBounded(argv[2], 0, MAX_DEPTH, &a.split) || a.split >= a.depth))
-    return usageError("perft-split", "SPLIT \"" + std::string(argv[2]).substr(0, 40) +
-                                         "\" is not a whole number from 0 to DEPTH - 1");
+    return UsageError{a.wanted ? "with --jobs N, DEPTH and FEN are needed" : "DEPTH, SPLIT and FEN are needed"};
+  if (!readDepthValue(argv[1], 1, &a.depth))
+    return UsageError{"DEPTH \"" + std::string(argv[1]).substr(0, 40) + "\" is not a whole number from 1 to 32"};
+  if (!a.wanted && (!readDepthValue(argv[2], 0, &a.split) || a.split >= a.depth))
+    return UsageError{"SPLIT \"" + std::string(argv[2]).substr(0, 40) + "\" is not a whole number from 0 to DEPTH - 1"};
   // An unquoted FEN arrives as several arguments; they are joined, because
   // reading only the first would silently count another position.
   a.fen = argv[fenAt];
   for (int i = fenAt + 1; i < argc; i++) a.fen += std::string(" ") + argv[i];
-  return 0;
+  return std::nullopt;
 }
 
 // SPLIT given: the plies before it are counted while they are cheap, so that
@@ -261,7 +257,7 @@ int printJobs(const Arguments &a, const std::string &digest) {
 
 int runSplit(int argc, char **argv) {
   Arguments a;
-  if (int refused = readArguments(argc, argv, a)) return refused;
+  if (auto refused = readArguments(argc, argv, a)) return usageError("perft-split", refused->message);
   buildTables();
   Position pos;
   if (!loadPositionOrSay(pos, a.fen.c_str(), "perft-split: ", "perft-split: ")) return 2;

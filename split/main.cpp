@@ -19,12 +19,13 @@ int run(int argc, char **argv) {
   takeChess960Option(argc, argv);
   if (argc > 1)
     if (int status = answerHelpOrVersion(argv[1], "perft-split", USAGE, VERSION); status >= 0) return status;
-  if (argc > 1 && !std::strcmp(argv[1], "--sum")) return runSum(argc, argv);
-  if (argc > 1 && !std::strcmp(argv[1], "--missing")) return runMissing(argc, argv);
-  if (argc > 1 && argv[1][0] == '-' && argv[1][1] && std::strcmp(argv[1], "--jobs") &&
-      std::strncmp(argv[1], "--jobs=", 7))
-    return usageError("perft-split", unknownOption(argv[1], {"--sum", "--missing", "--jobs", "--chess960", "--help",
-                                                             "--version"}));
+  int first = 1;
+  Argument a = argc > 1 ? readArgument(argc, argv, first, SPLIT_OPTIONS, Unknown::ONE_DASH) : Argument();
+  if (a.is("--sum")) return runSum(argc, argv);
+  if (a.is("--missing")) return runMissing(argc, argv);
+  if (a.kind == Argument::UNKNOWN_OPTION)
+    return usageError("perft-split", unknownOption(a.text, optionNames(SPLIT_OPTIONS, {"--chess960", "--help",
+                                                                                       "--version"})));
   return runSplit(argc, argv);
 }
 

@@ -62,7 +62,7 @@ bool parse(const std::string &line, Parsed &p) {
     p.why = "the count \"" + clip(w[2]) + "\" is not a whole number below 2^64";
     return true;
   }
-  if (tagged && !readBounded(w[4].c_str(), 1, 32, &p.depth)) {
+  if (tagged && !readDepthValue(w[4].c_str(), 1, &p.depth)) {
     p.why = "the depth \"" + clip(w[4]) + "\" is not a depth from 1 to 32";
     return true;
   }

@@ -2,6 +2,12 @@
 // its file.
 #pragma once
 
+#include "common/commandline.h"
+
+// The options: --sum and --missing, the modes, stand first; --jobs anywhere.
+inline const OptionTable SPLIT_OPTIONS = {
+    {"--sum"}, {"--missing"}, {"--jobs", true, ", the number of jobs to aim at"}};
+
 // perft-split DEPTH SPLIT FEN: the job lines. argv[1..] as given to the tool.
 int runSplit(int argc, char **argv);
 

@@ -1,14 +1,13 @@
 // The options of perft-suite, read strictly: a typing error is refused.
 #include "suite/options.h"
 
-#include <sched.h>
-#include <unistd.h>
-
 #include <algorithm>
 #include <cstdio>
 #include <cstring>
+#include <optional>
 #include <string>
 
+#include "common/commandline.h"
 #include "common/countoptions.h"
 #include "common/output.h"
 #include "common/suggest.h"
@@ -20,10 +19,65 @@
 
 namespace {
 
-int cores() {
-  cpu_set_t set;
-  if (sched_getaffinity(0, sizeof set, &set) == 0) return std::max(1, CPU_COUNT(&set));
-  return std::max(1L, sysconf(_SC_NPROCESSORS_ONLN));
+const OptionTable OPTIONS = {
+    {"--depth", true}, {"--max-nodes", true}, {"--jobs", true}, {"--uci-moves"}, {"--uci", true},
+    {"--perftree", true}, {"--json"}, {"--threads", true}, {"--hash", true}, {"--list"},
+};
+
+// Fills o; a refusal otherwise. Stops at --help or --version, leaving it in o.answer.
+std::optional<UsageError> readArguments(int argc, char **argv, Options &o) {
+  // Each worker writes its own copy of the hash table, so many more workers
+  // than cores only use memory.
+  int maxJobs = 4 * coresAvailable();
+  for (int i = 1; i < argc; i++) {
+    if (isHelpOrVersion(argv[i])) {
+      o.answer = argv[i];
+      return std::nullopt;
+    }
+    Argument a = readArgument(argc, argv, i, OPTIONS, Unknown::ONE_DASH);
+    if (a.kind == Argument::MISSING_VALUE) return UsageError{a.missingValue()};
+    if (a.kind == Argument::UNKNOWN_OPTION)
+      return UsageError{unknownOption(a.text, optionNames(OPTIONS, {"--chess960", "--help", "--version"}))};
+    if (a.kind == Argument::POSITIONAL) {
+      if (o.path) return UsageError{"only one FILE is read"};
+      o.path = a.text;
+    } else if (isCountOption(a)) {
+      if (auto error = setCountOption(a, o.count)) return UsageError{*error};
+    } else if (a.is("--uci") || a.is("--perftree")) {
+      std::string name = a.option->name, value = a.value;
+      if (o.hasEngine) return UsageError{"only one engine is checked: one --uci or --perftree"};
+      std::string why;
+      if (!splitCommand(value, o.engine.command, why)) return UsageError{name + ": " + why};
+      o.engine.perftree = a.is("--perftree");
+      o.engine.text = value;
+      o.hasEngine = true;
+    } else if (a.option->takesValue) {
+      std::string name = a.option->name, value = a.value;
+      uint64_t v = 0;
+      bool ok = name == "--depth"  ? readDepthValue(value.c_str(), 1, &o.depth)
+                : name == "--jobs" ? readBounded(value.c_str(), 1, maxJobs, &o.jobs)
+                                   : readUnsigned(value.c_str(), &v) && v > 0;
+      if (name == "--max-nodes" && ok) o.maxNodes = v;
+      if (!ok)
+        return UsageError{name + " \"" + clip(value) + "\" is not " +
+                          (name == "--depth"  ? "a depth from 1 to 32"
+                       : name == "--jobs" ? "a number of jobs from 1 to " + std::to_string(maxJobs) + " (4 x the " +
+                                                std::to_string(maxJobs / 4) + " cores; each worker needs about 40 MB, and with --threads or --hash its table besides)"
+                                          : "a positive whole number")};
+    } else {
+      o.json |= a.is("--json");
+      o.list |= a.is("--list");
+      o.uciMoves |= a.is("--uci-moves");
+    }
+  }
+  if (o.list) {
+    if (o.path) return UsageError{"--list takes no FILE"};
+    return std::nullopt;
+  }
+  if (!o.path) return UsageError{"no FILE given"};
+  if (o.hasEngine && o.count.shared())
+    return UsageError{"--threads and --hash are for perft's own counts; with --uci or --perftree the engine counts"};
+  return std::nullopt;
 }
 
 }  // namespace
@@ -31,81 +85,12 @@ int cores() {
 int readOptions(int argc, char **argv, Options &o) {
   // A refusal is a JSON document too when --json was asked for, wherever it stands.
   for (int i = 1; i < argc; i++) o.json = o.json || !std::strcmp(argv[i], "--json");
-  auto refuse = [&](const std::string &message) {
-    return o.json ? unusable(o, {message}) : usageError("perft-suite", message);
-  };
-  // Each worker writes its own copy of the hash table, so many more workers
-  // than cores only use memory.
-  int maxJobs = 4 * cores();
-  for (int i = 1; i < argc; i++) {
-    std::string a = argv[i];
-    if (int status = answerHelpOrVersion(argv[i], "perft-suite", USAGE, VERSION); status >= 0) return status;
-    if (a == "--json") {
-      o.json = true;
-      continue;
-    }
-    if (a == "--list") {
-      o.list = true;
-      continue;
-    }
-    if (a == "--uci-moves") {
-      o.uciMoves = true;
-      continue;
-    }
-    if (std::string name = a.substr(0, a.find('=')); name == "--uci" || name == "--perftree") {
-      std::string value;
-      if (a.size() > name.size()) value = a.substr(name.size() + 1);
-      else if (i + 1 < argc) value = argv[++i];
-      else return refuse(name + " needs a value");
-      if (o.hasEngine) return refuse("only one engine is checked: one --uci or --perftree");
-      std::string why;
-      if (!splitCommand(value, o.engine.command, why)) return refuse(name + ": " + why);
-      o.engine.perftree = name == "--perftree";
-      o.engine.text = value;
-      o.hasEngine = true;
-      continue;
-    }
-    std::string error;
-    if (int taken = takeCountOption(argc, argv, i, o.count, error); taken != 0) {
-      if (taken < 0) return refuse(error);
-      continue;
-    }
-    std::string name = a, value;
-    size_t eq = a.find('=');
-    bool valued = a.rfind("--", 0) == 0 && (name = a.substr(0, eq), true) &&
-                  (name == "--depth" || name == "--max-nodes" || name == "--jobs");
-    if (valued) {
-      if (eq != std::string::npos) value = a.substr(eq + 1);
-      else if (i + 1 < argc) value = argv[++i];
-      else return refuse(name + " needs a value");
-      uint64_t v = 0;
-      bool ok = name == "--depth"  ? readBounded(value.c_str(), 1, MAX_DEPTH, &o.depth)
-                : name == "--jobs" ? readBounded(value.c_str(), 1, maxJobs, &o.jobs)
-                                   : readUnsigned(value.c_str(), &v) && v > 0;
-      if (name == "--max-nodes" && ok) o.maxNodes = v;
-      if (!ok)
-        return refuse(name + " \"" + clip(value) + "\" is not " +
-                      (name == "--depth"  ? "a depth from 1 to 32"
-                       : name == "--jobs" ? "a number of jobs from 1 to " + std::to_string(maxJobs) + " (4 x the " +
-                                                std::to_string(maxJobs / 4) + " cores; each worker needs about 40 MB, and with --threads or --hash its table besides)"
-                                          : "a positive whole number"));
-      continue;
-    }
-    if (a.size() > 1 && a[0] == '-')
-      return refuse(unknownOption(a, {"--depth", "--max-nodes", "--jobs", "--uci-moves", "--uci", "--perftree", "--json",
-                                      "--threads", "--hash", "--chess960", "--list", "--help", "--version"}));
-    if (o.path) return refuse("only one FILE is read");
-    o.path = argv[i];
-  }
-  if (o.list) {
-    if (o.path) return refuse("--list takes no FILE");
-    return listSuites();
-  }
-  if (!o.path) return refuse("no FILE given");
-  if (o.hasEngine && o.count.shared())
-    return refuse("--threads and --hash are for perft's own counts; with --uci or --perftree the engine counts");
+  if (auto refused = readArguments(argc, argv, o))
+    return o.json ? unusable(o, {refused->message}) : usageError("perft-suite", refused->message);
+  if (o.answer) return answerHelpOrVersion(o.answer, "perft-suite", USAGE, VERSION);
+  if (o.list) return listSuites();
   o.file = findSuite(o.path);
   o.path = o.file.c_str();
-  if (!o.jobs) o.jobs = std::max(1, cores() / o.count.threads);
+  if (!o.jobs) o.jobs = std::max(1, coresAvailable() / o.count.threads);
   return -1;
 }

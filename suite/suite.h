@@ -17,6 +17,7 @@ struct Options {
   const char *path = nullptr;  // FILE, or the installed suite it names
   std::string file;            // that suite's path, which path points into
   bool list = false;           // --list: the installed suites
+  const char *answer = nullptr;  // --help, -h or --version: answered instead of a run
   int depth = MAX_DEPTH;
   uint64_t maxNodes = UINT64_MAX;
   int jobs = 0;

@@ -170,7 +170,7 @@ void goPerft(const std::vector<std::string> &w) {
     return;
   }
   if (w.size() < 3) return tell("error: only \"go perft N\" is supported");
-  if (!readBounded(w[2].c_str(), 1, MAX_DEPTH, &depth))
+  if (!readDepthValue(w[2].c_str(), 1, &depth))
     return tell("error: go perft needs a depth from 1 to " + std::to_string(MAX_DEPTH) + ", not \"" + clip(w[2]) +
                 "\"");
   if (refuseUnusable()) return;
