@@ -1,6 +1,7 @@
 // The classic table: one word per entry, the key's high bits over the count,
 // with its replacement rule; every node is probed, those one ply above the
-// leaves included.
+// leaves only in a shallow count (countClassic). A key may sit in either slot
+// of its pair: the two share a cache line, so the second costs no miss.
 #include "perft/perft.h"
 
 #include <sys/mman.h>
@@ -20,26 +21,49 @@ uint64_t generations = 0;
 
 // Its keys are those of its data model. A count that overflowed starts a new
 // generation (countClassic), so that the walk need not check for it.
+template <bool LEAF_PARENTS>
 struct ClassicTable : PlainTable {
   static constexpr bool FORGETS_OVERFLOWED_COUNTS = true;
+  static constexpr bool PROBES_LEAF_PARENTS = LEAF_PARENTS;
   using Slot = uint64_t *;
   using Stored = uint64_t;
 
-  static Slot slot(uint64_t key) { return &hashTable[key & HASH_MASK]; }
+  static Slot slot(uint64_t key) { return hashPair(key); }
+  // stored: the smaller count of the pair, over which of the two holds it.
   static bool find(Slot slot, uint64_t key, uint64_t, uint64_t &count, Stored &stored) {
-    uint64_t entry = *slot;
-    stored = entry & HASH_MASK;
-    if ((entry ^ key) & ~HASH_MASK) return false;
-    count = stored;
-    return true;
+    uint64_t tag = entryTag(key), first = slot[0], second = slot[1];
+    if ((first & ~ENTRY_COUNT_MASK) == tag) {
+      count = first & ENTRY_COUNT_MASK;
+      return true;
+    }
+    if ((second & ~ENTRY_COUNT_MASK) == tag) {
+      count = second & ENTRY_COUNT_MASK;
+      return true;
+    }
+    uint64_t c0 = first & ENTRY_COUNT_MASK, c1 = second & ENTRY_COUNT_MASK;
+    stored = c0 <= c1 ? c0 << 1 : c1 << 1 | 1;
+    return false;
   }
-  // A count replaces the one its slot held when probed only when it is larger,
-  // whatever key that entry belonged to; counts that do not fit the 22 bits,
-  // and empty subtrees, are not stored.
+  // A count replaces the smaller of the two its pair held when probed only
+  // when it is larger, whatever keys they belonged to; counts that do not fit
+  // the 21 bits, and empty subtrees, are not stored.
   static void keep(Slot slot, uint64_t key, uint64_t, Stored stored, uint64_t count) {
-    if (count <= HASH_MASK && count > stored) *slot = (key & ~HASH_MASK) | count;
+    if (count <= ENTRY_COUNT_MASK && count > stored >> 1) slot[stored & 1] = entryTag(key) | count;
   }
 };
+
+// From this depth on the leaf parents are counted rather than looked up: a
+// deep count has far more of them than the table has slots, so that their
+// probes mostly miss the caches and the table, and their entries push out
+// those of larger subtrees. Below it the table holds most of them, and their
+// hits pay (measured on six positions at depths 5 to 8).
+constexpr int LEAF_PARENTS_UNPROBED_DEPTH = 6;
+
+template <class Table>
+uint64_t countOver(CountState &state, int side, int depth, bool keyKingSquares) {
+  return keyKingSquares ? Walk<KingSquaresKeyed<Table>, LeafTally>::count(state, side, depth)
+                        : Walk<Table, LeafTally>::count(state, side, depth);
+}
 
 }  // namespace
 
@@ -82,8 +106,8 @@ uint64_t countClassic(CountState &state, int side, int depth, bool keyKingSquare
   readyClassicTable();
   uint64_t salt = generationKey ^ (keyKingSquares ? kingSquaresKey(state.pos) : 0);
   state.pos.hashKey ^= salt;
-  uint64_t leaves = keyKingSquares ? Walk<KingSquaresKeyed<ClassicTable>, LeafTally>::count(state, side, depth)
-                                   : Walk<ClassicTable, LeafTally>::count(state, side, depth);
+  uint64_t leaves = depth < LEAF_PARENTS_UNPROBED_DEPTH ? countOver<ClassicTable<true>>(state, side, depth, keyKingSquares)
+                                                        : countOver<ClassicTable<false>>(state, side, depth, keyKingSquares);
   state.pos.hashKey ^= salt;
   if (state.overflowed) newHashGeneration();
   return leaves;

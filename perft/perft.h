@@ -5,13 +5,20 @@
 
 #include "perft/state.h"
 
-// 4,194,304 entries: bits 22-63 of the probe key over a 22-bit leaf count. The
-// slot is key & HASH_MASK, so the whole key is compared on a probe.
+// 4,194,304 entries in pairs: a key's pair is the two slots from
+// key & HASH_MASK & ~1 (hashPair), in one cache line, and either may hold it.
+// An entry is its tag (entryTag: bits 22-63 of the probe key, and its bit 0,
+// which the pair does not give, in bit 21) over a leaf count below 2^21, so
+// that the whole key is compared on a probe.
 inline constexpr int HASH_BITS = 22;
 inline constexpr uint64_t HASH_ENTRIES = 1ULL << HASH_BITS;
 inline constexpr uint64_t HASH_MASK = HASH_ENTRIES - 1;
+inline constexpr uint64_t ENTRY_COUNT_MASK = (1ULL << 21) - 1;
 
 extern uint64_t hashTable[HASH_ENTRIES];
+
+inline uint64_t entryTag(uint64_t key) { return (key & ~HASH_MASK) | (key & 1) << 21; }
+inline uint64_t *hashPair(uint64_t key) { return &hashTable[key & HASH_MASK & ~1ULL]; }
 
 void clearHashTable();
 

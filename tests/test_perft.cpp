@@ -20,7 +20,7 @@ uint64_t count(int depth, int side = pos.sideToMove) {
   return result.leaves;
 }
 
-uint64_t &slotOf(int side, int depth) { return hashTable[probeKey(pos, side, depth) & HASH_MASK]; }
+uint64_t *pairOf(int side, int depth) { return hashPair(probeKey(pos, side, depth)); }
 
 }  // namespace
 
@@ -64,11 +64,13 @@ TEST(Perft, TransposedPositionIsCountedFromTheTable) {
   play({"g1f3", "g8f6", "b1c3"});
   uint64_t key = probeKey(pos, BLACK, 2);
   uint64_t counted = count(2, BLACK);
-  uint64_t &slot = hashTable[key & HASH_MASK];
-  EXPECT_EQ(slot, (key & ~HASH_MASK) | counted);
-  // Plant a different count: the other move order must find it and return
-  // it as the count.
-  slot = (key & ~HASH_MASK) | 12345;
+  uint64_t *pair = hashPair(key);
+  EXPECT_EQ(pair[0], entryTag(key) | counted);
+  EXPECT_EQ(pair[1], 0u);
+  // Plant a different count in the pair's other slot: the other move order
+  // must find it and return it as the count.
+  pair[0] = 0;
+  pair[1] = entryTag(key) | 12345;
   play({"b1c3", "g8f6", "g1f3"});
   EXPECT_EQ(probeKey(pos, BLACK, 2), key);
   EXPECT_EQ(count(2, BLACK), 12345u);
@@ -78,21 +80,50 @@ TEST(Perft, TransposedPositionIsCountedFromTheTable) {
 TEST(Perft, ReplacementRule) {
   clearHashTable();
   setFen(START_FEN);
-  uint64_t key = probeKey(pos, WHITE, 2);
-  uint64_t &slot = hashTable[key & HASH_MASK];
-  // Another key's smaller count is replaced; a larger one is kept.
-  slot = (~key & ~HASH_MASK) | 5;
+  uint64_t key = probeKey(pos, WHITE, 2), other = entryTag(~key);
+  uint64_t *pair = hashPair(key);
+  // Of two other keys' counts the smaller gives way to a larger count; two
+  // larger ones are kept. The key's bit 0 is in the tag: the same key with it
+  // flipped, which shares the pair, is another key.
+  pair[0] = other | 7;
+  pair[1] = entryTag(key ^ 1) | 5;
   EXPECT_EQ(count(2), 400u);
-  EXPECT_EQ(slot, (key & ~HASH_MASK) | 400);
-  slot = (~key & ~HASH_MASK) | 1000;
+  EXPECT_EQ(pair[0], other | 7);
+  EXPECT_EQ(pair[1], entryTag(key) | 400);
+  pair[0] = other | 1000;
+  pair[1] = other | 2000;
   EXPECT_EQ(count(2), 400u);
-  EXPECT_EQ(slot, (~key & ~HASH_MASK) | 1000);
+  EXPECT_EQ(pair[0], other | 1000);
+  EXPECT_EQ(pair[1], other | 2000);
   // A position without moves stores nothing.
   setFen("7k/5Q2/8/8/8/8/8/K7 b - - 0 1");
-  uint64_t &mate = slotOf(BLACK, 1);
-  mate = 0;
+  uint64_t *mate = pairOf(BLACK, 1);
+  mate[0] = mate[1] = 0;
   EXPECT_EQ(count(1), 0u);
-  EXPECT_EQ(mate, 0u);
+  EXPECT_EQ(mate[0], 0u);
+  EXPECT_EQ(mate[1], 0u);
+  clearHashTable();
+}
+
+// A count of 6 plies or more counts its leaf parents rather than keeping them
+// in the table; a shallower one keeps them: the leaf parent after four plies
+// of a count of 5, and after five plies of a count of 6, each with its moves.
+TEST(Perft, LeafParentsAreKeptOnlyBelowDepthSix) {
+  for (int depth : {5, 6}) {
+    clearHashTable();
+    setFen(START_FEN);
+    count(depth);
+    if (depth == 5)
+      play({"e2e4", "e7e5", "g1f3", "b8c6"});
+    else
+      play({"e2e4", "e7e5", "g1f3", "b8c6", "f1b5"});
+    int side = depth == 5 ? WHITE : BLACK;
+    MoveList moves;
+    generateMoves(pos, side, moves);
+    uint64_t key = probeKey(pos, side, 1), *pair = hashPair(key), entry = entryTag(key) | (uint64_t)moves[0];
+    bool kept = pair[0] == entry || pair[1] == entry;
+    EXPECT_EQ(kept, depth < 6) << depth;
+  }
   clearHashTable();
 }
 
