@@ -6,7 +6,9 @@
 
 #include <sys/mman.h>
 
+#include <atomic>
 #include <cstring>
+#include <mutex>
 
 #include "perft/search.h"
 
@@ -67,15 +69,24 @@ uint64_t countOver(CountState &state, int side, int depth, bool keyKingSquares) 
 
 }  // namespace
 
+namespace {
+
+// Set by the first clear: from then on the table's pages are the process's.
+std::atomic<bool> classicTableReady{false};
+std::mutex classicTableReadying;
+
+}  // namespace
+
 void clearHashTable() {
   madvise(hashTable, sizeof hashTable, MADV_HUGEPAGE);
   std::memset(hashTable, 0, sizeof hashTable);
+  classicTableReady.store(true, std::memory_order_release);
 }
 
 void readyClassicTable() {
-  // A static's initialisation runs once, whichever thread comes first.
-  static const bool ready = (clearHashTable(), true);
-  (void)ready;
+  if (classicTableReady.load(std::memory_order_acquire)) return;
+  std::lock_guard<std::mutex> lock(classicTableReadying);
+  if (!classicTableReady.load(std::memory_order_relaxed)) clearHashTable();
 }
 
 void newHashGeneration() {

@@ -22,9 +22,9 @@ inline uint64_t *hashPair(uint64_t key) { return &hashTable[key & HASH_MASK & ~1
 
 void clearHashTable();
 
-// Gets the table ready for its first count, once per process: asks for huge
-// pages and touches every page (clearHashTable), so that the kernel's work is
-// done before a count's start tick. A program that counts on one thread calls
+// Gets the table ready for its first count: clears it (asking for huge pages
+// and touching every page, so that the kernel's work is done before a count's
+// start tick) unless it was cleared before, whose entries it keeps. A program that counts on one thread calls
 // it before timing; countClassic calls it too, for any caller that did not.
 // Until then the table takes no memory.
 void readyClassicTable();
