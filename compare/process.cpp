@@ -220,6 +220,33 @@ std::string programPath(const std::string &name) {
   }
 }
 
+// The forked child's part of Child::start, which only makes calls that are
+// safe after a fork: a group of its own; killed when the parent (the thread
+// that forked) ends, unless it already has; every signal back to its default
+// and none blocked; only its three standard descriptors, stdinFd and stdoutFd
+// as 0 and 1; then the program, or errno written to errorFd.
+[[noreturn]] void execInChild(const char *path, char *const *argv, int stdinFd, int stdoutFd, int errorFd,
+                              int limit, pid_t parent) {
+  setpgid(0, 0);
+  prctl(PR_SET_PDEATHSIG, SIGKILL);
+  if (getppid() != parent) _exit(127);
+  struct sigaction byDefault = {};
+  byDefault.sa_handler = SIG_DFL;
+  for (int sig = 1; sig < NSIG; sig++)
+    if (sig != SIGKILL && sig != SIGSTOP) sigaction(sig, &byDefault, nullptr);
+  dup2(stdinFd, 0);
+  dup2(stdoutFd, 1);
+  closeFrom(3, errorFd, limit);
+  sigset_t none;
+  sigemptyset(&none);
+  sigprocmask(SIG_SETMASK, &none, nullptr);
+  execve(path, argv, environ);
+  int error = errno;
+  ssize_t n = write(errorFd, &error, sizeof error);
+  (void)n;
+  _exit(127);
+}
+
 }  // namespace
 
 void endChildrenOnStopSignals() {
@@ -289,29 +316,7 @@ bool Child::start(const std::vector<std::string> &words, bool input, std::string
   sigset_t saved;
   holdSignals(true, saved);
   pid = fork();
-  if (pid == 0) {
-    // A group of its own; killed when this process (the thread that forks)
-    // ends, unless it already has; every signal back to its default and
-    // none blocked; only its three standard descriptors.
-    setpgid(0, 0);
-    prctl(PR_SET_PDEATHSIG, SIGKILL);
-    if (getppid() != parent) _exit(127);
-    struct sigaction byDefault = {};
-    byDefault.sa_handler = SIG_DFL;
-    for (int sig = 1; sig < NSIG; sig++)
-      if (sig != SIGKILL && sig != SIGSTOP) sigaction(sig, &byDefault, nullptr);
-    dup2(input ? toChild[0] : null, 0);
-    dup2(fromChild[1], 1);
-    closeFrom(3, execError[1], limit);
-    sigset_t none;
-    sigemptyset(&none);
-    sigprocmask(SIG_SETMASK, &none, nullptr);
-    execve(path.c_str(), argv.data(), environ);
-    int error = errno;
-    ssize_t n = write(execError[1], &error, sizeof error);
-    (void)n;
-    _exit(127);
-  }
+  if (pid == 0) execInChild(path.c_str(), argv.data(), input ? toChild[0] : null, fromChild[1], execError[1], limit, parent);
   int error = pid < 0 ? errno : 0;
   if (pid > 0) {
     // Set here too, so that the group is there for a kill before the child runs.

@@ -74,6 +74,159 @@ std::string takeReference(const Position &pos, const EngineDivide &base, std::ve
   return why;
 }
 
+// The moves of rootMoves from start, in the move texts of its game.
+std::vector<std::string> rootMoveTexts(const Position &start, const std::vector<std::string> &rootMoves) {
+  std::vector<std::string> moves;
+  Position pos = start;
+  for (const std::string &m : rootMoves) {
+    Move move = findUciMove(pos, pos.sideToMove, m);
+    moves.push_back(uciText(move));
+    makeMove(pos, move, pos.sideToMove);
+    pos.sideToMove ^= 1;
+  }
+  return moves;
+}
+
+// One level's answers: ours (the reference's when there is one) and the
+// engine's.
+struct Answers {
+  std::vector<OurMove> ours;
+  uint64_t ourTotal = 0;
+  std::string referenceNote;  // what is wrong with the reference's moves, or ""
+  EngineDivide theirs;
+};
+
+// Asks the reference for its divide of depth d and takes it as ours; false,
+// with f saying why, when it failed.
+bool askReference(Engine &reference, const std::string &fen, const std::vector<std::string> &moves, int d,
+                  const Position &pos, Answers &a, Finding &f) {
+  EngineDivide base;
+  if (!reference.divide(fen, moves, d, base, f.failure)) {
+    f.result = Finding::ENGINE_FAILED;
+    f.referenceFailed = true;
+    f.lastLines = reference.lastLines();
+    return false;
+  }
+  a.referenceNote = takeReference(pos, base, a.ours);
+  a.ourTotal = base.total;
+  return true;
+}
+
+// Asks the engine for its divide of depth d, with perft's own count beside it
+// when ourCount (before it when no thread can be had); the count is stopped
+// when the engine fails. False, with f saying why, when the engine failed.
+// What the count throws (bad_alloc) is thrown again here.
+bool askEngine(Engine &engine, const std::string &fen, const std::vector<std::string> &moves, int d,
+               const Position &pos, bool ourCount, int threads, Answers &a, Finding &f) {
+  std::exception_ptr thrown;
+  std::atomic<bool> counted{false};
+  auto count = [&, d] {
+    try {
+      ThreadedCount threaded{threads, nullptr};
+      divide(
+          pos, pos.sideToMove, d,
+          [&](const RootCount &root) {
+            a.ours.push_back({root.move, root.count});
+            a.ourTotal += root.count;
+            return true;
+          },
+          threads ? &threaded : nullptr);
+    } catch (...) {
+      thrown = std::current_exception();
+    }
+    counted = true;
+  };
+  std::thread counting;
+  if (ourCount) try {
+      counting = std::thread(count);
+    } catch (const std::system_error &) {
+      count();
+    }
+
+  f.queries++;
+  bool answered = engine.divide(fen, moves, d, a.theirs, f.failure);
+  if (counting.joinable()) {
+    if (!answered) countStopRequested = true;
+    ProgressLine progress(2, false);
+    while (answered && !counted && progress.onTerminal()) {
+      std::this_thread::sleep_for(std::chrono::milliseconds(100));
+      progress.show("perft-compare: waiting for perft's own count at depth " + std::to_string(d) + ", " +
+                    readableSeconds(progress.elapsed() / 1000.0));
+    }
+    counting.join();
+    countStopRequested = false;
+  }
+  if (thrown) std::rethrow_exception(thrown);
+  if (!answered) {
+    f.result = Finding::ENGINE_FAILED;
+    f.lastLines = engine.lastLines();
+  }
+  return answered;
+}
+
+// Lists in f the moves missing from the engine's answer, those it adds and
+// those it counts otherwise; returns the differing move to go down, or null.
+const OurMove *compareMoves(const Position &pos, Answers &a, Finding &f, uint64_t &downEngine) {
+  // A castling in the form the engine chose, king step or king takes rook,
+  // is taken as ours.
+  for (EngineMove &m : a.theirs.moves)
+    if (Move move = findUciMove(pos, pos.sideToMove, m.text); move && isCastling(move)) m.text = uciText(move);
+  std::map<std::string, uint64_t> engineCounts;
+  for (const EngineMove &m : a.theirs.moves) {
+    if (engineCounts.count(m.text)) {
+      f.extra.push_back({m.text, "listed twice by the engine", false, true, 0, m.count});
+      continue;
+    }
+    engineCounts[m.text] = m.count;
+  }
+  std::map<std::string, const OurMove *> ourByText;
+  for (const OurMove &m : a.ours) ourByText[uciText(m.move)] = &m;
+  const OurMove *down = nullptr;
+  for (const OurMove &m : a.ours) {
+    std::string t = uciText(m.move);
+    auto it = engineCounts.find(t);
+    if (it == engineCounts.end()) {
+      f.missing.push_back({t, describeMove(pos, m.move), true, false, m.count, 0});
+    } else if (it->second != m.count) {
+      f.differing.push_back({t, describeMove(pos, m.move), true, true, m.count, it->second});
+      // The smallest subtree keeps the engine's next answer short.
+      if (!down || it->second < downEngine) down = &m, downEngine = it->second;
+    }
+  }
+  for (const EngineMove &m : a.theirs.moves)
+    if (!ourByText.count(m.text) && engineCounts.count(m.text)) {
+      f.extra.push_back({m.text, describeForeignMove(pos, m.text), false, true, 0, m.count});
+      engineCounts.erase(m.text);
+    }
+  return down;
+}
+
+// Whether the search ends at this level, of depth d below the start's depth,
+// with f's result and note set; otherwise a move is gone down.
+bool settled(Finding &f, const Answers &a, int d, int depth, bool reference) {
+  bool listsEqual = f.missing.empty() && f.extra.empty() && f.differing.empty();
+  if (a.ourTotal == a.theirs.total && listsEqual) {
+    // Below the start, the counts that differed one level up are one side's
+    // count of the move against its own total here.
+    f.result = d == depth ? Finding::EQUAL : Finding::DIFFERENT;
+    f.selfContradiction = d != depth;
+    return true;
+  }
+  f.result = Finding::DIFFERENT;
+  if (!f.missing.empty() || !f.extra.empty()) return true;
+  if (listsEqual) {
+    f.note = "every move has the same count, but the engine's total, " + std::to_string(a.theirs.total) +
+             ", is not their sum, " + std::to_string(a.ourTotal);
+    return true;
+  }
+  if (d == 1) {
+    f.note = std::string(reference ? "the engine or the reference" : "the engine") +
+             " counts a single move as more or less than one leaf";
+    return true;
+  }
+  return false;
+}
+
 }  // namespace
 
 Finding findFault(Engine &engine, const Position &start, const FenForm &form,
@@ -85,15 +238,9 @@ Finding findFault(Engine &engine, const Position &start, const FenForm &form,
   FenForm sentForm = form;
   sentForm.xfen = false;
   const std::string fen = fenText(start, sentForm);
-  std::vector<std::string> moves;
-  Position pos = start;
-  for (const std::string &m : rootMoves) {
-    Move move = findUciMove(pos, pos.sideToMove, m);
-    moves.push_back(uciText(move));
-    makeMove(pos, move, pos.sideToMove);
-    pos.sideToMove ^= 1;
-  }
+  std::vector<std::string> moves = rootMoveTexts(start, rootMoves);
   const size_t rootCount = moves.size();
+  Position pos;
   std::string movedBy;
   // The counts of the move gone down one level up, the engine's and ours.
   uint64_t engineAbove = 0, oursAbove = 0;
@@ -104,134 +251,24 @@ Finding findFault(Engine &engine, const Position &start, const FenForm &form,
     f.fen = fenText(pos, here);
     f.down.assign(moves.begin() + rootCount, moves.end());
     f.depth = d;
-    std::vector<OurMove> ours;
-    uint64_t ourTotal = 0;
-    std::string referenceNote;
-    if (reference) {
-      EngineDivide base;
-      if (!reference->divide(fen, moves, d, base, f.failure)) {
-        f.result = Finding::ENGINE_FAILED;
-        f.referenceFailed = true;
-        f.lastLines = reference->lastLines();
-        return f;
-      }
-      referenceNote = takeReference(pos, base, ours);
-      ourTotal = base.total;
-    }
-    // Perft's own count beside the engine's (before it when no thread can be
-    // had); stopped when the engine fails. What it throws (bad_alloc) is
-    // thrown again here.
-    std::exception_ptr thrown;
-    std::atomic<bool> counted{false};
-    auto count = [&, d] {
-      try {
-        ThreadedCount threaded{threads, nullptr};
-        divide(
-            pos, pos.sideToMove, d,
-            [&](const RootCount &root) {
-              ours.push_back({root.move, root.count});
-              ourTotal += root.count;
-              return true;
-            },
-            threads ? &threaded : nullptr);
-      } catch (...) {
-        thrown = std::current_exception();
-      }
-      counted = true;
-    };
-    std::thread counting;
-    if (!reference) try {
-        counting = std::thread(count);
-      } catch (const std::system_error &) {
-        count();
-      }
-
-    EngineDivide theirs;
-    f.queries++;
-    bool answered = engine.divide(fen, moves, d, theirs, f.failure);
-    if (counting.joinable()) {
-      if (!answered) countStopRequested = true;
-      ProgressLine progress(2, false);
-      while (answered && !counted && progress.onTerminal()) {
-        std::this_thread::sleep_for(std::chrono::milliseconds(100));
-        progress.show("perft-compare: waiting for perft's own count at depth " + std::to_string(d) + ", " +
-                      readableSeconds(progress.elapsed() / 1000.0));
-      }
-      counting.join();
-      countStopRequested = false;
-    }
-    if (thrown) std::rethrow_exception(thrown);
-    if (!answered) {
-      f.result = Finding::ENGINE_FAILED;
-      f.lastLines = engine.lastLines();
-      return f;
-    }
-    f.path.push_back({movedBy, d, ourTotal, theirs.total});
+    Answers a;
+    if (reference && !askReference(*reference, fen, moves, d, pos, a, f)) return f;
+    if (!askEngine(engine, fen, moves, d, pos, !reference, threads, a, f)) return f;
+    f.path.push_back({movedBy, d, a.ourTotal, a.theirs.total});
     if (d != depth) {
-      if (theirs.total != engineAbove)
-        f.contradictions.push_back({false, f.path.size() - 1, f.fen, f.down, movedBy, engineAbove, theirs.total});
-      if (reference && ourTotal != oursAbove)
-        f.contradictions.push_back({true, f.path.size() - 1, f.fen, f.down, movedBy, oursAbove, ourTotal});
+      if (a.theirs.total != engineAbove)
+        f.contradictions.push_back({false, f.path.size() - 1, f.fen, f.down, movedBy, engineAbove, a.theirs.total});
+      if (reference && a.ourTotal != oursAbove)
+        f.contradictions.push_back({true, f.path.size() - 1, f.fen, f.down, movedBy, oursAbove, a.ourTotal});
     }
-    if (!referenceNote.empty()) {
+    if (!a.referenceNote.empty()) {
       f.result = Finding::DIFFERENT;
-      f.note = referenceNote;
+      f.note = a.referenceNote;
       return f;
     }
-
-    // A castling in the form the engine chose, king step or king takes rook,
-    // is taken as ours.
-    for (EngineMove &m : theirs.moves)
-      if (Move move = findUciMove(pos, pos.sideToMove, m.text); move && isCastling(move)) m.text = uciText(move);
-    std::map<std::string, uint64_t> engineCounts;
-    for (const EngineMove &m : theirs.moves) {
-      if (engineCounts.count(m.text)) {
-        f.extra.push_back({m.text, "listed twice by the engine", false, true, 0, m.count});
-        continue;
-      }
-      engineCounts[m.text] = m.count;
-    }
-    std::map<std::string, const OurMove *> ourByText;
-    for (const OurMove &m : ours) ourByText[uciText(m.move)] = &m;
-    const OurMove *down = nullptr;
     uint64_t downEngine = 0;
-    for (const OurMove &m : ours) {
-      std::string t = uciText(m.move);
-      auto it = engineCounts.find(t);
-      if (it == engineCounts.end()) {
-        f.missing.push_back({t, describeMove(pos, m.move), true, false, m.count, 0});
-      } else if (it->second != m.count) {
-        f.differing.push_back({t, describeMove(pos, m.move), true, true, m.count, it->second});
-        // The smallest subtree keeps the engine's next answer short.
-        if (!down || it->second < downEngine) down = &m, downEngine = it->second;
-      }
-    }
-    for (const EngineMove &m : theirs.moves)
-      if (!ourByText.count(m.text) && engineCounts.count(m.text)) {
-        f.extra.push_back({m.text, describeForeignMove(pos, m.text), false, true, 0, m.count});
-        engineCounts.erase(m.text);
-      }
-
-    bool listsEqual = f.missing.empty() && f.extra.empty() && f.differing.empty();
-    if (ourTotal == theirs.total && listsEqual) {
-      // Below the start, the counts that differed one level up are one side's
-      // count of the move against its own total here.
-      f.result = d == depth ? Finding::EQUAL : Finding::DIFFERENT;
-      f.selfContradiction = d != depth;
-      return f;
-    }
-    f.result = Finding::DIFFERENT;
-    if (!f.missing.empty() || !f.extra.empty()) return f;
-    if (listsEqual) {
-      f.note = "every move has the same count, but the engine's total, " + std::to_string(theirs.total) +
-               ", is not their sum, " + std::to_string(ourTotal);
-      return f;
-    }
-    if (d == 1) {
-      f.note = std::string(reference ? "the engine or the reference" : "the engine") +
-               " counts a single move as more or less than one leaf";
-      return f;
-    }
+    const OurMove *down = compareMoves(pos, a, f, downEngine);
+    if (settled(f, a, d, depth, reference)) return f;
     movedBy = uciText(down->move);
     moves.push_back(movedBy);
     engineAbove = downEngine;

@@ -127,63 +127,69 @@ StatsResult statsOnThisThread(const Position &pos, int d, CountProgress &progres
 // overflowed.
 bool addRow(Total &total, const StatsResult &r) { return total.add(r.stats.nodes, r.overflowed); }
 
-}  // namespace
-
-int runStats(int argc, char **argv) {
-  int depth = 6;
+struct StatsArguments {
+  int depth = 6;  // negative for a divide
   const char *fen = START_FEN;
-  int positional = 0;
   DriverOptions options;
+};
+
+// The command line read into a; the exit status when the run ends here, or -1.
+int readStatsArguments(int argc, char **argv, StatsArguments &a) {
+  int positional = 0;
   std::vector<char *> ignored;
   const char *depthText = nullptr;
   auto readPositional = [&](char *arg) {
     if (positional++ == 0) depthText = arg;
-    else if (positional == 2) fen = arg;
+    else if (positional == 2) a.fen = arg;
     else ignored.push_back(arg);
   };
-  if (auto refused = readDriverOptions(argc, argv, 0, OptionMode::STATS, options, readPositional))
+  if (auto refused = readDriverOptions(argc, argv, 0, OptionMode::STATS, a.options, readPositional))
     return refuseOption(refused->message);
   const char *usage = "perft --stats [--json] [DEPTH] [FEN]";
-  if (int status = checkArgumentOrder(depthText, positional > 1 ? fen : nullptr, usage); status >= 0)
+  if (int status = checkArgumentOrder(depthText, positional > 1 ? a.fen : nullptr, usage); status >= 0)
     return status;
   if (depthText)
-    if (int status = readDepthArgument(depthText, depth); status >= 0) return status;
+    if (int status = readDepthArgument(depthText, a.depth); status >= 0) return status;
   warnIgnoredArguments(ignored, "after the FEN", QUOTE_THE_FEN);
-  bool json = options.json;
-  bool divide = depth < 0;
-  if (divide) depth = -depth;
+  return -1;
+}
 
-  buildTables();
-  Position pos;
-  if (!loadFenArgument(pos, fen, false)) return 1;
-  // As in the plain count, a position outside the rules is counted on one
-  // thread with the table of its own, and so is a divide of depth 1, which
-  // only classifies the root moves.
-  int threads = countingThreads(pos, options.count);
-  if (divide && depth == 1) threads = 0;
-  if (threads) {
-    if (!prepareSharedTable(options.count, "perft")) return 1;
-  } else {
-    if (!initStatsTable(STATS_TABLE_BYTES)) {
-      std::fprintf(stderr, "perft: out of memory: the statistics' table of %llu MiB cannot be allocated\n",
-                   (unsigned long long)(STATS_TABLE_BYTES >> 20));
-      return 1;
-    }
-  }
+// The table of the count: the shared one on threads, else the statistics'
+// own; false, with the message, when it cannot be had.
+bool prepareStatsTable(int threads, const CountOptions &count) {
+  if (threads) return prepareSharedTable(count, "perft");
+  if (initStatsTable(STATS_TABLE_BYTES)) return true;
+  std::fprintf(stderr, "perft: out of memory: the statistics' table of %llu MiB cannot be allocated\n",
+               (unsigned long long)(STATS_TABLE_BYTES >> 20));
+  return false;
+}
 
-  bool blocks = !json && isatty(1);
-  if (!json) {
+// One report's rows, counted, printed and kept for the JSON document; the
+// counts show their progress as the plain count's do.
+class StatsReport {
+ public:
+  StatsReport(const Position &position, int threadCount, bool divideRows, bool jsonOut)
+      : pos(position), threads(threadCount), divide(divideRows), json(jsonOut), blocks(!jsonOut && isatty(1)) {}
+
+  void printHead() const {
+    if (json) return;
     printBoard(pos);
     printHeader(divide, blocks);
   }
-  uint64_t start = tickCount();
+
+  // Counts the rows; false when one could not be counted or printed.
+  bool count(int depth) {
+    bool ok = divide ? countDivide(depth) : countDepths(depth);
+    shown.reset();
+    progress.reset();
+    return ok;
+  }
+
   Total total;
   std::vector<Row> rows;
-  ThreadedCount threaded{threads, nullptr};
-  // The counts show their progress as the plain count's do.
-  std::unique_ptr<CountProgress> progress;
-  std::optional<RootMovesProgress> shown;  // a divide's on one thread
-  auto add = [&](const Row &row, const StatsResult &r) {
+
+ private:
+  bool add(const Row &row, const StatsResult &r) {
     if (shown) shown->rootDone(r.stats.nodes);
     std::unique_lock<std::mutex> quiet = shown ? shown->hold() : std::unique_lock<std::mutex>();
     if (progress) progress->clear();
@@ -191,29 +197,33 @@ int runStats(int argc, char **argv) {
     if (!json && !printRow(row, divide, blocks)) return false;
     rows.push_back(row);
     return true;
-  };
-  auto onThreads = [&](int d) -> const ThreadedCount * {
+  }
+
+  const ThreadedCount *onThreads(int d) {
     progress = std::make_unique<CountProgress>();
     progress->depth = d;
     progress->divide = divide;
     return threads ? &(threaded = progress->count(threads)) : nullptr;
-  };
-  bool ok = true;
-  if (divide) {
+  }
+
+  bool countDivide(int depth) {
     const ThreadedCount *counting = onThreads(depth);
     if (counting) {
-      progress->foresee = [&pos, depth] { return foreseeLeaves(pos, depth); };
+      progress->foresee = [this, depth] { return foreseeLeaves(pos, depth); };
     } else {
       MoveList moves;
       generateMoves(pos, pos.sideToMove, moves);
       shown.emplace(*progress, (uint64_t)moves[0]);
     }
-    ok = divideStats(pos, pos.sideToMove, depth, [&](const RootStats &root) {
+    return divideStats(pos, pos.sideToMove, depth, [&](const RootStats &root) {
       char text[8];
       formatMove(root.move, text);
       return add(Row{text, root.result.stats, root.move}, root.result);
     }, counting);
-  } else {
+  }
+
+  bool countDepths(int depth) {
+    bool ok = true;
     std::vector<uint64_t> counts;
     for (int d = 1; d <= depth && ok; d++) {
       const ThreadedCount *counting = onThreads(d);
@@ -223,15 +233,44 @@ int runStats(int argc, char **argv) {
       counts.push_back(r.stats.nodes);
       ok = add(Row{std::to_string(d), r.stats}, r);
     }
+    return ok;
   }
-  shown.reset();
-  progress.reset();
-  if (!ok) return finishOutput("perft", 1);
+
+  const Position &pos;
+  int threads;
+  bool divide, json, blocks;
+  ThreadedCount threaded{0, nullptr};
+  std::unique_ptr<CountProgress> progress;
+  std::optional<RootMovesProgress> shown;  // a divide's on one thread
+};
+
+}  // namespace
+
+int runStats(int argc, char **argv) {
+  StatsArguments a;
+  if (int status = readStatsArguments(argc, argv, a); status >= 0) return status;
+  bool divide = a.depth < 0;
+  int depth = divide ? -a.depth : a.depth;
+
+  buildTables();
+  Position pos;
+  if (!loadFenArgument(pos, a.fen, false)) return 1;
+  // As in the plain count, a position outside the rules is counted on one
+  // thread with the table of its own, and so is a divide of depth 1, which
+  // only classifies the root moves.
+  int threads = countingThreads(pos, a.options.count);
+  if (divide && depth == 1) threads = 0;
+  if (!prepareStatsTable(threads, a.options.count)) return 1;
+
+  StatsReport report(pos, threads, divide, a.options.json);
+  report.printHead();
+  uint64_t start = tickCount();
+  if (!report.count(depth)) return finishOutput("perft", 1);
   uint64_t ms = tickCount() - start + 1;
-  if (json) {
-    printJson(fen, depth, divide, rows, total, ms);
-    if (!total.printable()) return finishOutput("perft", 1);
-  } else if (!printSummary(total, start)) {
+  if (a.options.json) {
+    printJson(a.fen, depth, divide, report.rows, report.total, ms);
+    if (!report.total.printable()) return finishOutput("perft", 1);
+  } else if (!printSummary(report.total, start)) {
     return finishOutput("perft", 1);
   }
   return finishOutput("perft", 0);

@@ -146,39 +146,19 @@ class WorkerPool {
 
 WorkerPool pool;
 
-}  // namespace
-
-bool runJobs(const Position &pos, int side, int depth, bool divide, int threads, const JobCount &countJob,
-             const GroupDone &done, const ProgressShown &progress, const JobsPlanned &planned) {
-  int groups = 1;
-  if (divide) {
-    MoveList roots;
-    generateMoves(pos, side, roots);
-    groups = roots[0];
+// One threaded count's state, shared by its threads and the caller: the
+// jobs, taken in order, and each group's sum and jobs pending.
+class JobRun {
+ public:
+  JobRun(const std::vector<Job> &jobList, int groups, const JobCount &count, int side, int depth)
+      : jobs(jobList), countJob(count), jobSide(side), jobDepth(depth), state(groups) {
+    for (const Job &job : jobs) state[job.group].pending++;
   }
-  Position root = pos;
-  JobCollector collector{root, divide, {}, {}};
-  int plies = cutPlies(collector, side, depth, threads);
-  const std::vector<Job> &jobs = collector.jobs;
-  int jobSide = side ^ (plies & 1), jobDepth = depth - plies;
-  if (planned) planned(jobs);
 
-  struct Group {
-    uint64_t count = 0;
-    uint64_t pending = 0;
-    bool overflowed = false;
-  };
-  std::vector<Group> state(groups);
-  for (const Job &job : jobs) state[job.group].pending++;
-  std::mutex lock;
-  std::condition_variable changed;
-  std::atomic<size_t> next{0};
-  uint64_t jobsDone = 0, leavesDone = 0;
-
-  // The first failure of a thread (memory that ran out) ends the count and is
-  // thrown again on the calling thread, as if it had counted alone.
-  std::exception_ptr failure;
-  std::function<void()> work = [&] {
+  // A thread's part: jobs until none is left or a thread failed. The first
+  // failure (memory that ran out) ends the count and is thrown again on the
+  // calling thread, as if it had counted alone.
+  void work() {
     for (size_t i; (i = next.fetch_add(1, std::memory_order_relaxed)) < jobs.size();) {
       const Job &job = jobs[i];
       bool over = false;
@@ -202,36 +182,82 @@ bool runJobs(const Position &pos, int side, int depth, bool divide, int threads,
       // thousands of times a count.
       if (--g.pending == 0) changed.notify_one();
     }
-  };
-  pool.start(threads, work);
-
-  auto lastShown = std::chrono::steady_clock::now();
-  std::unique_lock<std::mutex> guard(lock);
-  bool stopped = false;
-  for (int shown = 0; shown < groups && !stopped && !failure;) {
-    if (state[shown].pending == 0) {
-      Group g = state[shown];
-      guard.unlock();
-      // Stopping leaves the jobs not yet taken to nobody.
-      if (!done(shown, g.count, g.overflowed)) stopped = true, next = jobs.size();
-      guard.lock();
-      shown++;
-      continue;
-    }
-    changed.wait_until(guard, lastShown + PROGRESS_PERIOD);
-    auto now = std::chrono::steady_clock::now();
-    if (now - lastShown < PROGRESS_PERIOD) continue;
-    lastShown = now;
-    if (progress) {
-      ParallelProgress p{jobsDone, jobs.size(), leavesDone};
-      guard.unlock();
-      progress(p);
-      guard.lock();
-    }
   }
-  guard.unlock();
-  pool.wait();
-  if (failure) std::rethrow_exception(failure);
-  return !stopped;
-}
 
+  // The caller's part: each group handed to done in order as soon as it is
+  // whole, the progress shown between; false when done stopped the count.
+  bool handGroups(const GroupDone &done, const ProgressShown &progress) {
+    auto lastShown = std::chrono::steady_clock::now();
+    std::unique_lock<std::mutex> guard(lock);
+    bool stopped = false;
+    for (int shown = 0; shown < (int)state.size() && !stopped && !failure;) {
+      if (state[shown].pending == 0) {
+        Group g = state[shown];
+        guard.unlock();
+        // Stopping leaves the jobs not yet taken to nobody.
+        if (!done(shown, g.count, g.overflowed)) stopped = true, next = jobs.size();
+        guard.lock();
+        shown++;
+        continue;
+      }
+      changed.wait_until(guard, lastShown + PROGRESS_PERIOD);
+      auto now = std::chrono::steady_clock::now();
+      if (now - lastShown < PROGRESS_PERIOD) continue;
+      lastShown = now;
+      if (progress) {
+        ParallelProgress p{jobsDone, jobs.size(), leavesDone};
+        guard.unlock();
+        progress(p);
+        guard.lock();
+      }
+    }
+    return !stopped;
+  }
+
+  // After the threads are done: a thread's failure thrown again.
+  void rethrowFailure() const {
+    if (failure) std::rethrow_exception(failure);
+  }
+
+ private:
+  struct Group {
+    uint64_t count = 0;
+    uint64_t pending = 0;
+    bool overflowed = false;
+  };
+
+  const std::vector<Job> &jobs;
+  const JobCount &countJob;
+  int jobSide, jobDepth;
+  std::vector<Group> state;
+  std::mutex lock;
+  std::condition_variable changed;
+  std::atomic<size_t> next{0};
+  uint64_t jobsDone = 0, leavesDone = 0;
+  std::exception_ptr failure;
+};
+
+}  // namespace
+
+bool runJobs(const Position &pos, int side, int depth, bool divide, int threads, const JobCount &countJob,
+             const GroupDone &done, const ProgressShown &progress, const JobsPlanned &planned) {
+  int groups = 1;
+  if (divide) {
+    MoveList roots;
+    generateMoves(pos, side, roots);
+    groups = roots[0];
+  }
+  Position root = pos;
+  JobCollector collector{root, divide, {}, {}};
+  int plies = cutPlies(collector, side, depth, threads);
+  const std::vector<Job> &jobs = collector.jobs;
+  if (planned) planned(jobs);
+
+  JobRun run(jobs, groups, countJob, side ^ (plies & 1), depth - plies);
+  std::function<void()> work = [&run] { run.work(); };
+  pool.start(threads, work);
+  bool whole = run.handGroups(done, progress);
+  pool.wait();
+  run.rethrowFailure();
+  return whole;
+}

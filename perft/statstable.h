@@ -1,12 +1,108 @@
-// The statistics' entries in the shared table, for counts on several threads.
+// The statistics' tables: the single-thread one, and the entries in the
+// shared table for counts on several threads.
 #pragma once
 
 #include <atomic>
 #include <cstdint>
 
 #include "perft/search.h"
-#include "perft/stats.h"
+#include "perft/statscolumns.h"
 #include "perft/table.h"
+
+namespace ownstats {
+
+// One cache line: two small entries or one large one. Most subtrees have
+// fewer than 2^16 leaves (every leaf parent's), and a small entry keeps one in
+// half the line: word 0 holds the probe key's bits 16-63 over the nodes, words
+// 1-3 the twelve other columns in 16 bits each. A key's small entry is the half
+// its bit 63 names, a bit above any bucket index. A large entry, of a subtree
+// of fewer than 2^32 leaves, fills the line: word 0 the key's bits 16-63 over
+// zero, then the thirteen columns in 32 bits each. An empty half is zero.
+struct alignas(64) Bucket {
+  uint64_t w[8];
+};
+
+constexpr uint64_t SMALL_NODES = 0xffff;
+constexpr uint64_t KEY_BITS = ~SMALL_NODES;
+
+// Aligned to 2 MiB so that the kernel can back it with huge pages: every probe
+// is a random access. Set by initStatsTable.
+extern Bucket *table;
+extern uint64_t tableMask;
+
+inline bool isLarge(const uint64_t *w) { return w[0] && !(w[0] & SMALL_NODES); }
+
+inline uint64_t pair16(uint64_t a, uint64_t b, uint64_t c, uint64_t d) { return a | b << 16 | c << 32 | d << 48; }
+inline uint64_t pair32(uint64_t low, uint64_t high) { return low | high << 32; }
+
+inline void loadSmall(const uint64_t *h, Stats &s) {
+  auto column = [h](int word, int i) { return (h[word] >> (16 * i)) & 0xffff; };
+  s.nodes = h[0] & SMALL_NODES;
+  s.captures = column(1, 0), s.enpassants = column(1, 1), s.castles = column(1, 2), s.promotions = column(1, 3);
+  for (int i = 0; i < 4; i++) s.checks[i] = column(2, i), s.mates[i] = column(3, i);
+}
+
+inline void storeSmall(uint64_t *h, uint64_t key, const Stats &s) {
+  h[0] = (key & KEY_BITS) | s.nodes;
+  h[1] = pair16(s.captures, s.enpassants, s.castles, s.promotions);
+  h[2] = pair16(s.checks[0], s.checks[1], s.checks[2], s.checks[3]);
+  h[3] = pair16(s.mates[0], s.mates[1], s.mates[2], s.mates[3]);
+}
+
+inline void loadLarge(const uint64_t *w, Stats &s) {
+  auto low = [](uint64_t x) { return x & 0xffffffff; };
+  s.nodes = low(w[1]), s.captures = w[1] >> 32, s.enpassants = low(w[2]), s.castles = w[2] >> 32;
+  s.promotions = low(w[3]), s.checks[0] = w[3] >> 32, s.checks[1] = low(w[4]), s.checks[2] = w[4] >> 32;
+  s.checks[3] = low(w[5]), s.mates[0] = w[5] >> 32, s.mates[1] = low(w[6]), s.mates[2] = w[6] >> 32;
+  s.mates[3] = low(w[7]);
+}
+
+inline void storeLarge(uint64_t *w, uint64_t key, const Stats &s) {
+  w[0] = key & KEY_BITS;
+  w[1] = pair32(s.nodes, s.captures), w[2] = pair32(s.enpassants, s.castles);
+  w[3] = pair32(s.promotions, s.checks[0]), w[4] = pair32(s.checks[1], s.checks[2]);
+  w[5] = pair32(s.checks[3], s.mates[0]), w[6] = pair32(s.mates[1], s.mates[2]);
+  w[7] = s.mates[3];
+}
+
+// The single-thread table, its entries checked against the whole key (the
+// bucket index and bits 16-63). A count replaces the one its slot held when
+// probed only when it is larger: a small entry its half, a large one the whole
+// bucket, so that a small count never replaces a large one. Subtrees too big
+// for a large entry, and empty ones, are not kept, and neither is a large one
+// whose key has no bit above 15 set, which would read as empty.
+struct OwnStatsTable : PlainTable {
+  static constexpr bool DROPS_UNUSABLE_EP = true;
+  using Slot = uint64_t *;
+  using Stored = uint32_t;
+  static Slot slot(uint64_t key) { return table[key & tableMask].w; }
+  static uint64_t *half(Slot b, uint64_t key) { return b + 4 * (key >> 63); }
+  static bool find(Slot b, uint64_t key, uint64_t, Stats &s, Stored &stored) {
+    if (isLarge(b)) {
+      stored = (uint32_t)b[1];
+      if ((b[0] ^ key) & KEY_BITS) return false;
+      loadLarge(b, s);
+      return true;
+    }
+    const uint64_t *h = half(b, key);
+    stored = h[0] & SMALL_NODES;
+    if (!stored || ((h[0] ^ key) & KEY_BITS)) return false;
+    loadSmall(h, s);
+    return true;
+  }
+  static void keep(Slot b, uint64_t key, uint64_t, Stored stored, const Stats &st) {
+    if (st.nodes <= stored || st.nodes > UINT32_MAX) return;
+    if (st.nodes > SMALL_NODES) {
+      if (key & KEY_BITS) storeLarge(b, key, st);
+    } else if (!isLarge(b)) {
+      storeSmall(half(b, key), key, st);
+    }
+  }
+};
+
+}  // namespace ownstats
+
+using ownstats::OwnStatsTable;
 
 // The table the threads share: the buckets of the shared table, each one
 // entry of eight words written and read without locks. Words 1 to 7 hold the

@@ -33,17 +33,39 @@ void chooseDepths(Entry &e, const Options &o) {
   }
 }
 
+// Opens the suite's file, or standard input for "-"; the exit status when it
+// cannot be read, or -1.
+int openSuite(const Options &o, FILE *&in) {
+  in = std::string(o.path) == "-" ? stdin : std::fopen(o.path, "r");
+  if (in) return -1;
+  std::string why = std::strerror(errno);
+  // A bare name may have been meant as an installed suite.
+  if (errno == ENOENT && !std::strchr(o.path, '/')) why += ", nor is it an installed suite (perft-suite --list)";
+  return unusable(o, {std::string("cannot read ") + o.path + ": " + why});
+}
+
+// The first position's Chess960 note, and how many more were read so.
+void printChess960Note(const std::string &first, int read, const std::string &name) {
+  std::fprintf(stderr, "perft-suite: %s\n", printable(first).c_str());
+  if (read > 1)
+    std::fprintf(stderr, "perft-suite: note: %d more positions of %s are read as Chess960 in the same way\n",
+                 read - 1, printable(name).c_str());
+}
+
+// The run refused for its malformed lines, the first `named` of them named.
+int refuseMalformed(const Options &o, std::vector<std::string> &problems, size_t malformed, size_t named) {
+  problems.push_back(std::to_string(malformed) + " malformed line" + (malformed > 1 ? "s" : "") +
+                     (malformed > named ? " (the first " + std::to_string(named) + " named)" : "") +
+                     ", nothing counted");
+  return unusable(o, problems);
+}
+
 }  // namespace
 
 int readEntries(const Options &o, Entries &entries) {
   bool isStdin = std::string(o.path) == "-";
-  FILE *in = isStdin ? stdin : std::fopen(o.path, "r");
-  if (!in) {
-    std::string why = std::strerror(errno);
-    // A bare name may have been meant as an installed suite.
-    if (errno == ENOENT && !std::strchr(o.path, '/')) why += ", nor is it an installed suite (perft-suite --list)";
-    return unusable(o, {std::string("cannot read ") + o.path + ": " + why});
-  }
+  FILE *in = nullptr;
+  if (int status = openSuite(o, in); status >= 0) return status;
   std::string name = isStdin ? "<stdin>" : o.path;
   std::vector<std::string> problems;
   // A file of nothing but malformed lines names the first ones only.
@@ -103,18 +125,8 @@ int readEntries(const Options &o, Entries &entries) {
   if (!isStdin) std::fclose(in);
   // A read that failed is never taken for the end of the file.
   if (!read) return unusable(o, {"cannot read " + name + ": " + readError + ", nothing counted"});
-  if (chess960Read) {
-    std::fprintf(stderr, "perft-suite: %s\n", printable(firstChess960).c_str());
-    if (chess960Read > 1)
-      std::fprintf(stderr, "perft-suite: note: %d more positions of %s are read as Chess960 in the same way\n",
-                   chess960Read - 1, printable(name).c_str());
-  }
-  if (malformed) {
-    problems.push_back(std::to_string(malformed) + " malformed line" + (malformed > 1 ? "s" : "") +
-                       (malformed > NAMED_PROBLEMS ? " (the first " + std::to_string(NAMED_PROBLEMS) + " named)" : "") +
-                       ", nothing counted");
-    return unusable(o, problems);
-  }
+  if (chess960Read) printChess960Note(firstChess960, chess960Read, name);
+  if (malformed) return refuseMalformed(o, problems, malformed, NAMED_PROBLEMS);
   if (!entries.size()) return unusable(o, {"no positions in " + name});
   return -1;
 }

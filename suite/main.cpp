@@ -45,45 +45,33 @@ struct CurrentPosition {
   }
 };
 
-}  // namespace
+// A shared table that cannot be had is refused before anything is counted;
+// each worker then makes its own. False when refused.
+bool checkSharedTable(const Options &opt) {
+  if (!opt.count.shared()) return true;
+  if (!prepareSharedTable(opt.count, "perft-suite", opt.jobs)) return false;
+  freeSharedTable();
+  countWithThreads(opt.count);
+  return true;
+}
 
-int main(int argc, char **argv) {
-  takeChess960Option(argc, argv);
-  Options opt;
-  if (int status = readOptions(argc, argv, opt); status >= 0) return status;
-  buildTables();
-  // A table that cannot be had is refused before anything is counted; each
-  // worker then makes its own.
-  if (opt.count.shared()) {
-    if (!prepareSharedTable(opt.count, "perft-suite", opt.jobs)) return 2;
-    freeSharedTable();
-    countWithThreads(opt.count);
-  }
-  if (opt.hasEngine) checkEngine(opt.engine, opt.json);
-  Entries entries;
-  if (int status = readEntries(opt, entries); status >= 0) return status;
-  // From here on memory that runs out ends the run with a message, never an
-  // abort (a worker resets this: its position fails instead).
+// From here on memory that runs out ends the run with a message, never an
+// abort (a worker resets this: its position fails instead).
+void stopWhenOutOfMemory() {
   std::set_new_handler([] {
     static const char message[] = "perft-suite: out of memory, the run is stopped\n";
     ssize_t written = write(2, message, sizeof message - 1);
     (void)written;
     _exit(1);
   });
-  std::vector<int> order = countingOrder(entries);
-  if (order.empty()) return unusable(opt, {"no listed count lies within --depth and --max-nodes, nothing to check"});
+}
 
-  // A closed output is seen as a failed write, which ends the run.
-  signal(SIGPIPE, SIG_IGN);
-  watchStopSignals();
-  Outcomes outcomes(entries.size());
+// The worker processes count the positions of order, each outcome printed as
+// it comes in, the progress on line. The exit status when no worker could
+// be started, or -1; outputLost tells that a write failed.
+int runWorkers(const Options &opt, const Entries &entries, const std::vector<int> &order, Outcomes &outcomes,
+               ProgressLine &line, bool &outputLost) {
   WorkerPool *running = nullptr;
-  // The suite's own signal handling (signals.h) clears the line before it
-  // says why it stopped.
-  ProgressLine line(2, false);
-  bool progress = line.onTerminal();
-  reportProgress(progress);
-  uint64_t start = tickCount();
   size_t finished = 0;
   int failedPositions = 0;
   auto finish = [&](int task) {
@@ -104,19 +92,56 @@ int main(int argc, char **argv) {
     std::string now = tasks.empty() ? "" : current.describe(tasks[0], entries[tasks[0]], outcomes.open(tasks[0]));
     line.show(suiteProgressText(finished, entries.size(), failedPositions, line.elapsed(), now));
   };
-  bool outputLost = false;
-  {
-    WorkerPool pool(entries, order, outcomes);
-    if (opt.hasEngine) pool.endWorkersWith(SIGTERM);
-    running = &pool;
-    if (!pool.start(std::min((int)order.size(), opt.jobs)))
-      return unusable(opt, {std::string("cannot start a worker process: ") + std::strerror(errno)});
-    for (size_t i = 0; i < entries.size(); i++)
-      if (!entries.hasDepths(i)) finish((int)i);
-    pool.run(progress ? 200 : -1, finish, showProgress);
-    outputLost = pool.stopped() && !stopSignal();
-    running = nullptr;
+  WorkerPool pool(entries, order, outcomes);
+  if (opt.hasEngine) pool.endWorkersWith(SIGTERM);
+  running = &pool;
+  if (!pool.start(std::min((int)order.size(), opt.jobs)))
+    return unusable(opt, {std::string("cannot start a worker process: ") + std::strerror(errno)});
+  for (size_t i = 0; i < entries.size(); i++)
+    if (!entries.hasDepths(i)) finish((int)i);
+  pool.run(line.onTerminal() ? 200 : -1, finish, showProgress);
+  outputLost = pool.stopped() && !stopSignal();
+  running = nullptr;
+  return -1;
+}
+
+// The positions no worker counted, each reported as failed.
+void reportUncounted(const Options &opt, const Entries &entries, Outcomes &outcomes) {
+  for (size_t i = 0; i < entries.size(); i++) {
+    if (outcomes.done((int)i)) continue;
+    Outcome &o = outcomes.open((int)i);
+    o.error = "not counted: no worker process could be started";
+    if (!opt.json) printOutcome(opt, entries[i], o);
+    outcomes.close((int)i, entries[i]);
   }
+}
+
+}  // namespace
+
+int main(int argc, char **argv) {
+  takeChess960Option(argc, argv);
+  Options opt;
+  if (int status = readOptions(argc, argv, opt); status >= 0) return status;
+  buildTables();
+  if (!checkSharedTable(opt)) return 2;
+  if (opt.hasEngine) checkEngine(opt.engine, opt.json);
+  Entries entries;
+  if (int status = readEntries(opt, entries); status >= 0) return status;
+  stopWhenOutOfMemory();
+  std::vector<int> order = countingOrder(entries);
+  if (order.empty()) return unusable(opt, {"no listed count lies within --depth and --max-nodes, nothing to check"});
+
+  // A closed output is seen as a failed write, which ends the run.
+  signal(SIGPIPE, SIG_IGN);
+  watchStopSignals();
+  Outcomes outcomes(entries.size());
+  // The suite's own signal handling (signals.h) clears the line before it
+  // says why it stopped.
+  ProgressLine line(2, false);
+  reportProgress(line.onTerminal());
+  uint64_t start = tickCount();
+  bool outputLost = false;
+  if (int status = runWorkers(opt, entries, order, outcomes, line, outputLost); status >= 0) return status;
   line.clear();
   if (int sig = stopSignal()) {
     std::fprintf(stderr, "perft-suite: stopped by signal %d (%s); the workers were ended\n", sig, strsignal(sig));
@@ -125,12 +150,6 @@ int main(int argc, char **argv) {
   if (outputLost) return 1;
 
   double seconds = secondsSince(start);
-  for (size_t i = 0; i < entries.size(); i++) {
-    if (outcomes.done((int)i)) continue;
-    Outcome &o = outcomes.open((int)i);
-    o.error = "not counted: no worker process could be started";
-    if (!opt.json) printOutcome(opt, entries[i], o);
-    outcomes.close((int)i, entries[i]);
-  }
+  reportUncounted(opt, entries, outcomes);
   return finishOutput("perft-suite", printSummary(opt, entries, outcomes, seconds));
 }

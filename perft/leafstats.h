@@ -1,0 +1,285 @@
+// The leaf classifier: the statistics of the moves one ply above the leaves.
+// A node one ply above the leaves classifies its moves without making most of
+// them: the moves are counted in bulk by target sets (captures by their
+// intersection with the enemy's pieces), the checks among them found from the
+// squares each piece kind checks from and the pieces that uncover a line to
+// the enemy king; a check is made only to see whether any reply is left, and
+// only the rare moves (en-passant captures, pinned pawns' moves, castlings
+// that may check) are made and classified whole.
+// Included by the statistics count (perft/stats.cpp) alone, and internal to
+// it: the compiler then inlines and specialises the classifier for the walk
+// as in one file, which the count's speed depends on.
+#pragma once
+
+#include "attacks/checks.h"
+#include "movegen/rules.h"
+#include "perft/perft.h"
+#include "perft/search.h"
+#include "perft/statscolumns.h"
+#include "position/position.h"
+
+namespace {
+
+// Whether the king of side, in check, can step out of it.
+inline bool kingEscapes(const Position &pos, int side) {
+  Square k = pos.kingSquare[side];
+  Bitboard lifted = pos.occupied ^ squareBit[k];
+  for (Bitboard t = kingAttacks[k] & ~pos.colourBoards[side]; t;)
+    if (!isAttacked(pos, popLowest(t), side, lifted)) return true;
+  return false;
+}
+
+// Whether side, in check, has a legal move: most often its king steps out of
+// check at once, and otherwise the counter's evasions decide. list has room
+// for the position's moves.
+inline bool hasReply(const Position &pos, int side, int *list) {
+  return kingEscapes(pos, side) || countMoves(pos, side, list) != 0;
+}
+
+// The move made in pos and classified as one leaf; replies is the list the
+// reply count of a check may use.
+void classify(Position &pos, Move move, int side, Stats &out, int *replies) {
+  int from = moveFrom(move), to = moveTo(move), piece = movePiece(move), captured = moveCaptured(move);
+  out.nodes++;
+  if (captured) {
+    out.captures++;
+    if (captured == ENPASSANT) out.enpassants++;
+  }
+  Square moved = to;  // the square of the piece that counts as moved
+  if (isCastling(move)) {
+    out.castles++;
+    int rookFrom;
+    castlingRook(to, rookFrom, moved);
+  }
+  if (isPromotion(piece, from, to)) out.promotions++;
+
+  PositionSnapshot snapshot;
+  saveSnapshot(pos, snapshot, side);
+  int flags = pos.stateFlags;
+  moveBoards(pos, move, side);
+  pos.stateFlags = flagsAfterMove(move, side, flags);
+  Bitboard checkers, pinned;
+  checkersAndPins(pos, pos.kingSquare[side ^ 1], side ^ 1, checkers, pinned);
+  if (checkers) {
+    bool direct = checkers & squareBit[moved];
+    int others = popCount(checkers & ~squareBit[moved]);
+    int kind = direct ? (others ? DIRECT_DISCOVERED : DIRECT) : (others > 1 ? DOUBLE_DISCOVERED : SINGLE_DISCOVERED);
+    (hasReply(pos, side ^ 1, replies) ? out.checks : out.mates)[kind]++;
+  }
+  restoreSnapshot(pos, snapshot, side);
+  pos.stateFlags = flags;
+}
+
+// The statistics of the moves of S in pos, each a leaf: the legal move
+// counter's rules, with the target sets split as above. Most moves are
+// counted in bulk; a move that gives check is known to from the sets, and is
+// made only to see whether it mates. En-passant captures, pinned pawns' moves
+// and castlings that may check are made and classified whole.
+// evasions and replies are lists with room for the moves of pos and of the
+// positions after it.
+template <int S>
+class LeafClassifier {
+ public:
+  LeafClassifier(Position &position, Stats &stats, int *evasionList, int *replyList)
+      : pos(position), st(stats), evasions(evasionList), replies(replyList) {}
+
+  void run() {
+    Square k = pos.kingSquare[S];
+    Bitboard pinned;
+    bool inCheck = evadeIfInCheck(pos, S, k, pinned, evasions);
+    findCheckSquares(pos, S, cs);
+    if (inCheck) return addEvasions();
+    Bitboard own = pos.colourBoards[S];
+    Bitboard kingTargets = kingAttacks[k] & ~own;
+    Bitboard safe = safeSquares(pos, kingTargets, S);
+    Bulk bulk;
+    addTargets(bulk, k, KING, safe);
+    addPawns(bulk, k, pinned);
+    addPieces(bulk, k, own & ~pinned, pinned, kingTargets, safe);
+    st.nodes += bulk.nodes;
+    st.captures += bulk.captures;
+    st.castles += bulk.castles;
+    st.promotions += bulk.promotions;
+  }
+
+ private:
+  // The columns counted in bulk, summed apart from st so that they stay in
+  // registers: a store to st might change pos, as far as the compiler knows,
+  // and would make it read the boards again after each piece.
+  struct Bulk {
+    uint64_t nodes = 0, captures = 0, castles = 0, promotions = 0;
+  };
+
+  void add(Move m) { classify(pos, m, S, st, replies); }
+
+  // A move that gives check of the kind: made only to see whether any reply
+  // is left. The board changes are XORs, so the same call takes it back.
+  [[gnu::noinline]] void addCheck(Move m, int kind) {
+    moveBoards(pos, m, S);
+    bool reply = kingEscapes(pos, S ^ 1) || otherReplies(m);
+    moveBoards(pos, m, S);
+    (reply ? st.checks : st.mates)[kind]++;
+  }
+
+  // Whether the enemy, in check after m (made), has a move other than its
+  // king's, counted with the flags m leaves: a double step's check may be
+  // answered en passant.
+  [[gnu::noinline]] bool otherReplies(Move m) {
+    int flags = pos.stateFlags;
+    pos.stateFlags = flagsAfterMove(m, S, flags);
+    bool reply = countMoves(pos, S ^ 1, replies) != 0;
+    pos.stateFlags = flags;
+    return reply;
+  }
+
+  void addEvasions() {
+    Bulk bulk;
+    for (int i = 1; i <= evasions[0]; i++) {
+      Move m = evasions[i];
+      if ((m & PROMOTION_MASK) || moveCaptured(m) == ENPASSANT)
+        add(m);
+      else
+        addTargets(bulk, moveFrom(m), movePiece(m), squareBit[moveTo(m)]);
+    }
+    st.nodes += bulk.nodes;
+    st.captures += bulk.captures;
+  }
+
+  // The checks among moves of `piece` (no promotion) from one square onto
+  // targets: direct ones onto direct, discovered ones off the line of a
+  // discoverer.
+  [[gnu::noinline]] void addChecks(Square from, int piece, Bitboard targets, Bitboard direct) {
+    Bitboard discovered = (cs.discoverers & squareBit[from]) ? targets & ~lineThrough(from, cs.king) : 0;
+    Bitboard enemy = pos.colourBoards[S ^ 1];
+    for (Bitboard checks = direct | discovered; checks;) {
+      Square t = popLowest(checks);
+      Bitboard b = squareBit[t];
+      int kind = !(discovered & b) ? DIRECT : (direct & b) ? DIRECT_DISCOVERED : SINGLE_DISCOVERED;
+      addCheck(encodeMove(from, t, S, piece, (enemy & b) ? pieceAt(pos, t) : NO_PIECE), kind);
+    }
+  }
+
+  // Moves of `piece` from one square onto targets, none a promotion.
+  [[gnu::always_inline]] void addTargets(Bulk &bulk, Square from, int piece, Bitboard targets) {
+    bulk.nodes += popCount(targets);
+    bulk.captures += popCount(targets & pos.colourBoards[S ^ 1]);
+    Bitboard direct = targets & cs.to[piece];
+    if (direct | (cs.discoverers & squareBit[from])) addChecks(from, piece, targets, direct);
+  }
+
+  // The checks among the four promotions of an unpinned pawn onto t. The new
+  // piece checks from t with the pawn's square emptied; the pawn's leaving
+  // may uncover a check as any other piece's does.
+  [[gnu::noinline]] void addPromotionChecks(Square from, Square t, int captured) {
+    Square ek = cs.king;
+    Bitboard occupied = (pos.occupied ^ squareBit[from]) | squareBit[t];
+    bool bishop = bishopAttacks(t, occupied) & squareBit[ek], rook = rookAttacks(t, occupied) & squareBit[ek];
+    bool discovered = (cs.discoverers & squareBit[from]) && !(lineThrough(from, ek) & squareBit[t]);
+    for (int piece : PROMOTION_ORDER) {
+      bool direct = piece == KNIGHT ? (knightAttacks[t] & squareBit[ek]) != 0
+                    : piece == QUEEN ? bishop || rook
+                    : piece == ROOK  ? rook
+                                     : bishop;
+      if (direct || discovered)
+        addCheck(encodeMove(from, t, S, PAWN, captured, piece),
+                 !discovered ? DIRECT : direct ? DIRECT_DISCOVERED : SINGLE_DISCOVERED);
+    }
+  }
+
+  // A pawn's move onto t, each of the four promotions on the last rank.
+  void addPawnMove(Square from, Square t, int captured) {
+    if (squareBit[t] & LAST_RANK[S]) {
+      for (int piece : PROMOTION_ORDER) add(encodeMove(from, t, S, PAWN, captured, piece));
+    } else {
+      add(encodeMove(from, t, S, PAWN, captured));
+    }
+  }
+
+  // Unpinned pawns together, by shifted sets as in the counter; a target
+  // belongs to one pawn for each shift, so the pawns that may uncover a check
+  // are shifted the same way to find their targets. The moves of pinned
+  // pawns, which are few, are made one by one.
+  void addPawns(Bulk &bulk, Square k, Bitboard pinned) {
+    Bitboard enemy = pos.colourBoards[S ^ 1];
+    Bitboard pawns = pos.pieceBoards[PAWN] & pos.colourBoards[S] & ~pinned;
+    Bitboard uncovering = pawns & cs.discoverers;
+    auto [push1, push2, westward, eastward] = pawnSetTargets<S>(pawns, ~pos.occupied, enemy);
+    auto pawnTargets = [&](Bitboard targets, int shift, bool capture) [[gnu::always_inline]] {
+      int back = S == WHITE ? shift : -shift;  // to - back is the from-square
+      Bitboard promoting = targets & LAST_RANK[S];
+      targets ^= promoting;
+      bulk.nodes += popCount(targets);
+      if (capture) bulk.captures += popCount(targets);
+      Bitboard direct = targets & cs.to[PAWN];
+      for (Bitboard look = direct | (targets & forward<S>(uncovering, shift)); look;) {
+        Square t = popLowest(look);
+        addChecks(t - back, PAWN, squareBit[t], direct & squareBit[t]);
+      }
+      while (promoting) {
+        Square t = popLowest(promoting);
+        bulk.nodes += PROMOTION_CHOICES;
+        bulk.promotions += PROMOTION_CHOICES;
+        if (capture) bulk.captures += PROMOTION_CHOICES;
+        addPromotionChecks(t - back, t, capture ? pieceAt(pos, t) : NO_PIECE);
+      }
+    };
+    pawnTargets(push1, 8, false);
+    pawnTargets(push2, 16, false);
+    pawnTargets(westward, WESTWARD_SHIFT<S>, true);
+    pawnTargets(eastward, EASTWARD_SHIFT<S>, true);
+
+    int e = pos.stateFlags & EP_MASK;
+    if (e) {
+      Bitboard takers = enPassantTakers(pos, e, S, k, pawns);
+      while (takers) add(encodeMove(popLowest(takers), e, S, PAWN, ENPASSANT));
+    }
+    forEachPinnedPawn(pos, S, k, pinned, [&](Square sq, Bitboard captures, Bitboard quiets) {
+      for (Bitboard targets = captures | quiets; targets;) {
+        Square t = popLowest(targets);
+        addPawnMove(sq, t, (enemy & squareBit[t]) ? pieceAt(pos, t) : (captures & squareBit[t]) ? ENPASSANT : NO_PIECE);
+      }
+    });
+  }
+
+  // A castling checks only through its rook on the enemy king's rank or
+  // file, or by emptying the square of a discoverer, or both its squares on
+  // the king's rank; the others are counted without being made.
+  void addCastling(Bulk &bulk, Move m) {
+    int rookFrom, rookTo;
+    castlingRook(moveTo(m), rookFrom, rookTo);
+    Square ek = cs.king;
+    if ((squareBit[rookTo] & (rankLine(ek) | fileLine(ek))) ||
+        ((squareBit[moveFrom(m)] | squareBit[rookFrom]) & (cs.discoverers | rankLine(ek)))) {
+      add(m);
+    } else {
+      bulk.nodes++;
+      bulk.castles++;
+    }
+  }
+
+  void addPieces(Bulk &bulk, Square k, Bitboard free, Bitboard pinned, Bitboard kingTargets, Bitboard safe) {
+    Bitboard own = pos.colourBoards[S];
+    forEachPiece(pos, free, pinned, k, [&](Square sq, int piece, Bitboard attacks, bool freeRook) {
+      addTargets(bulk, sq, piece, attacks & ~own);
+      if (freeRook && (pos.stateFlags & castleRightsOf(S)))
+        if (Move castling = castlingThrough(pos, sq, S, kingTargets, safe)) addCastling(bulk, castling);
+    });
+  }
+
+  Position &pos;
+  Stats &st;
+  int *evasions, *replies;
+  CheckSquares cs;
+};
+
+// Adds the statistics of the leaves one ply below pos, side to move, to st;
+// evasions and replies are lists with room for the moves of pos and of the
+// positions after it.
+void leafStats(Position &pos, int side, Stats &st, int *evasions, int *replies) {
+  if (side == WHITE)
+    LeafClassifier<WHITE>(pos, st, evasions, replies).run();
+  else
+    LeafClassifier<BLACK>(pos, st, evasions, replies).run();
+}
+
+}  // namespace
