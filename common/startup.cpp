@@ -8,24 +8,15 @@
 #include "attacks/attacks.h"
 #include "common/printable.h"
 #include "movegen/movelist.h"
-#include "perft/perft.h"
 #include "position/castling.h"
 #include "position/fen.h"
 #include "position/zobrist.h"
 
 void buildTables() {
-  initZobrist();
   initSquareBits();
-  clearPawnTables();
-  initLineMasks();
-  fillCastleMasks();
-  clearHashTable();
-  stripCastleCorners();
   initLineTables();
-  initLeaperTable(knightAttacks, knightOffsets);
-  initLeaperTable(kingAttacks, kingOffsets);
-  initPawnTables(pawnPushes[WHITE], pawnAttacks[WHITE], WHITE);
-  initPawnTables(pawnPushes[BLACK], pawnAttacks[BLACK], BLACK);
+  initLeaperTables();
+  initZobrist();
   setStandardCastling();
 }
 

@@ -14,6 +14,7 @@
 #include "compare/report.h"
 #include "compare/search.h"
 #include "perft/parallel.h"
+#include "perft/perft.h"
 
 int main(int argc, char **argv) {
   takeChess960Option(argc, argv);
@@ -33,6 +34,7 @@ int main(int argc, char **argv) {
   int threads = countingThreads(pos, o.count);
   if (threads && !prepareSharedTable(o.count, "perft-compare")) return 2;
   if (threads) fitSharedTable(pos, pos.sideToMove, o.depth);
+  else readyClassicTable();
   WaitRules rules{o.timeoutMs, o.idleMs, false}, referenceRules{o.timeoutMs, o.idleMs, true};
   std::unique_ptr<Engine> engine =
       o.perftree ? perftreeEngine(o.command, rules) : uciEngine(o.command, rules, o.setOptions);

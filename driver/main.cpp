@@ -22,6 +22,7 @@
 #include "job/job.h"
 #include "perft/jobs.h"
 #include "perft/parallel.h"
+#include "perft/perft.h"
 #include "position/fen.h"
 #include "driver/statsmode.h"
 #include "uci/frontend.h"
@@ -54,6 +55,7 @@ int runPerftree(int argc, char **argv, const DriverOptions &options) {
   int threads = countingThreads(pos, options.count);
   if (threads && !prepareSharedTable(options.count, "perft")) return 1;
   if (threads) fitSharedTable(pos, pos.sideToMove, depth);
+  else readyClassicTable();
   // Depth 0 is the position itself: no moves, one leaf.
   Total total;
   total.nodes = depth ? 0 : 1;
@@ -117,6 +119,7 @@ int run(int argc, char **argv) {
   int threads = countingThreads(pos, options.count);
   if (threads && !prepareSharedTable(options.count, "perft")) return 1;
   if (threads) fitSharedTable(pos, pos.sideToMove, depth);
+  else readyClassicTable();
 
   printBoard(pos);
   uint64_t start = tickCount();

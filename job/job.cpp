@@ -130,6 +130,7 @@ bool countJob(const CountedJob &job, const CountOptions &options, bool &tableRea
   int threads = countingThreads(pos, options), depth = job.line.depth;
   if (threads && !tableReady && !(tableReady = prepareSharedTable(options, "perft"))) return false;
   // A position outside the rules gets a fresh table, as in perft-suite.
+  if (!threads) readyClassicTable();
   if (!threads && positionProblems(pos)) clearHashTable();
   if (threads) fitSharedTable(pos, pos.sideToMove, depth);
   CountProgress progress;

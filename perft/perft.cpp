@@ -6,7 +6,9 @@
 
 #include <sys/mman.h>
 
+#include <atomic>
 #include <cstring>
+#include <mutex>
 
 #include "perft/search.h"
 
@@ -67,9 +69,24 @@ uint64_t countOver(CountState &state, int side, int depth, bool keyKingSquares) 
 
 }  // namespace
 
+namespace {
+
+// Set by the first clear: from then on the table's pages are the process's.
+std::atomic<bool> classicTableReady{false};
+std::mutex classicTableReadying;
+
+}  // namespace
+
 void clearHashTable() {
   madvise(hashTable, sizeof hashTable, MADV_HUGEPAGE);
   std::memset(hashTable, 0, sizeof hashTable);
+  classicTableReady.store(true, std::memory_order_release);
+}
+
+void readyClassicTable() {
+  if (classicTableReady.load(std::memory_order_acquire)) return;
+  std::lock_guard<std::mutex> lock(classicTableReadying);
+  if (!classicTableReady.load(std::memory_order_relaxed)) clearHashTable();
 }
 
 void newHashGeneration() {
@@ -97,6 +114,7 @@ bool kingSquaresHidden(const Position &pos, int side) {
 }
 
 uint64_t countClassic(CountState &state, int side, int depth, bool keyKingSquares) {
+  readyClassicTable();
   uint64_t salt = generationKey ^ (keyKingSquares ? kingSquaresKey(state.pos) : 0);
   state.pos.hashKey ^= salt;
   uint64_t leaves = depth < LEAF_PARENTS_UNPROBED_DEPTH ? countOver<ClassicTable<true>>(state, side, depth, keyKingSquares)

@@ -22,6 +22,13 @@ inline uint64_t *hashPair(uint64_t key) { return &hashTable[key & HASH_MASK & ~1
 
 void clearHashTable();
 
+// Gets the table ready for its first count: clears it (asking for huge pages
+// and touching every page, so that the kernel's work is done before a count's
+// start tick) unless it was cleared before, whose entries it keeps. A program that counts on one thread calls
+// it before timing; countClassic calls it too, for any caller that did not.
+// Until then the table takes no memory.
+void readyClassicTable();
+
 // Starts a new generation of the table: every later count meets none of the
 // entries made before, as after clearing it, at no cost. The generation's key
 // is XORed into the placement key of the counted copy of the position, so

@@ -99,6 +99,7 @@ void printDivide(const Position &pos, int depth) {
 }
 
 void countEntry(const Entry &e) {
+  readyClassicTable();
   uint64_t start = tickCount();
   Position pos;
   parseFen(pos, e.fen.c_str());

@@ -21,13 +21,6 @@ void fillCastleMasks() {
   for (int s = 0; s < 64; s++) castleMask[s] = CASTLE_ALL | EP_MASK;
 }
 
-void stripCastleCorners() {
-  castleMask[7] ^= CASTLE_WK;    // h1
-  castleMask[63] ^= CASTLE_BK;   // h8
-  castleMask[0] ^= CASTLE_WQ;    // a1
-  castleMask[56] ^= CASTLE_BQ;   // a8
-}
-
 // A real step changes the file by at most 2; a wrapping one by 6 or 7.
 void initLeaperTable(Bitboard *table, const int *offsets) {
   for (int i = 0; i < 8; i++) {
@@ -62,4 +55,12 @@ void initPawnTables(Bitboard *pushes, Bitboard *attacks, int colour) {
       }
     }
   }
+}
+
+void initLeaperTables() {
+  clearPawnTables();
+  initLeaperTable(knightAttacks, knightOffsets);
+  initLeaperTable(kingAttacks, kingOffsets);
+  initPawnTables(pawnPushes[WHITE], pawnAttacks[WHITE], WHITE);
+  initPawnTables(pawnPushes[BLACK], pawnAttacks[BLACK], BLACK);
 }

@@ -19,6 +19,8 @@ extern int castleMask[64];  // ANDed into stateFlags when a rook leaves or is ta
 
 void clearPawnTables();
 void fillCastleMasks();   // every square keeps every right and the en-passant bits
-void stripCastleCorners();  // h1, h8, a1, a8 each lose their right
 void initLeaperTable(Bitboard *table, const int *offsets);
 void initPawnTables(Bitboard *pushes, Bitboard *attacks, int colour);
+// The knight, king and pawn tables, from squareBit; again from scratch when
+// run twice. The castling masks are the game's (setStandardCastling).
+void initLeaperTables();

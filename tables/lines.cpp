@@ -102,6 +102,7 @@ void initBetweenSquares() {
 }  // namespace
 
 void initLineTables() {
+  initLineMasks();
   buildLineTable(RANK_ATTACKS, rayRank, rankIndex);
   buildLineTable(FILE_ATTACKS, rayFile, fileIndex);
   buildLineTable(DIAG_ATTACKS, rayDiag, diagIndex);

@@ -35,6 +35,8 @@ Bitboard rayAntiDiag(int sq, Bitboard occ, int mode);
 Bitboard subsetOf(int count, int n, Bitboard mask);
 void initLineMasks();
 void buildLineTable(int k, RayTracer tracer, IndexFunction indexFn);
+// The masks, the line tables, betweenSquares and the bishops' and rooks' own
+// tables, from squareBit.
 void initLineTables();
 
 // Each index holds the line's six inner squares only: an end square's

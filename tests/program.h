@@ -4,6 +4,7 @@
 
 #include <fcntl.h>
 #include <poll.h>
+#include <sys/resource.h>
 #include <sys/ioctl.h>
 #include <sys/wait.h>
 #include <termios.h>
@@ -56,6 +57,27 @@ inline ProgramRun runProgram(const std::string &binary, const std::vector<std::s
   unlink(outName);
   unlink(errName);
   return run;
+}
+
+// The peak resident memory of a run of the program and its children, in KiB;
+// the run must pass.
+inline long peakKiB(const std::string &binary, const std::vector<std::string> &args) {
+  pid_t pid = fork();
+  if (pid == 0) {
+    int null = open("/dev/null", O_WRONLY);
+    dup2(null, 1);
+    dup2(null, 2);
+    std::vector<char *> argv{const_cast<char *>(binary.c_str())};
+    for (const std::string &a : args) argv.push_back(const_cast<char *>(a.c_str()));
+    argv.push_back(nullptr);
+    execv(binary.c_str(), argv.data());
+    _exit(127);
+  }
+  int status = 0;
+  rusage usage{};
+  wait4(pid, &status, 0, &usage);
+  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << binary << " " << status;
+  return usage.ru_maxrss;
 }
 
 // Runs binary with args, its standard output and standard error on one

@@ -416,3 +416,22 @@ TEST(Program, CountsOnATerminalAreThePublishedOnes) {
   EXPECT_EQ(sum, 97862u);
   EXPECT_EQ(total, 97862u);
 }
+
+// A program that does not count never touches a count table: the classic
+// table alone is 32 MiB, which every program cleared at start-up (perft-split
+// took 37 MB to write two jobs). The sanitizers' shadow memory would hide it.
+TEST(Program, ProgramsThatDoNotCountStaySmall) {
+  if (bySanitizers(true, false)) GTEST_SKIP() << "the sanitizers' own memory is counted as the program's";
+  struct Case {
+    const char *binary;
+    std::vector<std::string> args;
+  } cases[] = {
+      {SPLIT_BINARY, {"2", "1", START_FEN}},
+      {COMPARE_BINARY, {"--help"}},
+      {PERFT_BINARY, {"--help"}},
+  };
+  for (const Case &c : cases) {
+    long kib = peakKiB(c.binary, c.args);
+    EXPECT_LT(kib, 8 * 1024) << c.binary << ": " << kib << " KiB";
+  }
+}

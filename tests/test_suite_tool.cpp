@@ -3,7 +3,6 @@
 #include <gtest/gtest.h>
 
 #include <fcntl.h>
-#include <sys/resource.h>
 #include <sys/wait.h>
 
 #include <cctype>
@@ -501,37 +500,12 @@ TEST(Suite, StockfishAgreesWithTheShippedSuites) {
   }
 }
 
-namespace {
-
-// The peak resident memory of a run of perft-suite and its workers, in KiB;
-// the run must pass.
-long peakKiB(const std::vector<std::string> &args) {
-  pid_t pid = fork();
-  if (pid == 0) {
-    int null = open("/dev/null", O_WRONLY);
-    dup2(null, 1);
-    dup2(null, 2);
-    std::vector<char *> argv{const_cast<char *>(SUITE_BINARY)};
-    for (const std::string &a : args) argv.push_back(const_cast<char *>(a.c_str()));
-    argv.push_back(nullptr);
-    execv(SUITE_BINARY, argv.data());
-    _exit(127);
-  }
-  int status = 0;
-  rusage usage{};
-  wait4(pid, &status, 0, &usage);
-  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
-  return usage.ru_maxrss;
-}
-
-}  // namespace
-
 // With --threads each position is counted in the part of the table that its
 // count can reach, and only that part is cleared: a table of 1 GiB is never
 // touched whole (it was, every page, before each position after the first).
 TEST(Suite, ThreadedPositionsClearOnlyThePartOfTheTableTheyReach) {
   if (memoryAvailable() < (3ULL << 30)) GTEST_SKIP() << "less than 3 GiB of memory available";
-  long kib = peakKiB({REFERENCE_EPD, "--depth", "3", "--threads", "2", "--hash", "1G", "--jobs", "1"});
+  long kib = peakKiB(SUITE_BINARY, {REFERENCE_EPD, "--depth", "3", "--threads", "2", "--hash", "1G", "--jobs", "1"});
   EXPECT_LT(kib, 512 * 1024) << kib << " KiB";
 }
 

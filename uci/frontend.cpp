@@ -177,6 +177,7 @@ void goPerft(const std::vector<std::string> &w) {
   // A position outside the rules is counted on one thread, as perft does.
   bool shared = sharedCount() && !kingSquaresHidden(pos, pos.sideToMove);
   if (shared && !sharedTable.words && !makeTable()) return;
+  if (!shared) readyClassicTable();
   try {
     counting = std::thread(countAndTell, pos, depth, shared, threadsOption);
   } catch (const std::system_error &e) {
