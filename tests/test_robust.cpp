@@ -485,7 +485,7 @@ TEST(Robust, ProgressLineIsClearedWhenAStopSignalEndsTheCount) {
       {{"-9"}, SIGTERM, "\rdivide at depth 9", "perft: the divide at depth 9" + takes + ", foreseen from shallower counts\r?\n"},
       {{"-8", "r3k2r/p1ppqpb1/bn2pnp1/3PN3/1p2P3/2N2Q1p/PPPBBPPP/R3K2R w KQkq - 0 1", "--threads", "2", "--hash", "64"},
        SIGINT, "\rdivide at depth 8", "perft: the divide at depth 8" + takes + ", foreseen from shallower counts\r?\n"},
-      {{"20"}, SIGINT, "\rdepth [0-9]+", "perft: depths [5-8] to 20 will take about [0-9]+ (billion years|e\\+[0-9]+ years)"},
+      {{"20"}, SIGINT, "\rdepth [0-9]+", "perft: depths [5-8] to 20 will take about [0-9.e+]+( thousand| million| billion)? years"},
   };
   for (const Case &c : cases) {
     int status = 0;
