@@ -12,12 +12,12 @@ Argument readArgument(int argc, char **argv, int &i, const OptionTable &table, U
   a.text = argv[i];
   const char *equals = std::strchr(a.text, '=');
   size_t length = equals ? (size_t)(equals - a.text) : std::strlen(a.text);
-  for (const OptionSpec &spec : table) {
-    if (std::strlen(spec.name) != length || std::strncmp(spec.name, a.text, length)) continue;
-    if (!spec.takesValue && equals) break;
-    a.option = &spec;
+  for (const OptionEntry &entry : table) {
+    if (std::strlen(entry.name) != length || std::strncmp(entry.name, a.text, length)) continue;
+    if (!entry.takesValue && equals) break;
+    a.option = &entry;
     a.kind = Argument::OPTION;
-    if (!spec.takesValue) return a;
+    if (!entry.takesValue) return a;
     if (equals) a.value = equals + 1;
     else if (i + 1 < argc) a.value = argv[++i];
     else a.kind = Argument::MISSING_VALUE;
@@ -31,7 +31,7 @@ Argument readArgument(int argc, char **argv, int &i, const OptionTable &table, U
 
 std::vector<std::string> optionNames(const OptionTable &table, const std::vector<std::string> &more) {
   std::vector<std::string> names;
-  for (const OptionSpec &spec : table) names.push_back(spec.name);
+  for (const OptionEntry &entry : table) names.push_back(entry.name);
   names.insert(names.end(), more.begin(), more.end());
   return names;
 }

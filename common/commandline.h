@@ -6,13 +6,13 @@
 #include <string>
 #include <vector>
 
-struct OptionSpec {
+struct OptionEntry {
   const char *name;
   bool takesValue = false;
   // Said after "--name needs a value" when the value is missing.
   const char *whatValue = "";
 };
-using OptionTable = std::vector<OptionSpec>;
+using OptionTable = std::vector<OptionEntry>;
 
 // Which arguments outside a table are options it does not know rather than
 // positional ones: none, any "-x", or any "--x".
@@ -21,7 +21,7 @@ enum class Unknown { NONE, ONE_DASH, TWO_DASHES };
 struct Argument {
   enum Kind { POSITIONAL, OPTION, UNKNOWN_OPTION, MISSING_VALUE };
   Kind kind = POSITIONAL;
-  const OptionSpec *option = nullptr;  // OPTION and MISSING_VALUE
+  const OptionEntry *option = nullptr;  // OPTION and MISSING_VALUE
   const char *value = nullptr;         // an OPTION's value, when it takes one
   char *text = nullptr;                // the argument as given
   bool is(const char *name) const;

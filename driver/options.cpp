@@ -63,7 +63,7 @@ UsageError unknownOptionOf(const char *a, bool count) {
     if (name == m->option) return {name + " " + m->where};
   std::vector<std::string> known = optionNames(count ? COUNT_OPTIONS : STATS_OPTIONS, {"--chess960"});
   if (count) {
-    for (const OptionSpec &mode : FIRST_MODES) known.push_back(mode.name);
+    for (const OptionEntry &mode : FIRST_MODES) known.push_back(mode.name);
     known.insert(known.end(), {"--help", "--version"});
   }
   std::string message = "unknown option " + clip(a);
