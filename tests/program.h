@@ -31,6 +31,15 @@ inline std::string readAll(int fd) {
   return text;
 }
 
+// In a forked child: becomes binary with args, or exits 127.
+[[noreturn]] inline void execProgram(const std::string &binary, const std::vector<std::string> &args) {
+  std::vector<char *> argv{const_cast<char *>(binary.c_str())};
+  for (const std::string &a : args) argv.push_back(const_cast<char *>(a.c_str()));
+  argv.push_back(nullptr);
+  execv(binary.c_str(), argv.data());
+  _exit(127);
+}
+
 inline ProgramRun runProgram(const std::string &binary, const std::vector<std::string> &args) {
   ProgramRun run;
   char outName[] = "/tmp/perft-out-XXXXXX", errName[] = "/tmp/perft-err-XXXXXX";
@@ -39,11 +48,7 @@ inline ProgramRun runProgram(const std::string &binary, const std::vector<std::s
   if (pid == 0) {
     dup2(outFd, 1);
     dup2(errFd, 2);
-    std::vector<char *> argv{const_cast<char *>(binary.c_str())};
-    for (const std::string &a : args) argv.push_back(const_cast<char *>(a.c_str()));
-    argv.push_back(nullptr);
-    execv(binary.c_str(), argv.data());
-    _exit(127);
+    execProgram(binary, args);
   }
   int status = 0;
   waitpid(pid, &status, 0);
@@ -67,11 +72,7 @@ inline long peakKiB(const std::string &binary, const std::vector<std::string> &a
     int null = open("/dev/null", O_WRONLY);
     dup2(null, 1);
     dup2(null, 2);
-    std::vector<char *> argv{const_cast<char *>(binary.c_str())};
-    for (const std::string &a : args) argv.push_back(const_cast<char *>(a.c_str()));
-    argv.push_back(nullptr);
-    execv(binary.c_str(), argv.data());
-    _exit(127);
+    execProgram(binary, args);
   }
   int status = 0;
   rusage usage{};
