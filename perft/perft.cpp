@@ -67,10 +67,6 @@ uint64_t countOver(CountState &state, int side, int depth, bool keyKingSquares) 
                         : Walk<Table, LeafTally>::count(state, side, depth);
 }
 
-}  // namespace
-
-namespace {
-
 // Set by the first clear: from then on the table's pages are the process's.
 std::atomic<bool> classicTableReady{false};
 std::mutex classicTableReadying;
