@@ -24,7 +24,7 @@ void setUp(const benchmark::State &state) {
   static bool built = false;
   if (!built) buildTables();
   built = true;
-  parseFen(pos, POSITIONS[state.range(0)]);
+  pos = readFen(POSITIONS[state.range(0)]).position;
 }
 
 void BM_countMoves(benchmark::State &state) {

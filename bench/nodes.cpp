@@ -31,11 +31,12 @@ int main(int argc, char **argv) {
   }
   buildTables();
   int depth = std::atoi(argv[1]);
-  Position pos;
-  if (parseFen(pos, argv[2])) {
+  FenReading read = readFen(argv[2]);
+  if (!read.ok()) {
     std::fprintf(stderr, "perft-nodes: bad FEN\n");
     return 2;
   }
+  Position pos = read.position;
   CountState state;
   state.start(pos, depth);
   auto begin = std::chrono::steady_clock::now();

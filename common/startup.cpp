@@ -71,61 +71,6 @@ std::string describeImpossibleEnPassant(const Position &pos) {
          " is in check with the pawn back on " + name(from) + ")";
 }
 
-namespace {
-
-bool isFenSpace(char c) { return c == ' ' || (c >= '\t' && c <= '\r'); }
-
-// The next run of non-space characters, as the reader takes its fields.
-std::string nextField(const char *&p) {
-  while (isFenSpace(*p)) p++;
-  const char *start = p;
-  while (*p && !isFenSpace(*p)) p++;
-  return std::string(start, p);
-}
-
-}  // namespace
-
-std::vector<std::string> describeUnusualFen(const char *fen) {
-  std::vector<std::string> notes;
-  const char *p = fen;
-  std::string board = nextField(p);
-  std::string skipped;
-  for (char c : board)
-    if (!std::strchr("PNBRQKpnbrqk12345678/", c) && skipped.size() < 40) skipped += c;
-  if (!skipped.empty())
-    notes.push_back("the board field holds characters that are not pieces, digits or /: \"" + skipped +
-                    "\", which are skipped");
-  while (isFenSpace(*p)) p++;
-  if (!*p) return notes;
-  // The reader takes one character for the side and the castling field from
-  // right after it, so a missing side field shifts the fields that follow.
-  const char *sideStart = p;
-  std::string sideField = nextField(p);
-  // "wKQkq" reads well: only the side's own character matters.
-  if (sideField[0] != 'w' && sideField[0] != 'b') {
-    const char *q = sideStart + 1;
-    std::string castling = nextField(q);
-    notes.push_back("the side field \"" + sideField.substr(0, 40) + "\" is not w or b: read as " +
-                    "white to move" +
-                    (castling.empty() ? std::string() : ", with \"" + castling.substr(0, 40) + "\" as the castling field"));
-    return notes;
-  }
-  const char *q = sideStart + 1;
-  std::string castling = nextField(q);
-  if (castling.find_first_not_of("KQkqABCDEFGHabcdefgh-") != std::string::npos)
-    notes.push_back("the castling field \"" + castling.substr(0, 40) +
-                    "\" holds letters other than KQkq and the files A-H, a-h, which are dropped");
-  // The move counters are not read, but words in their place are most likely
-  // something else: "FEN moves e2e4" of a four-field FEN counts the FEN alone.
-  nextField(q);
-  std::string counters = nextField(q);
-  std::string fullmove = nextField(q);
-  if (!fullmove.empty()) counters += " " + fullmove;
-  if (counters.find_first_not_of("0123456789- ") != std::string::npos)
-    notes.push_back("the move counters \"" + counters.substr(0, 40) + "\" are not numbers: they are not read");
-  return notes;
-}
-
 std::string describeOutsideRules(const Position &pos) {
   char problems[256];
   describeIllegalPosition(pos, problems, sizeof problems);
@@ -134,37 +79,41 @@ std::string describeOutsideRules(const Position &pos) {
   return outside;
 }
 
-std::vector<std::string> positionNotes(const Position &pos, const char *fen) {
-  std::vector<std::string> notes = describeUnusualFen(fen);
-  for (int n = 0; n < castlingNoteTotal(); n++) notes.push_back(castlingNote(n));
-  if (std::string outside = describeOutsideRules(pos); !outside.empty())
+std::vector<std::string> positionNotes(const FenReading &read) {
+  std::vector<std::string> notes = read.warnings();
+  if (std::string outside = describeOutsideRules(read.position); !outside.empty())
     notes.push_back("position outside the rules of chess: " + outside);
   return notes;
 }
 
-const char *loadPosition(Position &pos, const char *fen, const std::string &prefix, bool sayChess960) {
-  if (const char *error = parseFen(pos, fen)) return error;
-  if (const char *note = chess960ReadingNote(); note && sayChess960)
+FenReading loadPosition(const char *fen, FenOptions options, const std::string &prefix, bool sayChess960) {
+  FenReading read = readFen(fen, options);
+  if (!read.ok()) return read;
+  if (const char *note = read.chess960Note(); note && sayChess960)
     std::fprintf(stderr, "%snote: %s\n", printable(prefix).c_str(), printable(note).c_str());
-  for (const std::string &note : positionNotes(pos, fen))
+  for (const std::string &note : positionNotes(read))
     std::fprintf(stderr, "%swarning: %s\n", printable(prefix).c_str(), printable(note).c_str());
-  return nullptr;
+  return read;
 }
 
-bool loadPositionOrSay(Position &pos, const char *fen, const std::string &prefix, const std::string &errorPrefix) {
-  const char *error = loadPosition(pos, fen, prefix);
-  if (error) std::fprintf(stderr, "%sinvalid FEN: %s\n", printable(errorPrefix).c_str(), printable(error).c_str());
-  return !error;
+FenReading loadPositionOrSay(const char *fen, FenOptions options, const std::string &prefix,
+                             const std::string &errorPrefix) {
+  FenReading read = loadPosition(fen, options, prefix);
+  if (!read.ok())
+    std::fprintf(stderr, "%sinvalid FEN: %s\n", printable(errorPrefix).c_str(), printable(read.error).c_str());
+  return read;
 }
 
-void takeChess960Option(int &argc, char **argv) {
+FenOptions takeChess960Option(int &argc, char **argv) {
+  FenOptions options;
   int kept = 1;
   for (int i = 1; i < argc; i++) {
-    if (!std::strcmp(argv[i], "--chess960")) chess960Reading = true;
+    if (!std::strcmp(argv[i], "--chess960")) options.chess960 = true;
     else argv[kept++] = argv[i];
   }
   argc = kept;
   argv[argc] = nullptr;
+  return options;
 }
 
 uint64_t tickCount() {

@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "position/fen.h"
 #include "position/position.h"
 
 // Builds the tables every program reads, each layer's own from those below:
@@ -36,33 +37,28 @@ std::string describeImpossibleEnPassant(const Position &pos);
 // empty when there are none.
 std::string describeOutsideRules(const Position &pos);
 
-// What the lenient reading of a FEN text accepts although the text is almost
-// surely not what was meant: board characters that are not pieces, digits or
-// /, a side field other than w or b, castling letters other than KQkq and file
-// letters. Empty when there is nothing to say.
-std::vector<std::string> describeUnusualFen(const char *fen);
+// The warnings about a reading, in the order they are said: the reader's
+// (the unusual text, the castling rights dropped or replaced), then
+// "position outside the rules of chess: " with the problems and the
+// impossible en-passant square.
+std::vector<std::string> positionNotes(const FenReading &read);
 
-// The warnings about pos, just read from the FEN text fen (parseFen's
-// castling notes are those of its last reading): the unusual text, the
-// castling rights dropped, and "position outside the rules of chess: " with
-// the problems and the impossible en-passant square, in that order.
-std::vector<std::string> positionNotes(const Position &pos, const char *fen);
-
-// Reads the FEN into the position and says each of its notes (above) on
-// standard error, a line each: prefix, "warning: " and the note, after the
-// reader's own note (prefix, "note: ") when it took KQkq as Chess960 by
-// itself, unless sayChess960 is false. Control characters are escaped. Returns
-// the reader's error, or nullptr when the FEN was read.
-const char *loadPosition(Position &pos, const char *fen, const std::string &prefix, bool sayChess960 = true);
+// Reads the FEN and says each of its notes (above) on standard error, a line
+// each: prefix, "warning: " and the note, after the reader's own note
+// (prefix, "note: ") when it took KQkq as Chess960 by itself, unless
+// sayChess960 is false. Control characters are escaped. Nothing is said of a
+// reading that failed: its error is the caller's to say.
+FenReading loadPosition(const char *fen, FenOptions options, const std::string &prefix, bool sayChess960 = true);
 
 // The same for a FEN from a command line: on the reader's error, the line
-// errorPrefix, "invalid FEN: " and the error on standard error, and false.
-bool loadPositionOrSay(Position &pos, const char *fen, const std::string &prefix, const std::string &errorPrefix);
+// errorPrefix, "invalid FEN: " and the error on standard error.
+FenReading loadPositionOrSay(const char *fen, FenOptions options, const std::string &prefix,
+                             const std::string &errorPrefix);
 
-// Takes every --chess960 out of the command line (argc follows) and, when
-// there was one, reads castling rights as Chess960 (chess960Reading). Every
-// program accepts it anywhere.
-void takeChess960Option(int &argc, char **argv);
+// Takes every --chess960 out of the command line (argc follows): the reading
+// of castling rights as Chess960 when there was one. Every program accepts it
+// anywhere.
+FenOptions takeChess960Option(int &argc, char **argv);
 
 // Milliseconds from a monotonic clock.
 uint64_t tickCount();

@@ -17,12 +17,13 @@
 #include "perft/perft.h"
 
 int main(int argc, char **argv) {
-  takeChess960Option(argc, argv);
+  FenOptions reading = takeChess960Option(argc, argv);
   CompareOptions o;
   if (int status = readCompareOptions(argc, argv, o); status >= 0) return status;
   buildTables();
-  Position pos;
-  if (!loadPositionOrSay(pos, o.fen.c_str(), "perft-compare: ", "perft-compare: ")) return 2;
+  FenReading read = loadPositionOrSay(o.fen.c_str(), reading, "perft-compare: ", "perft-compare: ");
+  if (!read.ok()) return 2;
+  Position pos = read.position;
   for (const std::string &m : o.moves)
     if (std::string why = playUciMoves(pos, m); !why.empty()) {
       std::fprintf(stderr, "perft-compare: --moves: %s\n", why.c_str());
@@ -42,7 +43,7 @@ int main(int argc, char **argv) {
   if (o.hasReference)
     reference = o.reference.perftree ? perftreeEngine(o.reference.command, referenceRules)
                                      : uciEngine(o.reference.command, referenceRules, o.setOptions);
-  Finding f = findFault(*engine, o.fen, o.moves, o.depth, reference.get(), threads);
+  Finding f = findFault(*engine, read.position, read.form, o.moves, o.depth, reference.get(), threads);
   f.stray = engine->strayLines();
   engine.reset();
   reference.reset();

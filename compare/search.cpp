@@ -277,10 +277,3 @@ Finding findFault(Engine &engine, const Position &start, const FenForm &form,
   }
   return f;
 }
-
-Finding findFault(Engine &engine, const std::string &fen, const std::vector<std::string> &rootMoves, int depth,
-                  Engine *reference, int threads) {
-  Position start;
-  parseFen(start, fen.c_str());
-  return findFault(engine, start, fenFormOf(fen.c_str()), rootMoves, depth, reference, threads);
-}

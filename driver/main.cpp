@@ -34,7 +34,7 @@ namespace {
 // so that perft can stand as the reference engine of a perftree user. Only
 // the answer goes to standard output: "move count" lines in UCI text, an empty
 // line, the total. The depth is a plain integer, as the tool writes it.
-int runPerftree(int argc, char **argv, const DriverOptions &options) {
+int runPerftree(int argc, char **argv, const DriverOptions &options, FenOptions reading) {
   if (argc < 3 || argc > 4) {
     return refuseOption("--perftree takes DEPTH FEN [MOVES] (the perftree tool's script arguments)");
   }
@@ -44,8 +44,9 @@ int runPerftree(int argc, char **argv, const DriverOptions &options) {
                         std::to_string(MAX_DEPTH));
   }
   buildTables();
-  Position pos;
-  if (!loadPositionOrSay(pos, argv[2], "", "")) return 1;
+  FenReading read = loadPositionOrSay(argv[2], reading, "", "");
+  if (!read.ok()) return 1;
+  Position pos = read.position;
   std::string moves = options.playMoves ? options.moves : "";
   if (argc == 4) moves += std::string(" ") + argv[3];
   if (std::string why = playUciMoves(pos, moves); !why.empty()) {
@@ -69,13 +70,13 @@ int runPerftree(int argc, char **argv, const DriverOptions &options) {
 }
 
 int run(int argc, char **argv) {
-  takeChess960Option(argc, argv);
+  FenOptions reading = takeChess960Option(argc, argv);
   if (argc > 1)
     if (int status = answerHelpOrVersion(argv[1], "perft", USAGE, VERSION); status >= 0) return status;
   int first = 1;
   Argument mode = argc > 1 ? readArgument(argc, argv, first, FIRST_MODES, Unknown::NONE) : Argument();
-  if (mode.is("--stats")) return runStats(argc - 2, argv + 2);
-  if (mode.is("--job") || mode.is("--job-file")) return runJob(argc, argv);
+  if (mode.is("--stats")) return runStats(argc - 2, argv + 2, reading);
+  if (mode.is("--job") || mode.is("--job-file")) return runJob(argc, argv, reading);
 
   int depth = 6;
   const char *fen = START_FEN;
@@ -87,9 +88,9 @@ int run(int argc, char **argv) {
     // The front end takes its settings from setoption alone.
     given.erase(std::find_if(given.begin(), given.end(), [](const char *a) { return !std::strcmp(a, "--uci"); }));
     warnIgnoredArguments(given, "with --uci", "the front end takes its settings from setoption");
-    return runUciFrontEnd();
+    return runUciFrontEnd(reading);
   }
-  if (options.perftree) return runPerftree(argc, argv, options);
+  if (options.perftree) return runPerftree(argc, argv, options, reading);
 
   if (int status = checkArgumentOrder(argc > 1 ? argv[1] : nullptr, argc > 2 ? argv[2] : nullptr,
                                       "perft [DEPTH] [FEN]");
@@ -108,8 +109,9 @@ int run(int argc, char **argv) {
 
   if (argc > 3) warnIgnoredArguments({argv + 3, argv + argc}, "after the FEN", QUOTE_THE_FEN);
   buildTables();
-  Position pos;
-  if (!loadFenArgument(pos, fen, options.playMoves)) return 1;
+  FenReading read = loadFenArgument(fen, reading, options.playMoves);
+  if (!read.ok()) return 1;
+  Position pos = read.position;
   if (options.playMoves)
     if (std::string why = playUciMoves(pos, options.moves); !why.empty()) {
       std::fprintf(stderr, "perft: %s\n", why.c_str());

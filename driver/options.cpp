@@ -153,10 +153,10 @@ int checkArgumentOrder(const char *depth, const char *fen, const char *usage) {
   return usageError("perft", message + ": " + order);
 }
 
-bool loadFenArgument(Position &pos, const char *fen, bool movesGiven) {
-  const char *error = loadPosition(pos, fen, "");
-  if (!error) return true;
-  std::string message = std::string("invalid FEN: ") + error;
+FenReading loadFenArgument(const char *fen, FenOptions reading, bool movesGiven) {
+  FenReading read = loadPosition(fen, reading, "");
+  if (read.ok()) return read;
+  std::string message = "invalid FEN: " + read.error;
   // A word with no "/" where a move was meant: name it, as the reason alone
   // ("rank 8 has more than eight squares") does not show which it was.
   if (!std::strchr(fen, '/') && (movesGiven || isUciText(fen))) {
@@ -164,5 +164,5 @@ bool loadFenArgument(Position &pos, const char *fen, bool movesGiven) {
     if (movesGiven) message += "; quote the moves of --moves as one argument";
   }
   std::fprintf(stderr, "%s\n", printable(message).c_str());
-  return false;
+  return read;
 }

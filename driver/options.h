@@ -10,6 +10,7 @@
 
 #include "common/commandline.h"
 #include "common/countoptions.h"
+#include "position/fen.h"
 #include "position/position.h"
 
 // The modes named by the first argument, each reading the arguments after it
@@ -59,10 +60,10 @@ int readDepthArgument(const char *text, int &depth);
 // Returns -1 when the order is right.
 int checkArgumentOrder(const char *depth, const char *fen, const char *usage);
 
-// Reads the FEN argument into pos as loadPositionOrSay does; its error names
+// Reads the FEN argument as loadPositionOrSay does; its error names
 // the argument when it holds no "/" and is a move, or movesGiven: a move of
 // an unquoted --moves taken for the FEN (then with the advice to quote them).
-bool loadFenArgument(Position &pos, const char *fen, bool movesGiven);
+FenReading loadFenArgument(const char *fen, FenOptions reading, bool movesGiven);
 
 // An unquoted FEN arrives as several arguments, of which only the first is
 // read: the board alone, white to move, no castling.

@@ -246,15 +246,16 @@ class StatsReport {
 
 }  // namespace
 
-int runStats(int argc, char **argv) {
+int runStats(int argc, char **argv, FenOptions reading) {
   StatsArguments a;
   if (int status = readStatsArguments(argc, argv, a); status >= 0) return status;
   bool divide = a.depth < 0;
   int depth = divide ? -a.depth : a.depth;
 
   buildTables();
-  Position pos;
-  if (!loadFenArgument(pos, a.fen, false)) return 1;
+  FenReading read = loadFenArgument(a.fen, reading, false);
+  if (!read.ok()) return 1;
+  Position pos = read.position;
   // As in the plain count, a position outside the rules is counted on one
   // thread with the table of its own, and so is a divide of depth 1, which
   // only classifies the root moves.

@@ -123,10 +123,10 @@ int readJobFile(const JobArguments &a, const char *tool, std::vector<CountedJob>
 }
 
 // The count of one job on the threads the options give it.
-bool countJob(const CountedJob &job, const CountOptions &options, bool &tableReady, uint64_t &leaves) {
+bool countJob(const CountedJob &job, FenOptions reading, const CountOptions &options, bool &tableReady,
+              uint64_t &leaves) {
   // Read once more, quietly: its warnings were given before the first count.
-  Position pos;
-  parseFen(pos, job.line.fen.c_str());
+  Position pos = readFen(job.line.fen.c_str(), reading).position;
   int threads = countingThreads(pos, options), depth = job.line.depth;
   if (threads && !tableReady && !(tableReady = prepareSharedTable(options, "perft"))) return false;
   // A position outside the rules gets a fresh table, as in perft-suite.
@@ -149,7 +149,7 @@ bool countJob(const CountedJob &job, const CountOptions &options, bool &tableRea
 
 }  // namespace
 
-int runJob(int argc, char **argv) {
+int runJob(int argc, char **argv, FenOptions reading) {
   JobArguments a;
   a.file = !std::strcmp(argv[1], "--job-file");
   const char *tool = a.file ? "perft --job-file" : "perft --job";
@@ -161,8 +161,7 @@ int runJob(int argc, char **argv) {
   // at once rather than after hours.
   for (const CountedJob &job : jobs) {
     std::string prefix = std::string(tool) + ": " + job.where;
-    Position pos;
-    if (!loadPositionOrSay(pos, job.line.fen.c_str(), prefix, a.file ? prefix : "")) return 1;
+    if (!loadPositionOrSay(job.line.fen.c_str(), reading, prefix, a.file ? prefix : "").ok()) return 1;
   }
   ResultFile output;
   std::string why;
@@ -171,7 +170,7 @@ int runJob(int argc, char **argv) {
   bool tableReady = false;
   for (const CountedJob &job : jobs) {
     uint64_t leaves;
-    if (!countJob(job, a.count, tableReady, leaves)) return a.output.empty() ? finishOutput("perft", 1) : 1;
+    if (!countJob(job, reading, a.count, tableReady, leaves)) return a.output.empty() ? finishOutput("perft", 1) : 1;
     std::fprintf(out, "%s %llu %llu depth %d\n", job.id.c_str(), (unsigned long long)job.line.multiplicity,
                  (unsigned long long)leaves, job.line.depth);
     // A task that is killed keeps the lines it finished on standard output.

@@ -7,6 +7,8 @@
 // Both take --threads, --hash and --output FILE.
 #pragma once
 
-// argv[1] is "--job" or "--job-file". Returns the exit status: 0 counted, 1
-// refused.
-int runJob(int argc, char **argv);
+#include "position/fen.h"
+
+// argv[1] is "--job" or "--job-file"; the FENs are read as reading says.
+// Returns the exit status: 0 counted, 1 refused.
+int runJob(int argc, char **argv, FenOptions reading);

@@ -7,7 +7,6 @@
 #include "tables/leapers.h"
 
 CastlingRules castlingRules;
-bool chess960Reading;
 
 namespace {
 

@@ -31,11 +31,6 @@ struct CastlingRules {
 
 extern CastlingRules castlingRules;
 
-// Whether the reader takes "KQkq" as Chess960 rights (X-FEN: the outermost
-// rook on that side); a file letter (Shredder-FEN) always means Chess960, and
-// so does KQkq where only the X-FEN reading gives one of its rights.
-extern bool chess960Reading;
-
 // The rules of standard chess, with every right's rook on its corner; the
 // reader starts from these. castleMask is set to match.
 void setStandardCastling();

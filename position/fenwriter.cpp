@@ -9,28 +9,6 @@ namespace {
 
 constexpr unsigned COUNTER_LIMIT = 1000000000;
 
-bool isBlank(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\v' || c == '\f' || c == '\r'; }
-
-// The field that starts at p, and p after it.
-const char *field(const char *&p, int &length) {
-  while (isBlank(*p)) p++;
-  const char *start = p;
-  while (*p && !isBlank(*p)) p++;
-  length = int(p - start);
-  return start;
-}
-
-// A counter of plain digits below COUNTER_LIMIT, or fallback.
-unsigned counter(const char *text, int length, unsigned fallback) {
-  if (!length || length > 9) return fallback;
-  unsigned value = 0;
-  for (int i = 0; i < length; i++) {
-    if (text[i] < '0' || text[i] > '9') return fallback;
-    value = value * 10 + unsigned(text[i] - '0');
-  }
-  return value;
-}
-
 int writeCounter(char *text, int n, unsigned value) {
   char digits[10];
   int count = 0;
@@ -50,28 +28,6 @@ bool outermost(const Position &pos, int colour, int wing, Square rook) {
 }
 
 }  // namespace
-
-FenForm fenFormOf(const char *text) {
-  FenForm form;
-  const char *p = text;
-  int length;
-  field(p, length);
-  field(p, length);
-  const char *castling = field(p, length);
-  bool files = false, letters = false;
-  for (int i = 0; i < length; i++) {
-    char upper = castling[i] >= 'a' ? char(castling[i] - 32) : castling[i];
-    files |= upper >= 'A' && upper <= 'H';
-    letters |= upper == 'K' || upper == 'Q';
-  }
-  form.xfen = letters || !files;
-  field(p, length);
-  const char *halfmoves = field(p, length);
-  form.halfmoves = counter(halfmoves, length, 0);
-  const char *fullmoves = field(p, length);
-  form.fullmoves = counter(fullmoves, length, 1);
-  return form;
-}
 
 void advanceFenForm(FenForm &form, Move move, int side) {
   form.halfmoves = movePiece(move) == PAWN || moveCaptured(move) ? 0 : (form.halfmoves + 1) % COUNTER_LIMIT;

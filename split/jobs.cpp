@@ -255,12 +255,13 @@ int printJobs(const Arguments &a, const std::string &digest) {
 
 }  // namespace
 
-int runSplit(int argc, char **argv) {
+int runSplit(int argc, char **argv, FenOptions reading) {
   Arguments a;
   if (auto refused = readArguments(argc, argv, a)) return usageError("perft-split", refused->message);
   buildTables();
-  Position pos;
-  if (!loadPositionOrSay(pos, a.fen.c_str(), "perft-split: ", "perft-split: ")) return 2;
+  FenReading read = loadPositionOrSay(a.fen.c_str(), reading, "perft-split: ", "perft-split: ");
+  if (!read.ok()) return 2;
+  Position &pos = read.position;
   // Its jobs would be counted from positions written out and read back, which
   // lose what such a count depends on (a phantom king square, a second king).
   char problems[256];

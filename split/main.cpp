@@ -16,7 +16,7 @@
 namespace {
 
 int run(int argc, char **argv) {
-  takeChess960Option(argc, argv);
+  FenOptions reading = takeChess960Option(argc, argv);
   if (argc > 1)
     if (int status = answerHelpOrVersion(argv[1], "perft-split", USAGE, VERSION); status >= 0) return status;
   int first = 1;
@@ -26,7 +26,7 @@ int run(int argc, char **argv) {
   if (a.kind == Argument::UNKNOWN_OPTION)
     return usageError("perft-split", unknownOption(a.text, optionNames(SPLIT_OPTIONS, {"--chess960", "--help",
                                                                                        "--version"})));
-  return runSplit(argc, argv);
+  return runSplit(argc, argv, reading);
 }
 
 }  // namespace

@@ -74,6 +74,7 @@ int readEntries(const Options &o, Entries &entries) {
   auto problem = [&](const std::string &message) {
     if (malformed++ < NAMED_PROBLEMS) problems.push_back(message);
   };
+  entries.reading = o.reading;
   std::string readError;
   int lastLine = 0;
   // Said once for the file, with the first position's note: a file of
@@ -87,12 +88,12 @@ int readEntries(const Options &o, Entries &entries) {
         Entry e;
         static_cast<EpdLine &>(e) = epd;
         e.line = number;
-        Position pos;
-        if (const char *error = loadPosition(pos, e.fen.c_str(), "perft-suite: " + where + ": ", false)) {
-          problem(where + ": malformed line: invalid FEN: " + error);
+        FenReading read = loadPosition(e.fen.c_str(), o.reading, "perft-suite: " + where + ": ", false);
+        if (!read.ok()) {
+          problem(where + ": malformed line: invalid FEN: " + read.error);
           return;
         }
-        if (const char *note = chess960ReadingNote(); note && !chess960Read++)
+        if (const char *note = read.chess960Note(); note && !chess960Read++)
           firstChess960 = where + ": note: " + note;
         chooseDepths(e, o);
         entries.add(e);

@@ -119,8 +119,8 @@ void reportUncounted(const Options &opt, const Entries &entries, Outcomes &outco
 }  // namespace
 
 int main(int argc, char **argv) {
-  takeChess960Option(argc, argv);
   Options opt;
+  opt.reading = takeChess960Option(argc, argv);
   if (int status = readOptions(argc, argv, opt); status >= 0) return status;
   buildTables();
   if (!checkSharedTable(opt)) return 2;

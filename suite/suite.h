@@ -12,6 +12,7 @@
 #include "common/epd.h"
 #include "compare/options.h"
 #include "perft/jobs.h"
+#include "position/fen.h"
 
 struct Options {
   const char *path = nullptr;  // FILE, or the installed suite it names
@@ -24,6 +25,7 @@ struct Options {
   bool json = false;
   bool uciMoves = false;  // divide lines in UCI text
   CountOptions count;     // --threads and --hash, for each worker
+  FenOptions reading;     // --chess960
   // --uci or --perftree: the engine whose counts are checked, one for each
   // worker, instead of perft's own.
   bool hasEngine = false;
@@ -45,6 +47,8 @@ class Entries {
  public:
   void add(const Entry &e);
   size_t size() const { return stored.size(); }
+  // How their FENs are read, by the file's reading and by each worker's.
+  FenOptions reading;
   // The position as an Entry, made on each call.
   Entry operator[](size_t i) const;
   bool hasDepths(size_t i) const { return stored[i].depths != 0; }

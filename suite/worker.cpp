@@ -98,11 +98,10 @@ void printDivide(const Position &pos, int depth) {
       threaded ? &threads : nullptr);
 }
 
-void countEntry(const Entry &e) {
+void countEntry(const Entry &e, const FenReading &read) {
   readyClassicTable();
   uint64_t start = tickCount();
-  Position pos;
-  parseFen(pos, e.fen.c_str());
+  Position pos = read.position;
   // A position outside the rules is counted on one thread (countingThreads).
   threaded = countingThreads(pos, counting) != 0;
   bool ready = true;
@@ -191,10 +190,9 @@ std::unique_ptr<Engine> startEngine() {
 // The engine's count of every depth of the entry, as the C lines of perft's
 // own; at the shallowest that differs from the file, perft-compare's descent
 // to the position and move where the engine goes wrong, and its report.
-void askEngine(const Entry &e) {
+void askEngine(const Entry &e, const FenReading &read) {
   uint64_t start = tickCount();
-  Position pos;
-  parseFen(pos, e.fen.c_str());
+  Position pos = read.position;
   // The engine is sent the position perft read, written out by perft: no text
   // of the file reaches it as it was typed.
   char fen[FEN_TEXT_SIZE];
@@ -215,7 +213,7 @@ void askEngine(const Entry &e) {
   if (firstBad && engine) {
     prepareClassicTable(pos);
     // The positions of the report keep the file's move counters.
-    Finding f = findFault(*engine, pos, fenFormOf(e.fen.c_str()), {}, firstBad);
+    Finding f = findFault(*engine, pos, read.form, {}, firstBad);
     f.stray = engine->strayLines();
     if (f.result == Finding::ENGINE_FAILED) {
       engineFailed(f.failure, f.lastLines);
@@ -253,8 +251,10 @@ void workerLoop(int commands, const Entries &entries) {
   while (readFull(commands, &index, sizeof index)) {
     try {
       Entry e = entries[index];
-      if (engineCommand) askEngine(e);
-      else countEntry(e);
+      // Read again, quietly: its notes were said when the file was read.
+      FenReading read = readFen(e.fen.c_str(), entries.reading);
+      if (engineCommand) askEngine(e, read);
+      else countEntry(e, read);
     } catch (const std::bad_alloc &) {
       // The position fails, and the worker is replaced: its memory is not to
       // be trusted further.

@@ -44,10 +44,12 @@ constexpr T bySanitizers(T sanitized, T optimised) {
 // The position the tests read their FENs into and hand to the code under test.
 inline Position pos;
 
-// Reads a FEN that must be valid.
-inline void setFen(const std::string &fen) {
-  const char *error = parseFen(pos, fen.c_str());
-  ASSERT_EQ(error, nullptr) << fen << ": " << error;
+// Reads a FEN that must be valid into pos; the reading, for its notes.
+inline FenReading setFen(const std::string &fen, FenOptions options = {}) {
+  FenReading read = readFen(fen.c_str(), options);
+  EXPECT_TRUE(read.ok()) << fen << ": " << read.error;
+  pos = read.position;
+  return read;
 }
 
 // Stores count in the shared table, which must be allocated, for each of the

@@ -23,10 +23,15 @@
 namespace {
 
 // Reads the FEN as --chess960 does.
-void setChess960(const std::string &fen) {
-  chess960Reading = true;
-  setFen(fen);
-  chess960Reading = false;
+FenReading setChess960(const std::string &fen) { return setFen(fen, {true}); }
+
+// The texts of the notes of kinds the castling field gives.
+std::vector<std::string> castlingNotes(const FenReading &read) {
+  std::vector<std::string> texts;
+  for (const FenNote &n : read.notes)
+    if (n.kind == FenNoteKind::CASTLING_RIGHT_DROPPED || n.kind == FenNoteKind::CASTLING_RIGHT_REPLACED)
+      texts.push_back(n.text);
+  return texts;
 }
 
 struct Counted {
@@ -195,13 +200,9 @@ TEST(Chess960, RightsThatThePiecesCannotHaveAreDroppedWithANote) {
         "the castling right h is dropped: black has no rook on h8 beside its king"}},
   };
   for (const Case &c : cases) {
-    chess960Reading = c.chess960;
-    setFen(c.fen);
-    chess960Reading = false;
+    FenReading read = setFen(c.fen, {c.chess960});
     EXPECT_EQ(pos.stateFlags & CASTLE_ALL, c.flags) << c.fen;
-    std::vector<std::string> notes;
-    for (int n = 0; n < castlingNoteTotal(); n++) notes.push_back(castlingNote(n));
-    EXPECT_EQ(notes, c.notes) << c.fen;
+    EXPECT_EQ(castlingNotes(read), c.notes) << c.fen;
   }
 }
 
@@ -231,15 +232,14 @@ TEST(Chess960, KQkqThatOnlyChess960GivesIsReadSo) {
       {"rk5r/8/8/8/8/8/8/RK5R w HAha - 0 1", true, CASTLE_ALL, nullptr},     // Shredder-FEN says it
   };
   for (const Case &c : cases) {
-    setFen(c.fen);
+    FenReading read = setFen(c.fen);
     EXPECT_EQ(castlingRules.chess960, c.chess960) << c.fen;
     EXPECT_EQ(pos.stateFlags & CASTLE_ALL, c.flags) << c.fen;
-    const char *note = chess960ReadingNote();
+    const char *note = read.chess960Note();
     EXPECT_EQ(std::string(note ? note : "-"), std::string(c.note ? c.note : "-")) << c.fen;
   }
   // Asked for, it is no news.
-  setChess960("bqnb1rkr/pp3ppp/3ppn2/2p5/5P2/P2P4/NPP1P1PP/BQ1BNRKR w KQkq - 2 9");
-  EXPECT_EQ(chess960ReadingNote(), nullptr);
+  EXPECT_EQ(setChess960("bqnb1rkr/pp3ppp/3ppn2/2p5/5P2/P2P4/NPP1P1PP/BQ1BNRKR w KQkq - 2 9").chess960Note(), nullptr);
 }
 
 // Over both Chess960 files, every line read without the option is the game
@@ -266,9 +266,9 @@ TEST(Chess960, TheReadingWithoutTheOptionAgreesOverTheFiles) {
   }
   for (const char *path : {REFERENCE_EPD, SUITE_EPD})
     for (const EpdEntry &e : readEpd(path)) {
-      setFen(e.fen);
+      FenReading read = setFen(e.fen);
       EXPECT_FALSE(castlingRules.chess960) << e.fen;
-      EXPECT_EQ(chess960ReadingNote(), nullptr) << e.fen;
+      EXPECT_EQ(read.chess960Note(), nullptr) << e.fen;
     }
 }
 
@@ -292,15 +292,11 @@ TEST(Chess960, TwoRooksNamedForOneRightAreNoted) {
        {"the castling rights b and a name two rooks of black's queen side, b8 and a8: a, the later, replaces b"}},
   };
   for (const Case &c : cases) {
-    chess960Reading = c.chess960;
-    setFen(c.fen);
-    chess960Reading = false;
+    FenReading read = setFen(c.fen, {c.chess960});
     int colour = c.rook >> 5 ? BLACK : WHITE, wing = (c.rook & 7) > 3;
     EXPECT_EQ(castlingRules.rights[colour][wing].rook, c.rook) << c.fen;
     EXPECT_TRUE(pos.stateFlags & castlingRules.rights[colour][wing].right) << c.fen;
-    std::vector<std::string> notes;
-    for (int n = 0; n < castlingNoteTotal(); n++) notes.push_back(castlingNote(n));
-    EXPECT_EQ(notes, c.notes) << c.fen;
+    EXPECT_EQ(castlingNotes(read), c.notes) << c.fen;
   }
 }
 
@@ -353,9 +349,7 @@ TEST(Chess960, MoveTextsOfCastling) {
       {"4k3/8/8/8/8/8/8/R3K2R w KQ - 0 1", false, "e1c1", "e1a1", "Ke1-c1"},
   };
   for (const Case &c : cases) {
-    chess960Reading = c.chess960;
-    setFen(c.fen);
-    chess960Reading = false;
+    setFen(c.fen, {c.chess960});
     Move castling = findMove(c.uci);
     ASSERT_TRUE(isCastling(castling)) << c.fen << " " << c.uci;
     EXPECT_EQ(uciText(castling), c.uci);

@@ -26,12 +26,11 @@ void roundTripTree(int side, int depth, int &nodes, int &failures) {
     pos.sideToMove = sideOfNode;
     Position before = pos;
     std::string fen = written();
-    const char *error = parseFen(pos, fen.c_str());
+    FenReading read = readFen(fen.c_str());
     nodes++;
-    if (error || !sameState(before, pos)) {
-      if (++failures <= 5) ADD_FAILURE() << "read back differently: " << fen << (error ? error : "");
+    if (!read.ok() || !sameState(before, read.position)) {
+      if (++failures <= 5) ADD_FAILURE() << "read back differently: " << fen << read.error;
     }
-    pos = before;
   });
 }
 
@@ -115,17 +114,17 @@ TEST(FenWriter, KeepsTheFormOfTheTextRead) {
       {"2r1k1r1/pppppppp/8/8/8/8/PPPPPPPP/2R1K1R1 w KQ - 1 3", "2r1k1r1/pppppppp/8/8/8/8/PPPPPPPP/2R1K1R1 w KQ - 1 3"},
   };
   for (const Case &c : cases) {
-    setFen(c.read);
+    FenForm form = setFen(c.read).form;
     char text[FEN_TEXT_SIZE];
-    ASSERT_TRUE(writeFen(pos, text, sizeof text, fenFormOf(c.read)));
+    ASSERT_TRUE(writeFen(pos, text, sizeof text, form));
     EXPECT_STREQ(text, c.written) << c.read;
   }
   // The longest text: a full board and two counters of nine digits.
   const char *full =
       "QqQqQqQq/qQqQqQqQ/QqQqQqQq/qQqQqQqQ/QqQqQqQq/qQqQqQqQ/QqQqQqQq/qQqQqQqQ w - - 999999999 999999999";
-  setFen(full);
+  FenForm form = setFen(full).form;
   char text[FEN_TEXT_SIZE];
-  ASSERT_TRUE(writeFen(pos, text, sizeof text, fenFormOf(full)));
+  ASSERT_TRUE(writeFen(pos, text, sizeof text, form));
   EXPECT_STREQ(text, full);
 }
 
@@ -144,8 +143,7 @@ TEST(FenWriter, CountersFollowTheMoves) {
       {"4k3/8/8/8/8/8/4P1r1/4K1R1 w - - 5 10", "g1g2", "4k3/8/8/8/8/8/4P1R1/4K3 b - - 0 10"},
   };
   for (const Case &c : cases) {
-    setFen(c.read);
-    FenForm form = fenFormOf(c.read);
+    FenForm form = setFen(c.read).form;
     Move move = findUciMove(pos, pos.sideToMove, c.move);
     ASSERT_NE(move, 0) << c.read << " " << c.move;
     advanceFenForm(form, move, pos.sideToMove);

@@ -143,6 +143,71 @@ TEST(Fen, KeepsRealEnPassantSquaresAndPartialRights) {
   EXPECT_EQ(pos.sideToMove, BLACK);
 }
 
+// Each kind of note with its exact text, every dropped right among them (five
+// here, of one field). Each reading is its own: read after any other, in
+// either order, a text has its own notes and no other's, and the reading
+// before keeps its notes.
+TEST(Fen, NotesAreTheTextsOwnWhateverWasReadBefore) {
+  using K = FenNoteKind;
+  struct Case {
+    const char *fen;
+    FenOptions options;
+    std::vector<K> kinds;
+    std::vector<std::string> texts;
+  } cases[] = {
+      {START_FEN, {}, {}, {}},
+      {"4k3/8/8/8/8/8/8/x3K2. w - - 0 1", {}, {K::SKIPPED_BOARD_CHARACTERS},
+       {"the board field holds characters that are not pieces, digits or /: \"x.\", which are skipped"}},
+      // The side forgotten: its first letter is the side, the rest castling.
+      {"4k3/8/8/8/8/8/8/4K3 KQkq - 0 1", {},
+       {K::SIDE_NOT_W_OR_B, K::CASTLING_RIGHT_DROPPED, K::CASTLING_RIGHT_DROPPED, K::CASTLING_RIGHT_DROPPED},
+       {"the side field \"KQkq\" is not w or b: read as white to move, with \"Qkq\" as the castling field",
+        "the castling right Q is dropped: white has no king on e1 with a rook on a1",
+        "the castling right k is dropped: black has no king on e8 with a rook on h8",
+        "the castling right q is dropped: black has no king on e8 with a rook on a8"}},
+      {"4k3/8/8/8/8/8/8/4K2R w Kz - 0 1", {}, {K::UNKNOWN_CASTLING_LETTERS},
+       {"the castling field \"Kz\" holds letters other than KQkq and the files A-H, a-h, which are dropped"}},
+      {"4k3/8/8/8/8/8/8/4K3 w - - moves e2e4", {}, {K::COUNTERS_NOT_NUMBERS},
+       {"the move counters \"moves e2e4\" are not numbers: they are not read"}},
+      {"4k3/8/8/8/8/8/4K3/8 w KQkqA - 0 1", {},
+       {K::CASTLING_RIGHT_DROPPED, K::CASTLING_RIGHT_DROPPED, K::CASTLING_RIGHT_DROPPED, K::CASTLING_RIGHT_DROPPED,
+        K::CASTLING_RIGHT_DROPPED},
+       {"the castling right K is dropped: white's king is not on its first rank",
+        "the castling right Q is dropped: white's king is not on its first rank",
+        "the castling right k is dropped: black has no rook on the king side of its king on its first rank",
+        "the castling right q is dropped: black has no rook on the queen side of its king on its first rank",
+        "the castling right A is dropped: white's king is not on its first rank"}},
+      {"3k4/8/8/8/8/8/8/3K2RR w HG - 0 1", {}, {K::CASTLING_RIGHT_REPLACED},
+       {"the castling rights H and G name two rooks of white's king side, h1 and g1: G, the later, replaces H"}},
+      {"4k3/8/8/8/8/8/8/4K3 w - e6 0 1", {}, {K::EN_PASSANT_DROPPED},
+       {"the en-passant square e6 is dropped: no double step of black can have made it"}},
+      {"bqnb1rkr/pp3ppp/3ppn2/2p5/5P2/P2P4/NPP1P1PP/BQ1BNRKR w KQkq - 2 9", {}, {K::CHESS960_READING},
+       {"the castling field \"KQkq\" is read as Chess960 (X-FEN: K and Q name the outermost rooks), the only "
+        "reading that gives its right K: white's king on g1 and rook on h1"}},
+      // Asked for, the Chess960 reading is no news.
+      {"bqnb1rkr/pp3ppp/3ppn2/2p5/5P2/P2P4/NPP1P1PP/BQ1BNRKR w KQkq - 2 9", {true}, {}, {}},
+  };
+  auto expect = [](const FenReading &read, const Case &c, const char *after) {
+    ASSERT_TRUE(read.ok()) << c.fen << ": " << read.error;
+    std::vector<K> kinds;
+    std::vector<std::string> texts;
+    for (const FenNote &n : read.notes) kinds.push_back(n.kind), texts.push_back(n.text);
+    EXPECT_EQ(kinds, c.kinds) << c.fen << " after " << after;
+    EXPECT_EQ(texts, c.texts) << c.fen << " after " << after;
+  };
+  for (const Case &first : cases)
+    for (const Case &second : cases) {
+      FenReading one = readFen(first.fen, first.options), two = readFen(second.fen, second.options);
+      expect(two, second, first.fen);
+      expect(one, first, "nothing");
+    }
+  // A refused text has its error alone, though the fields before the wrong
+  // one had notes.
+  FenReading refused = readFen("4k3/8/8/8/8/8/8/x3K2. w - z9 0 1");
+  EXPECT_EQ(refused.error, "the en-passant field \"z9\" is not a square a1..h8");
+  EXPECT_TRUE(refused.notes.empty());
+}
+
 TEST(Fen, RefusesTextsThatLeaveTheBoardOrOverrunAField) {
   struct Case {
     std::string text, message;
@@ -169,13 +234,10 @@ TEST(Fen, RefusesTextsThatLeaveTheBoardOrOverrunAField) {
       {"8/8/8/8/8/8/8/8 w - - 0", ""},
   };
   for (const Case &c : cases) {
-    const char *error = parseFen(pos, c.text.c_str());
-    if (c.message.empty())
-      EXPECT_EQ(error, nullptr) << c.text;
-    else
-      EXPECT_STREQ(error ? error : "(accepted)", c.message.c_str()) << c.text;
+    FenReading read = readFen(c.text.c_str());
+    EXPECT_EQ(read.error, c.message) << c.text;
   }
-  EXPECT_EQ(parseFen(pos, (std::string(127, 'x') + " w - - 0 1").c_str()), nullptr);
+  EXPECT_TRUE(readFen((std::string(127, 'x') + " w - - 0 1").c_str()).ok());
 }
 
 TEST(Zobrist, KeyValues) {

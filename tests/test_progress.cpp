@@ -134,8 +134,7 @@ TEST(Progress, LongCountNote) {
 // 5 for depth 7.
 TEST(Progress, ForeseeingCounts) {
   buildTables();
-  Position pos;
-  parseFen(pos, START_FEN);
+  Position pos = readFen(START_FEN).position;
   EXPECT_NEAR(foreseeLeaves(pos, 7) / 3195901860.0, 1, 0.05);
   EXPECT_EQ(foreseeLeaves(pos, 3), 0);
 }

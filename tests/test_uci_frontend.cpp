@@ -394,8 +394,9 @@ TEST(UciFrontEnd, CommandsAreReadWhileCounting) {
 // counted by the counter as the count does, and no table anywhere, so that
 // no count made before can change it.
 uint64_t leavesWithoutTable(const std::string &fen, int depth) {
-  Position position;
-  EXPECT_EQ(parseFen(position, fen.c_str()), nullptr) << fen;
+  FenReading read = readFen(fen.c_str());
+  EXPECT_TRUE(read.ok()) << fen;
+  Position position = read.position;
   uint64_t leaves = 0;
   MoveList scratch;
   walkTree(position, position.sideToMove, depth - 1, [&](int side, int left) {

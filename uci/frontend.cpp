@@ -35,6 +35,9 @@ namespace {
 // The position of the session, which "position" sets.
 Position pos;
 
+// How the next position command reads its FEN: UCI_Chess960 sets it.
+FenOptions reading;
+
 // The options: Threads and Hash (MiB). Until one of them asks for more than
 // the default, the count is the single-thread one with the classic table.
 constexpr int HASH_DEFAULT_MIB = 32;
@@ -80,13 +83,14 @@ void position(const std::vector<std::string> &w) {
     for (i++; i < w.size(); i++) moves += w[i] + " ";
   else if (i < w.size())
     return tell("error: \"" + clip(w[i]) + "\" where moves was expected; the position is unchanged");
-  if (const char *error = parseFen(pos, fen.c_str())) {
-    pos = before;
+  FenReading read = readFen(fen.c_str(), reading);
+  if (!read.ok()) {
     restoreCastling(castlingBefore);
-    return tell(std::string("error: invalid FEN: ") + error + "; the position is unchanged");
+    return tell("error: invalid FEN: " + read.error + "; the position is unchanged");
   }
-  if (const char *note = chess960ReadingNote()) tell(std::string("note: ") + note);
-  for (std::string note : positionNotes(pos, fen.c_str())) {
+  pos = read.position;
+  if (const char *note = read.chess960Note()) tell(std::string("note: ") + note);
+  for (std::string note : positionNotes(read)) {
     if (size_t at = note.find("--chess960"); at != std::string::npos)
       note.replace(at, 10, "setoption name UCI_Chess960 value true");
     tell("warning: " + note);
@@ -204,7 +208,7 @@ void setOption(const std::vector<std::string> &w) {
     for (char &c : value) c = (char)std::tolower((unsigned char)c);
     if (value != "true" && value != "false")
       return tell("error: UCI_Chess960 must be true or false, not \"" + clip(value) + "\"");
-    chess960Reading = value == "true";
+    reading.chess960 = value == "true";
     return;
   }
   if (name == "hash") {
@@ -267,7 +271,7 @@ bool answer(const std::string &line) {
   } else if (command == "ucinewgame") {
     clearHashTable();
     if (sharedTable.words) clearSharedTable(std::max(threadsOption, coresAvailable()));
-    parseFen(pos, START_FEN);
+    pos = readFen(START_FEN, reading).position;
     positionUnusable = false;
   } else if (command == "position") {
     position(w);
@@ -284,9 +288,10 @@ bool answer(const std::string &line) {
 
 }  // namespace
 
-int runUciFrontEnd() {
+int runUciFrontEnd(FenOptions startReading) {
   buildTables();
-  parseFen(pos, START_FEN);
+  reading = startReading;
+  pos = readFen(START_FEN, reading).position;
   std::string why;
   bool outputLost = false;
   auto flushed = [&outputLost] { return flushOutput("perft") || (outputLost = true, false); };

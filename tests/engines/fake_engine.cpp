@@ -64,6 +64,7 @@ double busySeconds = 0;
 uint64_t targetKey;
 int targetFlags, targetSide;
 Position pos;  // the position asked about
+FenOptions reading;  // UCI_Chess960
 // The position of --die-at or --exit-at, as the target's.
 uint64_t endKey;
 int endFlags = -1, endSide;
@@ -200,7 +201,7 @@ void answer(int depth, bool uci) {
 }
 
 void setPosition(const std::string &fen, const std::string &moves) {
-  parseFen(pos, fen.c_str());
+  pos = readFen(fen.c_str(), reading).position;
   playUciMoves(pos, moves);
 }
 
@@ -218,7 +219,7 @@ int uciLoop() {
       say("id name fake");
       say("uciok");
     } else if (w[0] == "setoption" && w.size() == 5 && w[2] == "UCI_Chess960") {
-      chess960Reading = w[4] == "true";
+      reading.chess960 = w[4] == "true";
     } else if (w[0] == "isready") {
       say("readyok");
     } else if (w[0] == "position" && w.size() > 2 && w[1] == "fen") {
@@ -275,13 +276,13 @@ int main(int argc, char **argv) {
     else if (a == "--busy" && i + 1 < argc) busySeconds = std::atof(argv[++i]);
     else if (a == "--daemon" && i + 1 < argc) startDaemon(argv[++i]);
     else if ((a == "--die-at" || a == "--exit-at") && i + 1 < argc) {
-      parseFen(pos, argv[++i]);
+      pos = readFen(argv[++i]).position;
       endKey = pos.hashKey, endFlags = pos.stateFlags, endSide = pos.sideToMove, exitAtEnd = a == "--exit-at";
     }
     else rest.push_back(a);
   }
   if (!target.empty()) {
-    parseFen(pos, target.c_str());
+    pos = readFen(target.c_str()).position;
     targetKey = pos.hashKey, targetFlags = pos.stateFlags, targetSide = pos.sideToMove;
   }
   if (uci) return uciLoop();

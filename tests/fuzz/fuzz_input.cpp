@@ -192,10 +192,13 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
   bool divide = depth < 0;
   if (divide) depth = -depth;
 
-  if (const char *error = parseFen(pos, fen.c_str())) {
-    require(error[0] != 0 && std::strlen(error) < 160, "an error has a short text");
+  FenReading read = readFen(fen.c_str());
+  if (!read.ok()) {
+    require(read.error.size() < 160, "an error has a short text");
     return 0;
   }
+  for (const FenNote &note : read.notes) require(!note.text.empty() && note.text.size() < 300, "a note has a short text");
+  pos = read.position;
   require(consistent(), "the reader builds a consistent position");
   char problems[256];
   describeIllegalPosition(pos, problems, sizeof problems);
