@@ -29,8 +29,7 @@ void setUp(const benchmark::State &state) {
 
 void BM_countMoves(benchmark::State &state) {
   setUp(state);
-  static MoveList list;
-  for (auto _ : state) benchmark::DoNotOptimize(countMoves(pos, pos.sideToMove, list));
+  for (auto _ : state) benchmark::DoNotOptimize(countMoves(pos, pos.sideToMove));
 }
 
 void BM_generateMoves(benchmark::State &state) {

@@ -77,7 +77,7 @@ struct KingSquaresKeyed : Table {
 // The leaves: the last ply is the legal move count.
 struct LeafTally {
   using Value = uint64_t;
-  static Value leafParent(CountState &s, int side) { return countMoves(s.pos, side, s.leafList()); }
+  static Value leafParent(CountState &s, int side) { return countMoves(s.pos, side); }
   static void add(CountState &s, Value &sum, Value v) { addLeaves(sum, v, s.overflowed); }
 };
 

@@ -40,7 +40,7 @@ class CountState {
     keys.resize(words);
     verifies.resize(words);
     placements.resize(words);
-    scratch.resize(2 * listWords);
+    scratch.resize(listWords);
     levels.resize(depth);
     for (size_t ply = 0; ply < depth; ply++) {
       size_t at = ply * listWords;
@@ -50,11 +50,9 @@ class CountState {
 
   Level &level(int ply) { return levels[ply]; }
 
-  // The lists of the nodes one ply above the leaves, which make no move list
-  // of their own: one for the evasions of a side in check, one for the
-  // replies to a move made there.
+  // The list of a node one ply above the leaves, which makes no move list of
+  // its own, for the evasions of a side in check.
   int *leafList() { return scratch.data(); }
-  int *replyList() { return scratch.data() + listWords; }
 
  private:
   size_t listWords = 0;

@@ -127,8 +127,7 @@ TEST(GenerateEvasions, OrderAndCheckerCount) {
     MoveList list;
     EXPECT_EQ(generateMoves(pos, pos.sideToMove, list), c.checkers) << c.fen;
     EXPECT_EQ(coords(list), c.moves) << c.fen;
-    MoveList scratch;
-    EXPECT_EQ(countMoves(pos, pos.sideToMove, scratch), list[0]) << c.fen;
+    EXPECT_EQ(countMoves(pos, pos.sideToMove), list[0]) << c.fen;
   }
 }
 
@@ -147,13 +146,13 @@ TEST(CountMoves, CastlingOfAKingWithNoTargetSquare) {
   };
   for (const Case &c : cases) {
     setFen(c.fen);
-    MoveList list, scratch;
+    MoveList list;
     generateMoves(pos, pos.sideToMove, list);
     bool castles = false;
     for (int i = 1; i <= list[0]; i++) castles |= isCastling(list[i]);
     EXPECT_EQ(list[0], c.moves) << c.fen;
     EXPECT_EQ(castles, c.castles) << c.fen;
-    EXPECT_EQ(countMoves(pos, pos.sideToMove, scratch), c.moves) << c.fen;
+    EXPECT_EQ(countMoves(pos, pos.sideToMove), c.moves) << c.fen;
   }
 }
 
@@ -162,15 +161,15 @@ TEST(CountMoves, MaximalLegalPosition) {
   MoveList list;
   generateMoves(pos, WHITE, list);
   EXPECT_EQ(list[0], 218);
-  EXPECT_EQ(countMoves(pos, WHITE, list), 218);
+  EXPECT_EQ(countMoves(pos, WHITE), 218);
 }
 
 TEST(CountMoves, StalemateAndMate) {
-  MoveList list;
   setFen("7k/5Q2/8/8/8/8/8/K7 b - - 0 1");
-  EXPECT_EQ(countMoves(pos, BLACK, list), 0);
+  EXPECT_EQ(countMoves(pos, BLACK), 0);
   setFen("7k/6Q1/6K1/8/8/8/8/8 b - - 0 1");
-  EXPECT_EQ(countMoves(pos, BLACK, list), 0);
+  EXPECT_EQ(countMoves(pos, BLACK), 0);
+  MoveList list;
   EXPECT_EQ(generateMoves(pos, BLACK, list), 1);  // mate: one checker, no move
 }
 
@@ -181,9 +180,9 @@ namespace {
 // that each of its moves applied twice restores the position.
 void walk(int side, int depth, int &failures) {
   walkTree(pos, side, depth, [&](int sideOfNode, int left) {
-    MoveList list, scratch;
+    MoveList list;
     generateMoves(pos, sideOfNode, list);
-    int counted = countMoves(pos, sideOfNode, scratch);
+    int counted = countMoves(pos, sideOfNode);
     if (counted != list[0] && failures++ < 5) ADD_FAILURE() << "countMoves " << counted << " vs " << list[0];
     int mover = sideOfNode ^ 1;
     bool consistent = pos.hashKey == placementHash(pos) && pos.occupied == (pos.colourBoards[0] | pos.colourBoards[1]) &&

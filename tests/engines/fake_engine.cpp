@@ -108,11 +108,9 @@ std::vector<Line> divideHere(int depth) {
 }
 
 uint64_t count(int depth) {
-  // Away from the fault, the last ply is the legal move counter's; the list it
-  // fills is needed by no caller, so one serves them all.
+  // Away from the fault, the last ply is the legal move counter's.
   if (depth == 1 && !atTarget()) {
-    static MoveList list;
-    return countMoves(pos, pos.sideToMove, list);
+    return countMoves(pos, pos.sideToMove);
   }
   uint64_t n = 0;
   for (const Line &l : divideHere(depth)) n += l.count;

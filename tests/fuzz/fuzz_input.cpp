@@ -243,8 +243,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
 
   if (legal && d >= 1) {
     require(divided.nodes == perDepth && !divided.overflowed, "divide and per-depth counts agree");
-    MoveList list;
-    require(countMoves(pos, pos.sideToMove, list) == rootList[0], "the counter and the generator agree");
+    require(countMoves(pos, pos.sideToMove) == rootList[0], "the counter and the generator agree");
   }
   return 0;
 }
