@@ -245,7 +245,7 @@ bool runJobs(const Position &pos, int side, int depth, bool divide, int threads,
   if (divide) {
     MoveList roots;
     generateMoves(pos, side, roots);
-    groups = roots[0];
+    groups = roots.size();
   }
   Position root = pos;
   JobCollector collector{root, divide, {}, {}};

@@ -72,12 +72,12 @@ void classify(Position &pos, Move move, int side, Stats &out) {
 // counter's rules, with the target sets split as above. Most moves are
 // counted in bulk; a move that gives check is known to from the sets, and is
 // made only to see whether it mates. En-passant captures, pinned pawns' moves
-// and castlings that may check are made and classified whole.
-// evasions is a list with room for the moves of pos.
+// and castlings that may check are made and classified whole; evasions
+// receives the list of a side in check.
 template <int S>
 class LeafClassifier {
  public:
-  LeafClassifier(Position &position, Stats &stats, int *evasionList)
+  LeafClassifier(Position &position, Stats &stats, MoveList &evasionList)
       : pos(position), st(stats), evasions(evasionList) {}
 
   void run() {
@@ -131,8 +131,7 @@ class LeafClassifier {
 
   void addEvasions() {
     Bulk bulk;
-    for (int i = 1; i <= evasions[0]; i++) {
-      Move m = evasions[i];
+    for (Move m : evasions) {
       if ((m & PROMOTION_MASK) || moveCaptured(m) == ENPASSANT)
         add(m);
       else
@@ -265,13 +264,13 @@ class LeafClassifier {
 
   Position &pos;
   Stats &st;
-  int *evasions;
+  MoveList &evasions;
   CheckSquares cs;
 };
 
 // Adds the statistics of the leaves one ply below pos, side to move, to st;
-// evasions is a list with room for the moves of pos.
-void leafStats(Position &pos, int side, Stats &st, int *evasions) {
+// evasions receives the list of a side in check.
+void leafStats(Position &pos, int side, Stats &st, MoveList &evasions) {
   if (side == WHITE)
     LeafClassifier<WHITE>(pos, st, evasions).run();
   else

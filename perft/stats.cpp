@@ -98,7 +98,7 @@ bool divideStats(const Position &pos, int side, int depth, const std::function<b
     MoveList roots;
     generateMoves(root, side, roots);
     return countStatsParallel(root, side, depth, true, *threaded, [&](int group, const StatsResult &r) {
-      return report({roots[group + 1], r});
+      return report({roots[group], r});
     });
   }
   CountState &state = threadCountState();

@@ -52,8 +52,8 @@ void dropUnusableEnPassant(Position &pos, int side) {
   if (!(pos.stateFlags & EP_MASK)) return;
   static MoveList list;
   generateMoves(pos, side, list);
-  for (int i = 1; i <= list[0]; i++)
-    if (moveCaptured(list[i]) == ENPASSANT) return;
+  for (Move move : list)
+    if (moveCaptured(move) == ENPASSANT) return;
   pos.stateFlags &= ~EP_MASK;
 }
 

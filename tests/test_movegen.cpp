@@ -127,7 +127,7 @@ TEST(GenerateEvasions, OrderAndCheckerCount) {
     MoveList list;
     EXPECT_EQ(generateMoves(pos, pos.sideToMove, list), c.checkers) << c.fen;
     EXPECT_EQ(coords(list), c.moves) << c.fen;
-    EXPECT_EQ(countMoves(pos, pos.sideToMove), list[0]) << c.fen;
+    EXPECT_EQ(countMoves(pos, pos.sideToMove), list.size()) << c.fen;
   }
 }
 
@@ -149,8 +149,8 @@ TEST(CountMoves, CastlingOfAKingWithNoTargetSquare) {
     MoveList list;
     generateMoves(pos, pos.sideToMove, list);
     bool castles = false;
-    for (int i = 1; i <= list[0]; i++) castles |= isCastling(list[i]);
-    EXPECT_EQ(list[0], c.moves) << c.fen;
+    for (int i = 0; i < list.size(); i++) castles |= isCastling(list[i]);
+    EXPECT_EQ(list.size(), c.moves) << c.fen;
     EXPECT_EQ(castles, c.castles) << c.fen;
     EXPECT_EQ(countMoves(pos, pos.sideToMove), c.moves) << c.fen;
   }
@@ -160,7 +160,7 @@ TEST(CountMoves, MaximalLegalPosition) {
   setFen("R6R/3Q4/1Q4Q1/4Q3/2Q4Q/Q4Q2/pp1Q4/kBNN1KB1 w - - 0 1");
   MoveList list;
   generateMoves(pos, WHITE, list);
-  EXPECT_EQ(list[0], 218);
+  EXPECT_EQ(list.size(), 218);
   EXPECT_EQ(countMoves(pos, WHITE), 218);
 }
 
@@ -183,14 +183,14 @@ void walk(int side, int depth, int &failures) {
     MoveList list;
     generateMoves(pos, sideOfNode, list);
     int counted = countMoves(pos, sideOfNode);
-    if (counted != list[0] && failures++ < 5) ADD_FAILURE() << "countMoves " << counted << " vs " << list[0];
+    if (counted != list.size() && failures++ < 5) ADD_FAILURE() << "countMoves " << counted << " vs " << list.size();
     int mover = sideOfNode ^ 1;
     bool consistent = pos.hashKey == placementHash(pos) && pos.occupied == (pos.colourBoards[0] | pos.colourBoards[1]) &&
                       pos.kingSquare[mover] == std::countr_zero(pos.pieceBoards[KING] & pos.colourBoards[mover]) &&
                       !(pos.colourBoards[0] & pos.colourBoards[1]);
     if (!consistent && failures++ < 5) ADD_FAILURE() << "inconsistent at " << depth - left << " plies";
     if (left == 0) return;
-    for (int i = 1; i <= list[0]; i++)
+    for (int i = 0; i < list.size(); i++)
       if (!undoneByRepeating(pos, list[i], sideOfNode) && failures++ < 5)
         ADD_FAILURE() << "applied twice: " << uciText(list[i]);
   });

@@ -87,7 +87,7 @@ std::vector<Line> divideHere(int depth) {
   generateMoves(pos, pos.sideToMove, list);
   std::vector<Line> lines;
   Position saved = pos;
-  for (int i = 1; i <= list[0]; i++) {
+  for (int i = 0; i < list.size(); i++) {
     std::string text = uciText(list[i]);
     if (hasStyle("rookcastle") && isCastling(list[i])) {
       Square rook = castlingRightTo(moveTo(list[i])).rook;

@@ -226,7 +226,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
   walkTree(pos, pos.sideToMove, 1, [&](int, int left) {
     if (left == 0) require(!kingsHome || consistent(), "a root move keeps the position consistent");
   });
-  for (int i = 1; i <= rootList[0]; i++) {
+  for (int i = 0; i < rootList.size(); i++) {
     require(undoneByRepeating(pos, rootList[i], pos.sideToMove), "a move applied twice is taken back");
     printMove(rootList[i]);
   }
@@ -243,7 +243,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
 
   if (legal && d >= 1) {
     require(divided.nodes == perDepth && !divided.overflowed, "divide and per-depth counts agree");
-    require(countMoves(pos, pos.sideToMove) == rootList[0], "the counter and the generator agree");
+    require(countMoves(pos, pos.sideToMove) == rootList.size(), "the counter and the generator agree");
   }
   return 0;
 }
