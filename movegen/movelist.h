@@ -54,7 +54,7 @@ int positionProblems(const Position &pos);
 // king square that no king stands on lets the boards take any contents.
 int moveRoom(const Position &pos);
 
-// The piece code of every square, pieceAt's (ENPASSANT on an empty square),
+// The piece code of every square, pieceAt's (EMPTY on an empty square),
 // as three bit planes built once per node: a target's code is then read
 // without a branch, where pieceAt's chain of tests mispredicts from move to
 // move. Piece code c stands on plane j when bit j of c is set.

@@ -47,7 +47,7 @@ Position pos;
 // The piece boards partition the occupied squares, the colour boards too, and
 // the hash is that of the placement.
 bool consistent() {
-  if (pos.pieceBoards[NO_PIECE] || pos.pieceBoards[ENPASSANT]) return false;
+  if (pos.pieceBoards[NO_PIECE] || pos.pieceBoards[EMPTY]) return false;
   if (pos.colourBoards[WHITE] & pos.colourBoards[BLACK]) return false;
   if (pos.occupied != (pos.colourBoards[WHITE] | pos.colourBoards[BLACK])) return false;
   Bitboard all = 0;
