@@ -25,12 +25,14 @@
 
 namespace {
 
-struct Job {
+// A position of the cut, written as one job line, and the number of move
+// sequences that reach it.
+struct CutPosition {
   std::string fen;
   uint64_t multiplicity;
 };
 
-std::vector<Job> jobs;
+std::vector<CutPosition> jobs;
 std::unordered_map<std::string, size_t> jobOfFen;
 uint64_t sequences;
 
