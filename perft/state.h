@@ -33,9 +33,9 @@ class CountState {
     pos = from;
     overflowed = false;
     size_t room = moveRoom(from);
-    if (room <= moveWords && (size_t)plies <= levels.size()) return;
-    if (room > moveWords) moveWords = room;
-    size_t depth = std::max((size_t)plies, levels.size()), words = depth * moveWords;
+    if (room <= roomPerPly && (size_t)plies <= levels.size()) return;
+    if (room > roomPerPly) roomPerPly = room;
+    size_t depth = std::max((size_t)plies, levels.size()), words = depth * roomPerPly;
     // Default-made, not zeroed: a list's pages are touched only as far as its
     // moves reach.
     if (depth > levels.size()) lists.reset(new MoveList[depth]);
@@ -46,7 +46,7 @@ class CountState {
     placements.resize(words);
     levels.resize(depth);
     for (size_t ply = 0; ply < depth; ply++) {
-      size_t at = ply * moveWords;
+      size_t at = ply * roomPerPly;
       levels[ply] = {&lists[ply], &flags[at], &hashes[at], &keys[at], &verifies[at], &placements[at]};
     }
   }
@@ -58,7 +58,7 @@ class CountState {
   MoveList &leafList() { return leaves; }
 
  private:
-  size_t moveWords = 0;  // the most moves of a ply, the stride of the per-move stacks
+  size_t roomPerPly = 0;  // the most moves of a ply: the stride of the per-move stacks
   std::unique_ptr<MoveList[]> lists;
   MoveList leaves;
   std::vector<int> flags;
