@@ -156,7 +156,7 @@ bool readBoard(Position &pos, std::string_view board, std::vector<FenNote> &note
     } else {
       // "." is the letter of no piece here, so it is skipped like "x" or "9".
       for (int k = 1; k <= 7 && !code; k++) {
-        if (k == ENPASSANT) continue;
+        if (k == EMPTY) continue;
         if (c == pieceLetters[k]) code = k;
         else if (c == pieceLetters[k] + 32) code = k, colour = BLACK;
       }

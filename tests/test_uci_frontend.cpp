@@ -398,9 +398,8 @@ uint64_t leavesWithoutTable(const std::string &fen, int depth) {
   EXPECT_TRUE(read.ok()) << fen;
   Position position = read.position;
   uint64_t leaves = 0;
-  MoveList scratch;
   walkTree(position, position.sideToMove, depth - 1, [&](int side, int left) {
-    if (!left) leaves += countMoves(position, side, scratch);
+    if (!left) leaves += countMoves(position, side);
   });
   return leaves;
 }
