@@ -339,7 +339,10 @@ bool readEnPassant(Position &pos, std::string_view ep, std::vector<FenNote> &not
 
 }  // namespace
 
-FenReading readFen(const char *text, FenOptions options) {
+// Cold, and its helpers with it: the reader's text work lies apart from the
+// count's code, whose speed moved by some percent when the reader's size
+// shifted it.
+__attribute__((cold)) FenReading readFen(const char *text, FenOptions options) {
   // Every field starts from zero, so that nothing of a position read before
   // stays: a side without a king has its king square on a1.
   FenReading r;
