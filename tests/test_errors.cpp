@@ -258,8 +258,10 @@ TEST(Limits, UciFrontEndRefusesWordsAfterTheFieldsAndEscapesItsEcho) {
 TEST(Limits, LenientReadingsGiveTheCountsOfTheWellFormedText) {
   std::vector<uint64_t> start = {20, 400, 8902}, kiwipete = {48, 2039, 97862}, ending = {14, 191, 2812, 43238};
   std::vector<uint64_t> eFileKings = bareKingCounts(4, 60, 0, 4), lowKings = bareKingCounts(32, 60, 0, 4);
+  std::vector<uint64_t> raisedKing = bareKingCounts(12, 60, 0, 4);
   eFileKings.erase(eFileKings.begin());
   lowKings.erase(lowKings.begin());
+  raisedKing.erase(raisedKing.begin());
   struct Case {
     const char *depth, *fen;
     const std::vector<uint64_t> &counts;
@@ -284,6 +286,14 @@ TEST(Limits, LenientReadingsGiveTheCountsOfTheWellFormedText) {
        "warning: the castling right k is dropped: black has no king on e8 with a rook on h8\n"
        "warning: the castling right q is dropped: black has no king on e8 with a rook on a8\n"},
       {"4", "4k3/8/8/K", lowKings},
+      // A file letter makes it Chess960; each of the five rights is dropped.
+      {"4", "4k3/8/8/8/8/8/4K3/8 w KQkqA - 0 1", raisedKing,
+       "warning: the castling right K is dropped: white's king is not on its first rank\n"
+       "warning: the castling right Q is dropped: white's king is not on its first rank\n"
+       "warning: the castling right k is dropped: black has no rook on the king side of its king on its first rank\n"
+       "warning: the castling right q is dropped: black has no rook on the queen side of its king on its first "
+       "rank\n"
+       "warning: the castling right A is dropped: white's king is not on its first rank\n"},
   };
   for (const Case &c : cases) EXPECT_EQ(reportedCounts(perft({c.depth, c.fen}), c.warning), c.counts) << c.fen;
 }
