@@ -198,6 +198,13 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
     return 0;
   }
   for (const FenNote &note : read.notes) require(!note.text.empty() && note.text.size() < 300, "a note has a short text");
+  // A reading is the text's own: read again after another, it says the same.
+  readFen("r3k2r/8/8/8/8/8/8/R3K2R x KQkqA - 0 1", {true});
+  FenReading again = readFen(fen.c_str());
+  require(again.notes.size() == read.notes.size(), "a text's notes are its own");
+  for (size_t i = 0; i < read.notes.size(); i++)
+    require(again.notes[i].kind == read.notes[i].kind && again.notes[i].text == read.notes[i].text,
+            "a text's notes are its own");
   pos = read.position;
   require(consistent(), "the reader builds a consistent position");
   char problems[256];
