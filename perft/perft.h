@@ -24,8 +24,9 @@ void clearHashTable();
 
 // Gets the table ready for its first count: clears it (asking for huge pages
 // and touching every page, so that the kernel's work is done before a count's
-// start tick) unless it was cleared before, whose entries it keeps. A program that counts on one thread calls
-// it before timing; countClassic calls it too, for any caller that did not.
+// start tick) unless it was cleared before, whose entries it keeps. The
+// Counter calls it before a run's timing (Counter::prepare); countClassic
+// calls it too, for any caller that did not.
 // Until then the table takes no memory.
 void readyClassicTable();
 
