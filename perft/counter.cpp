@@ -209,8 +209,6 @@ uint64_t Counter::tableSize(uint64_t askedBytes) {
 
 uint64_t Counter::largestTable() { return MAX_TABLE_BYTES; }
 
-uint64_t Counter::memoryAvailable() { return ::memoryAvailable(); }
-
 Counter::~Counter() {
   if (ownsTable) freeSharedTable();
 }
@@ -240,12 +238,6 @@ bool Counter::allocateTable() {
 }
 
 bool Counter::hasTable() const { return sharedTable.words != nullptr; }
-
-void Counter::freeTable() {
-  std::lock_guard<std::mutex> guard(threadedCounts);
-  freeSharedTable();
-  ownsTable = false;
-}
 
 void Counter::prepare(const Position &pos, int depth) {
   if (threadsFor(pos)) {

@@ -72,8 +72,6 @@ class Counter {
   static uint64_t tableSize(uint64_t askedBytes);
   // The largest shared table.
   static uint64_t largestTable();
-  // MemAvailable of /proc/meminfo, or the machine's memory.
-  static uint64_t memoryAvailable();
 
   Counter() = default;
   ~Counter();
@@ -83,9 +81,8 @@ class Counter {
   // The counts to come: on `threads` threads over a shared table of
   // tableBytes (a power of two) when threads > 1 or tableAsked; otherwise on
   // the calling thread with the classic table. A table already allocated
-  // stays until allocateTable or freeTable.
+  // stays until the next allocateTable.
   void configure(int threads, uint64_t tableBytes, bool tableAsked);
-  int threads() const { return threadCount; }
   uint64_t tableBytes() const { return sharedBytes; }
 
   // The threads that pos is counted on, 0 for the count on one thread: 0
@@ -101,7 +98,6 @@ class Counter {
   MemoryNeed memoryNeed(int workers = 1) const;
   bool allocateTable();
   bool hasTable() const;
-  void freeTable();
 
   // The tables ready for the counts of a run from pos up to depth: the shared
   // table fitted to it when pos is counted on threads (the table must be
