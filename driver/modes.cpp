@@ -179,7 +179,7 @@ bool runDivide(Counter &counter, const Position &pos, int depth, Total &total, D
     }
     MoveList moves;
     generateMoves(pos, pos.sideToMove, moves);
-    shown.emplace(progress, (uint64_t)moves[0]);
+    shown.emplace(progress, (uint64_t)moves.size());
   }
   CountRequest request;
   if (threads) request.progress = progress.sink();

@@ -198,7 +198,7 @@ class StatsReport {
     } else {
       MoveList moves;
       generateMoves(pos, pos.sideToMove, moves);
-      shown.emplace(*progress, (uint64_t)moves[0]);
+      shown.emplace(*progress, (uint64_t)moves.size());
     }
     return counter.divideStats(pos, depth, [&](const RootStats &root) {
       char text[8];

@@ -180,7 +180,7 @@ typename Tally::Result Counter::countWhole(const Position &pos, int depth, const
     // Root move by root move, each a part done.
     MoveList roots;
     generateMoves(pos, pos.sideToMove, roots);
-    ParallelProgress done{0, (uint64_t)roots[0], 0};
+    ParallelProgress done{0, (uint64_t)roots.size(), 0};
     countDivided<Tally>(
         pos, depth,
         [&](Move, const Value &value, bool overflowed) {

@@ -84,9 +84,9 @@ int cutPlies(JobCollector &collector, int side, int depth, int threads) {
 // Counting threads made once and kept for every later count of the process,
 // each with its count state, whose stacks then grow once rather than at each
 // count of a per-depth run.
-class WorkerPool {
+class CountingThreads {
  public:
-  ~WorkerPool() {
+  ~CountingThreads() {
     {
       std::lock_guard<std::mutex> guard(lock);
       stopping = true;
@@ -145,7 +145,7 @@ class WorkerPool {
   bool stopping = false;
 };
 
-WorkerPool pool;
+CountingThreads pool;
 
 // One threaded count's state, shared by its threads and the caller: the
 // jobs, taken in order, and each group's sum and jobs pending.
@@ -248,7 +248,7 @@ bool runJobs(const Position &pos, int side, int depth, bool divide, int threads,
   if (divide) {
     MoveList list;
     generateMoves(pos, side, list);
-    roots.assign(&list[1], &list[1] + list[0]);
+    roots.assign(list.begin(), list.end());
   }
   int groups = (int)roots.size();
   Position root = pos;

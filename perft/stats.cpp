@@ -15,7 +15,7 @@ struct StatsTally {
   using Value = Stats;
   static Stats leafParent(CountState &s, int side) {
     Stats st;
-    leafStats(s.pos, side, st, s.leafList(), s.replyList());
+    leafStats(s.pos, side, st, s.leafList());
     return st;
   }
   static void add(CountState &s, Stats &sum, const Stats &v) { addStats(sum, v, s.overflowed); }
@@ -41,6 +41,5 @@ StatsResult countStatsHere(CountState &state, int side, int depth, bool keyKingS
 }
 
 void classifyMove(Position &pos, Move move, int side, Stats &out) {
-  MoveList replies;
-  classify(pos, move, side, out, replies);
+  classify(pos, move, side, out);
 }
