@@ -6,6 +6,7 @@
 #include <pthread.h>
 
 #include <algorithm>
+#include <new>
 #include <vector>
 
 #include "perft/parallel.h"
@@ -131,10 +132,11 @@ bool Counter::countDivided(const Position &pos, int depth, const Report &report,
   int threads = request.oneThread || depth == 1 ? 0 : threadsFor(pos);
   if (threads) {
     std::lock_guard<std::mutex> guard(threadedCounts);
+    haveSharedTable();
     return countOnThreads<Tally>(pos, depth, true, threads, request, report);
   }
   std::lock_guard<std::mutex> guard(oneThreadCounts);
-  if (Tally::CLASSIC_TABLE) classicUsed = true;
+  haveOneThreadTable(Tally::CLASSIC_TABLE);
   CountState &state = threadCountState();
   StopSeen seen(state, stopFlag(request));
   Position root = pos;
@@ -173,6 +175,7 @@ typename Tally::Result Counter::countWhole(const Position &pos, int depth, const
   int threads = request.oneThread ? 0 : threadsFor(pos);
   if (threads) {
     std::lock_guard<std::mutex> guard(threadedCounts);
+    haveSharedTable();
     countOnThreads<Tally>(pos, depth, false, threads, request, whole);
     return Tally::result(sum, over, stopped(request));
   }
@@ -195,7 +198,7 @@ typename Tally::Result Counter::countWhole(const Position &pos, int depth, const
     return Tally::result(sum, over, stopped(request));
   }
   std::lock_guard<std::mutex> guard(oneThreadCounts);
-  if (Tally::CLASSIC_TABLE) classicUsed = true;
+  haveOneThreadTable(Tally::CLASSIC_TABLE);
   CountState &state = threadCountState();
   StopSeen seen(state, stopFlag(request));
   state.start(pos, depth);
@@ -232,9 +235,22 @@ MemoryNeed Counter::memoryNeed(int workers) const {
 
 bool Counter::allocateTable() {
   std::lock_guard<std::mutex> guard(threadedCounts);
+  return allocateTableNow();
+}
+
+bool Counter::allocateTableNow() {
   ownsTable = allocateSharedTable(sharedBytes);
   touchedBytes = 0;
   return ownsTable;
+}
+
+void Counter::haveSharedTable() {
+  if (!sharedTable.words && !allocateTableNow()) throw std::bad_alloc();
+}
+
+void Counter::haveOneThreadTable(bool classic) {
+  if (classic) classicUsed = true;
+  else if (!statsTableAllocated() && !allocateStatsTable(STATS_TABLE_BYTES)) throw std::bad_alloc();
 }
 
 bool Counter::hasTable() const { return sharedTable.words != nullptr; }

@@ -116,7 +116,9 @@ class Counter {
   // Every entry of every table emptied, `clearingThreads` sharing the work.
   void clearTables(int clearingThreads);
 
-  // The leaves `depth` (>= 1) plies below pos, pos.sideToMove to move.
+  // The leaves `depth` (>= 1) plies below pos, pos.sideToMove to move. A
+  // table that was not got ready is made by the count itself (std::bad_alloc
+  // when it cannot be had), as it is by every count below.
   CountResult count(const Position &pos, int depth, const CountRequest &request = {});
   // The count below each legal root move, depth >= 1 plies from pos, handed to
   // report in list order as each and all before it are known; report returns
@@ -136,6 +138,11 @@ class Counter {
   typename Tally::Result countWhole(const Position &pos, int depth, const CountRequest &request);
   template <class Tally, class Report>
   bool countDivided(const Position &pos, int depth, const Report &report, const CountRequest &request);
+  // The tables a count needs, made here when the front end did not get them
+  // ready (std::bad_alloc when they cannot be had), under the count's lock.
+  bool allocateTableNow();
+  void haveSharedTable();
+  void haveOneThreadTable(bool classic);
 
   int threadCount = 1;
   uint64_t sharedBytes = DEFAULT_TABLE_BYTES;

@@ -128,6 +128,23 @@ TEST(Counter, AStoppedCountLeavesNoEntryBehind) {
   }
 }
 
+// A Counter whose tables were never got ready makes them at its first count,
+// on one thread and on two, of the leaves and of the statistics: Kiwipete's
+// published counts (depth 2: 2039 leaves, 351 captures, 91 castles).
+TEST(Counter, CountsWithoutTablesGotReadyFirst) {
+  buildTables();
+  const Position kiwipete = positionOf(KIWIPETE);
+  for (int threads : {0, 2}) {
+    Counter counter;
+    counter.configure(threads ? threads : 1, 16 << 20, threads != 0);
+    EXPECT_EQ(counter.count(kiwipete, 3).leaves, KIWIPETE_3) << threads;
+    StatsResult stats = counter.countStats(kiwipete, 2);
+    EXPECT_EQ(stats.stats.nodes, 2039u) << threads;
+    EXPECT_EQ(stats.stats.captures, 351u) << threads;
+    EXPECT_EQ(stats.stats.castles, 91u) << threads;
+  }
+}
+
 // Two counts asked of one Counter at once from two threads, each with its own
 // stop: stopping the endless one leaves the other to its published count, on
 // one thread or threads each (side by side, or one after the other when they
