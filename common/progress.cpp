@@ -313,8 +313,8 @@ void RootMovesProgress::rootDone(uint64_t leaves) {
 void RootMovesProgress::partsDone(const ParallelProgress &p) {
   if (!ticker.joinable()) return;
   std::lock_guard<std::mutex> guard(lock);
+  if (p.jobsDone != done.jobsDone) progress.partDoneAt = progress.line.elapsed();
   done = p;
-  progress.partDoneAt = progress.line.elapsed();
 }
 
 std::unique_lock<std::mutex> RootMovesProgress::hold() {

@@ -184,6 +184,7 @@ typename Tally::Result Counter::countWhole(const Position &pos, int depth, const
     MoveList roots;
     generateMoves(pos, pos.sideToMove, roots);
     ParallelProgress done{0, (uint64_t)roots.size(), 0};
+    request.progress(done);
     countDivided<Tally>(
         pos, depth,
         [&](Move, const Value &value, bool overflowed) {

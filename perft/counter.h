@@ -28,7 +28,7 @@
 struct CountResult {
   uint64_t leaves = 0;
   bool overflowed = false;  // the count passed 2^64 - 1 and is void
-  bool stopped = false;     // ended by its stop before its end, and void
+  bool stopped = false;     // ended by its stop before its end, and void (overflowed may be set too)
 };
 
 struct RootCount {
@@ -41,8 +41,8 @@ struct RootCount {
 struct CountRequest {
   // How far the count is. A threaded count calls it about four times a second
   // from the calling thread; a count on one thread is then counted root move
-  // by root move and calls it, on the calling thread, after each (the root
-  // moves as jobs), so that the walk keeps no counter.
+  // by root move and calls it, on the calling thread, before the first and
+  // after each (the root moves as jobs), so that the walk keeps no counter.
   ProgressShown progress;
   // Ends the count when stopped, from any thread: its result is then marked
   // stopped, a divide reports no root move after the stop, and no table keeps
@@ -68,7 +68,8 @@ class Counter {
   static constexpr uint64_t DEFAULT_TABLE_BYTES = 1ULL << 30;
   static constexpr uint64_t STATS_TABLE_BYTES = 128ULL << 20;
 
-  // A table size asked for, rounded down to a power of two, the table's sizes.
+  // A size asked for (--hash, UCI Hash) rounded down to a power of two, as
+  // the shared table's sizes are.
   static uint64_t tableSize(uint64_t askedBytes);
   // The largest shared table.
   static uint64_t largestTable();
@@ -99,10 +100,10 @@ class Counter {
   bool allocateTable();
   bool hasTable() const;
 
-  // The tables ready for the counts of a run from pos up to depth: the shared
-  // table fitted to it when pos is counted on threads (the table must be
-  // allocated); else the classic table cleared at its first use, and again
-  // for a position outside the rules once other counts have used it.
+  // The tables ready for the counts of a run from pos up to depth, before
+  // its timing starts: the shared table (once allocated) fitted to it when pos
+  // is counted on threads; else the classic table cleared at its first use,
+  // and again for a position outside the rules once other counts have used it.
   void prepare(const Position &pos, int depth);
   // As prepare, for a position whose counts must meet no entry of the
   // positions counted before (perft-suite's, so that its counts do not depend

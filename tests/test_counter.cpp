@@ -6,6 +6,7 @@
 #include <condition_variable>
 #include <mutex>
 #include <thread>
+#include <vector>
 
 #include "helpers.h"
 #include "perft/counter.h"
@@ -143,6 +144,29 @@ TEST(Counter, CountsWithoutTablesGotReadyFirst) {
     EXPECT_EQ(stats.stats.captures, 351u) << threads;
     EXPECT_EQ(stats.stats.castles, 91u) << threads;
   }
+}
+
+// A count on one thread with a progress sink reports its root moves as its
+// parts: none done before the first, then each with the leaves so far, up to
+// the published count of the start position at depth 4.
+TEST(Counter, ProgressOnOneThreadByRootMoves) {
+  buildTables();
+  Counter counter;
+  std::vector<ParallelProgress> seen;
+  CountRequest request;
+  request.progress = [&seen](const ParallelProgress &p) { seen.push_back(p); };
+  CountResult result = counter.count(positionOf(START_FEN), 4, request);
+  EXPECT_EQ(result.leaves, 197281u);
+  ASSERT_EQ(seen.size(), 21u);
+  for (size_t i = 0; i < seen.size(); i++) {
+    EXPECT_EQ(seen[i].jobsDone, i);
+    EXPECT_EQ(seen[i].jobs, 20u);
+    if (i) {
+      EXPECT_GT(seen[i].leavesDone, seen[i - 1].leavesDone) << i;
+    }
+  }
+  EXPECT_EQ(seen.front().leavesDone, 0u);
+  EXPECT_EQ(seen.back().leavesDone, 197281u);
 }
 
 // Two counts asked of one Counter at once from two threads, each with its own
