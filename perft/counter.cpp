@@ -112,6 +112,13 @@ bool countOnThreads(const Position &pos, int depth, bool divide, int threads, co
   return runJobs(pos, pos.sideToMove, depth, divide, threads, count, groupDone, request.progress, planned);
 }
 
+// From this depth on a count on one thread gets the classic table ready
+// (readyClassicTable) before it starts: the faults of the pages its probes
+// reach cost more than the clear on huge pages, about a millisecond (3 times
+// the count at depth 4 and 5 without it). A shallower count touches a few
+// dozen entries, and perft 1 then keeps to a few MiB.
+constexpr int CLASSIC_READY_DEPTH = 3;
+
 // What each thread started reserves for its stack, the most it may use.
 uint64_t threadStackBytes() {
   pthread_attr_t attr;
@@ -136,7 +143,7 @@ bool Counter::countDivided(const Position &pos, int depth, const Report &report,
     return countOnThreads<Tally>(pos, depth, true, threads, request, report);
   }
   std::lock_guard<std::mutex> guard(oneThreadCounts);
-  haveOneThreadTable(Tally::CLASSIC_TABLE);
+  haveOneThreadTable(Tally::CLASSIC_TABLE, depth);
   CountState &state = threadCountState();
   StopSeen seen(state, stopFlag(request));
   Position root = pos;
@@ -199,7 +206,7 @@ typename Tally::Result Counter::countWhole(const Position &pos, int depth, const
     return Tally::result(sum, over, stopped(request));
   }
   std::lock_guard<std::mutex> guard(oneThreadCounts);
-  haveOneThreadTable(Tally::CLASSIC_TABLE);
+  haveOneThreadTable(Tally::CLASSIC_TABLE, depth);
   CountState &state = threadCountState();
   StopSeen seen(state, stopFlag(request));
   state.start(pos, depth);
@@ -249,9 +256,11 @@ void Counter::haveSharedTable() {
   if (!sharedTable.words && !allocateTableNow()) throw std::bad_alloc();
 }
 
-void Counter::haveOneThreadTable(bool classic) {
-  if (classic) classicUsed = true;
-  else if (!statsTableAllocated() && !allocateStatsTable(STATS_TABLE_BYTES)) throw std::bad_alloc();
+void Counter::haveOneThreadTable(bool classic, int depth) {
+  if (classic) {
+    classicUsed = true;
+    if (depth >= CLASSIC_READY_DEPTH) readyClassicTable();
+  } else if (!statsTableAllocated() && !allocateStatsTable(STATS_TABLE_BYTES)) throw std::bad_alloc();
 }
 
 bool Counter::hasTable() const { return sharedTable.words != nullptr; }
@@ -263,7 +272,7 @@ void Counter::prepare(const Position &pos, int depth) {
     return;
   }
   std::lock_guard<std::mutex> guard(oneThreadCounts);
-  readyClassicTable();
+  if (depth >= CLASSIC_READY_DEPTH) readyClassicTable();
   // Its king squares are in no key of the entries left (kingSquaresHidden).
   if (classicUsed && positionProblems(pos)) clearHashTable();
 }

@@ -102,8 +102,9 @@ class Counter {
 
   // The tables ready for the counts of a run from pos up to depth, before
   // its timing starts: the shared table (once allocated) fitted to it when pos
-  // is counted on threads; else the classic table cleared at its first use,
-  // and again for a position outside the rules once other counts have used it.
+  // is counted on threads; else the classic table cleared at its first use by
+  // a count deep enough to touch most of it, and cleared again for a position
+  // outside the rules once other counts have used it.
   void prepare(const Position &pos, int depth);
   // As prepare, for a position whose counts must meet no entry of the
   // positions counted before (perft-suite's, so that its counts do not depend
@@ -143,7 +144,7 @@ class Counter {
   // ready (std::bad_alloc when they cannot be had), under the count's lock.
   bool allocateTableNow();
   void haveSharedTable();
-  void haveOneThreadTable(bool classic);
+  void haveOneThreadTable(bool classic, int depth);
 
   int threadCount = 1;
   uint64_t sharedBytes = DEFAULT_TABLE_BYTES;

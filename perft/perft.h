@@ -24,10 +24,10 @@ void clearHashTable();
 
 // Gets the table ready for its first count: clears it (asking for huge pages
 // and touching every page, so that the kernel's work is done before a count's
-// start tick) unless it was cleared before, whose entries it keeps. The
-// Counter calls it before a run's timing (Counter::prepare); countClassic
-// calls it too, for any caller that did not.
-// Until then the table takes no memory.
+// start tick) unless it was cleared before, whose entries it keeps. Until
+// then the table is the kernel's zero pages, empty entries that take no
+// memory until a count writes them: the Counter readies it only for a count
+// deep enough to touch most of it (Counter::prepare).
 void readyClassicTable();
 
 // Starts a new generation of the table: every later count meets none of the
