@@ -221,7 +221,8 @@ uint64_t Counter::tableSize(uint64_t askedBytes) {
 uint64_t Counter::largestTable() { return MAX_TABLE_BYTES; }
 
 Counter::~Counter() {
-  if (ownsTable) freeSharedTable();
+  // No count runs any more; the locks may be gone already at the process's end.
+  if (tableOwner == this) freeSharedTable(), tableOwner = nullptr;
 }
 
 void Counter::configure(int threads, uint64_t tableBytes, bool tableAsked) {
@@ -247,9 +248,10 @@ bool Counter::allocateTable() {
 }
 
 bool Counter::allocateTableNow() {
-  ownsTable = allocateSharedTable(sharedBytes);
+  bool allocated = allocateSharedTable(sharedBytes);
+  tableOwner = allocated ? this : nullptr;
   touchedBytes = 0;
-  return ownsTable;
+  return allocated;
 }
 
 void Counter::haveSharedTable() {

@@ -8,7 +8,7 @@
 // table and the worker threads (the threaded count), and the statistics' own
 // table; nothing else sizes, clears or allocates them. The tables are the
 // process's (the walk's table policies are static), so a program makes one
-// Counter.
+// Counter; a second one shares them, and their locks.
 //
 // Each count has its own stop (CountStop), which only that count reads. Two
 // counts may be asked at once from two threads: a count on one thread and a
@@ -149,11 +149,13 @@ class Counter {
   int threadCount = 1;
   uint64_t sharedBytes = DEFAULT_TABLE_BYTES;
   bool sharedAsked = false;
-  bool ownsTable = false;
-  // The part of the shared table that may hold entries of an earlier
-  // position (prepareNewPosition): none in a fresh mapping.
-  uint64_t touchedBytes = 0;
-  bool classicUsed = false;
-  // One count at a time on the tables of one thread, one on the threads.
-  std::mutex oneThreadCounts, threadedCounts;
+  // What belongs to the process's tables, whichever Counter uses them: the
+  // Counter that allocated the shared table (and frees it), the part of it
+  // that may hold entries of an earlier position (prepareNewPosition: none in
+  // a fresh mapping), whether a count has used the classic table, and one
+  // count at a time on the tables of one thread, one on the threads.
+  static inline Counter *tableOwner = nullptr;
+  static inline uint64_t touchedBytes = 0;
+  static inline bool classicUsed = false;
+  static inline std::mutex oneThreadCounts, threadedCounts;
 };
