@@ -112,13 +112,6 @@ bool countOnThreads(const Position &pos, int depth, bool divide, int threads, co
   return runJobs(pos, pos.sideToMove, depth, divide, threads, count, groupDone, request.progress, planned);
 }
 
-// From this depth on a count on one thread gets the classic table ready
-// (readyClassicTable) before it starts: the faults of the pages its probes
-// reach cost more than the clear on huge pages, about a millisecond (3 times
-// the count at depth 4 and 5 without it). A shallower count touches a few
-// dozen entries, and perft 1 then keeps to a few MiB.
-constexpr int CLASSIC_READY_DEPTH = 3;
-
 // What each thread started reserves for its stack, the most it may use.
 uint64_t threadStackBytes() {
   pthread_attr_t attr;
@@ -143,7 +136,7 @@ bool Counter::countDivided(const Position &pos, int depth, const Report &report,
     return countOnThreads<Tally>(pos, depth, true, threads, request, report);
   }
   std::lock_guard<std::mutex> guard(oneThreadCounts);
-  haveOneThreadTable(Tally::CLASSIC_TABLE, depth);
+  haveOneThreadTable(Tally::CLASSIC_TABLE);
   CountState &state = threadCountState();
   StopSeen seen(state, stopFlag(request));
   Position root = pos;
@@ -206,7 +199,7 @@ typename Tally::Result Counter::countWhole(const Position &pos, int depth, const
     return Tally::result(sum, over, stopped(request));
   }
   std::lock_guard<std::mutex> guard(oneThreadCounts);
-  haveOneThreadTable(Tally::CLASSIC_TABLE, depth);
+  haveOneThreadTable(Tally::CLASSIC_TABLE);
   CountState &state = threadCountState();
   StopSeen seen(state, stopFlag(request));
   state.start(pos, depth);
@@ -258,11 +251,10 @@ void Counter::haveSharedTable() {
   if (!sharedTable.words && !allocateTableNow()) throw std::bad_alloc();
 }
 
-void Counter::haveOneThreadTable(bool classic, int depth) {
-  if (classic) {
-    classicUsed = true;
-    if (depth >= CLASSIC_READY_DEPTH) readyClassicTable();
-  } else if (!statsTableAllocated() && !allocateStatsTable(STATS_TABLE_BYTES)) throw std::bad_alloc();
+void Counter::haveOneThreadTable(bool classic) {
+  // The classic table is got ready by the count (countClassic).
+  if (classic) classicUsed = true;
+  else if (!statsTableAllocated() && !allocateStatsTable(STATS_TABLE_BYTES)) throw std::bad_alloc();
 }
 
 bool Counter::hasTable() const { return sharedTable.words != nullptr; }

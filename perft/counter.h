@@ -144,7 +144,7 @@ class Counter {
   // ready (std::bad_alloc when they cannot be had), under the count's lock.
   bool allocateTableNow();
   void haveSharedTable();
-  void haveOneThreadTable(bool classic, int depth);
+  void haveOneThreadTable(bool classic);
 
   int threadCount = 1;
   uint64_t sharedBytes = DEFAULT_TABLE_BYTES;
