@@ -4,15 +4,20 @@
 // belongs to one pawn and one direction, so the sum equals the per-pawn counts.
 #include "movegen/count.h"
 
+#include <type_traits>
+
+#include "movegen/generate.h"
 #include "movegen/rules.h"
+#include "position/makemove.h"
 
 namespace {
 
 // Measured on the four usual rows: fewer targets are cheaper one by one.
 constexpr int MAP_KING_TARGETS = 4;
 
+// Not inlined: the two-ply counter below calls it from many places.
 template <int S>
-int countFor(const Position &pos) {
+[[gnu::noinline]] int countFor(const Position &pos) {
   constexpr Bitboard LAST = LAST_RANK[S];
   Square k = pos.kingSquare[S];
   Bitboard pinned;
@@ -74,7 +79,120 @@ int countFor(const Position &pos) {
   return count;
 }
 
+// The leaves two plies below pos, S to move: each legal move made on a copy
+// of the position and the replies counted, with no move list. The moves are
+// visited by piece kind, so that every make is moveBoards with its piece (and
+// for a quiet move its capture) known at compile time. The order of the moves
+// does not matter to the sum. In check the node takes the generator's list.
+template <int S>
+uint64_t countTwoPliesFor(const Position &pos, int *list) {
+  constexpr int P1 = pawnStep(S), WEST = S == WHITE ? 7 : -9, EAST = S == WHITE ? 9 : -7;
+  int flags = pos.stateFlags;
+  uint64_t sum = 0;
+  auto reply = [&](Move move) {
+    Position child = pos;
+    moveBoards(child, move, S);
+    child.stateFlags = flagsAfterMove(move, S, flags);
+    sum += countFor<S ^ 1>(child);
+  };
+  Square k = pos.kingSquare[S];
+  Bitboard own = pos.colourBoards[S], enemy = pos.colourBoards[S ^ 1], empty = ~pos.occupied;
+  Bitboard checkers, pinned;
+  checkersAndPins(pos, k, S, checkers, pinned);
+  if (checkers) {
+    generateMoves(pos, S, list);
+    for (int i = 1, n = list[0]; i <= n; i++) reply(list[i]);
+    return sum;
+  }
+  CodePlanes codes = codePlanes(pos);
+  // A piece of kind P from `from` to each target, its capture code read for
+  // the captures only.
+  auto moves = [&](auto piece, Square from, Bitboard targets) {
+    constexpr int P = decltype(piece)::value;
+    for (Bitboard set = targets & enemy; set;) {
+      Square t = popLowest(set);
+      reply(encodeMove(from, t, S, P, codeAt(codes, t)));
+    }
+    for (Bitboard set = targets & empty; set;) reply(encodeMove(from, popLowest(set), S, P));
+  };
+  auto promotions = [&](Square from, Bitboard captures, Bitboard quiets) {
+    for (Bitboard set = captures; set;) {
+      Square t = popLowest(set);
+      for (int promotion : PROMOTION_ORDER) reply(encodeMove(from, t, S, PAWN, codeAt(codes, t), promotion));
+    }
+    for (Bitboard set = quiets; set;) {
+      Square t = popLowest(set);
+      for (int promotion : PROMOTION_ORDER) reply(encodeMove(from, t, S, PAWN, NO_PIECE, promotion));
+    }
+  };
+  using King = std::integral_constant<int, KING>;
+  using Pawn = std::integral_constant<int, PAWN>;
+
+  Bitboard kingTargets = kingAttacks[k] & ~own, known = kingTargets, kingSafe;
+  if (popCount(kingTargets) >= KING_MAP_THRESHOLD) {
+    kingSafe = ~attackedSquares<S>(pos, pos.occupied);
+    known = ~0ULL;
+  } else {
+    kingSafe = safeSquares(pos, kingTargets, S);
+  }
+  moves(King{}, k, kingTargets & kingSafe);
+  Bitboard free = own & ~pinned;
+  if (flags & castleRightsOf(S))
+    for (Bitboard set = pos.pieceBoards[ROOK] & free; set;)
+      if (Move castle = castlingThrough(pos, popLowest(set), S, known, kingSafe)) reply(castle);
+
+  Bitboard pawns = pos.pieceBoards[PAWN] & free;
+  auto [push1, push2, westward, eastward] = pawnSetTargets<S>(pawns & ~EVE_RANK[S], empty, enemy);
+  for (Bitboard set = push1; set;) {
+    Square t = popLowest(set);
+    reply(encodeMove(t - P1, t, S, PAWN));
+  }
+  for (Bitboard set = push2; set;) {
+    Square t = popLowest(set);
+    reply(encodeMove(t - 2 * P1, t, S, PAWN));
+  }
+  for (Bitboard set = westward; set;) {
+    Square t = popLowest(set);
+    reply(encodeMove(t - WEST, t, S, PAWN, codeAt(codes, t)));
+  }
+  for (Bitboard set = eastward; set;) {
+    Square t = popLowest(set);
+    reply(encodeMove(t - EAST, t, S, PAWN, codeAt(codes, t)));
+  }
+  for (Bitboard set = pawns & EVE_RANK[S]; set;) {
+    Square q = popLowest(set);
+    promotions(q, pawnAttacks[S][q] & enemy, pawnPushTargets(q, S, empty));
+  }
+  if (int ep = flags & EP_MASK)
+    for (Bitboard set = enPassantTakers(pos, ep, S, k, pawns); set;) reply(encodeMove(popLowest(set), ep, S, PAWN, ENPASSANT));
+  forEachPinnedPawn(pos, S, k, pinned, [&](Square q, Bitboard captures, Bitboard quiets) {
+    if (squareBit[q] & EVE_RANK[S]) {
+      promotions(q, captures, quiets);
+    } else {
+      for (Bitboard set = captures; set;) {
+        Square t = popLowest(set);
+        reply(encodeMove(q, t, S, PAWN, codeAt(codes, t)));
+      }
+      moves(Pawn{}, q, quiets);
+    }
+  });
+
+  forEachPiece(pos, free, pinned, k, [&](Square q, int piece, Bitboard targets, bool) {
+    switch (piece) {
+      case KNIGHT: return moves(std::integral_constant<int, KNIGHT>{}, q, targets);
+      case BISHOP: return moves(std::integral_constant<int, BISHOP>{}, q, targets);
+      case ROOK: return moves(std::integral_constant<int, ROOK>{}, q, targets);
+      default: return moves(std::integral_constant<int, QUEEN>{}, q, targets);
+    }
+  });
+  return sum;
+}
+
 }  // namespace
+
+uint64_t countTwoPlies(const Position &pos, int side, int *scratch) {
+  return side == WHITE ? countTwoPliesFor<WHITE>(pos, scratch) : countTwoPliesFor<BLACK>(pos, scratch);
+}
 
 int countMoves(const Position &pos, int side, int *) {
   return side == WHITE ? countFor<WHITE>(pos) : countFor<BLACK>(pos);

@@ -1,8 +1,15 @@
 // The legal move counter: the length of the generator's list without the list.
 #pragma once
 
+#include <cstdint>
+
 #include "movegen/movelist.h"
 
 // The number of legal moves of the side. scratch, a list with room for the
 // position's moves, is left as it is: no move is written, in check neither.
 int countMoves(const Position &pos, int side, int *scratch);
+
+// The leaves two plies below the position, side to move: the sum of
+// countMoves over the positions after each of its legal moves. scratch, a
+// list with room for the position's moves, may be written.
+uint64_t countTwoPlies(const Position &pos, int side, int *scratch);

@@ -74,12 +74,22 @@ struct KingSquaresKeyed : Table {
   static constexpr bool KEYS_KING_SQUARES = true;
 };
 
-// The leaves: the last ply is the legal move count.
+// The leaves: the last ply is the legal move count, and the last two, where
+// the table keeps no leaf parent, the counter's own walk over them.
 struct LeafTally {
   using Value = uint64_t;
+  static constexpr bool COUNTS_TWO_PLIES = true;
   static Value leafParent(CountState &s, int side) { return countMoves(s.pos, side, s.leafList()); }
+  static Value twoPlies(CountState &s, int side) { return countTwoPlies(s.pos, side, s.leafList()); }
   static void add(CountState &s, Value &sum, Value v) { addLeaves(sum, v, s.overflowed); }
 };
+
+// Whether a tally counts a node two plies above the leaves at once
+// (COUNTS_TWO_PLIES, with twoPlies(state, side)); the others make its children.
+template <class Tally>
+constexpr auto countsTwoPlies(int) -> decltype(Tally::COUNTS_TWO_PLIES) { return Tally::COUNTS_TWO_PLIES; }
+template <class Tally>
+constexpr bool countsTwoPlies(long) { return false; }
 
 template <class Table, class Tally>
 struct Walk {
@@ -107,7 +117,10 @@ struct Walk {
 
   static Value below(CountState &s, int side, int depth, int ply) {
     if (depth == 1) return Tally::leafParent(s, side);
-    if (!Table::PROBES_LEAF_PARENTS && depth == 2) return countLeafParents(s, side, ply);
+    if (!Table::PROBES_LEAF_PARENTS && depth == 2) {
+      if constexpr (countsTwoPlies<Tally>(0)) return Tally::twoPlies(s, side);
+      return countLeafParents(s, side, ply);
+    }
     return expand(s, side, depth, ply);
   }
 
