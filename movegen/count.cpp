@@ -2,6 +2,7 @@
 // rules exactly; in check through the evasions' own walk (evasions.cpp). The
 // unpinned pawns are counted together by shifting their set: each target
 // belongs to one pawn and one direction, so the sum equals the per-pawn counts.
+// Below it, the nodes two plies above the leaves, counted without a list.
 #include "movegen/count.h"
 
 #include <type_traits>
@@ -79,20 +80,46 @@ template <int S>
   return count;
 }
 
-// The leaves two plies below pos, S to move: each legal move made on a copy
-// of the position and the replies counted, with no move list. The moves are
-// visited by piece kind, so that every make is moveBoards with its piece (and
-// for a quiet move its capture) known at compile time. The order of the moves
-// does not matter to the sum. In check the node takes the generator's list.
+// The leaves two plies below pos, S to move: each legal move made on a child
+// position and its replies counted, with no move list. The moves are visited
+// by piece kind, from the generator's rules, so that the make of a common move
+// has its piece known at compile time; the order does not matter to the sum.
+// In check the node takes the generator's list (evasions are few).
+//
+// GCC's vectorizer would pack the child's fields into wide stores, which the
+// leaf counter's plain loads of the same fields then wait on: without it the
+// count measured 1.03 times as fast.
+#if defined(__GNUC__) && !defined(__clang__)
+#pragma GCC push_options
+#pragma GCC optimize("no-tree-slp-vectorize")
+#endif
 template <int S>
 uint64_t countTwoPliesFor(const Position &pos, int *list) {
   constexpr int P1 = pawnStep(S), WEST = S == WHITE ? 7 : -9, EAST = S == WHITE ? 9 : -7;
   int flags = pos.stateFlags;
   uint64_t sum = 0;
+  // Any move, as the walk makes it: castling, promotions, en passant, evasions.
   auto reply = [&](Move move) {
     Position child = pos;
     moveBoards(child, move, S);
     child.stateFlags = flagsAfterMove(move, S, flags);
+    sum += countFor<S ^ 1>(child);
+  };
+  // Every other move: moveBoards written out for a piece of kind P taking
+  // `victim` (a piece code, NO_PIECE for none) on `to`, each field of the
+  // child computed from the parent's and stored once; a copy changed in place
+  // stalls on reading back its fresh stores.
+  auto plain = [&](auto piece, Square from, Square to, int victim) {
+    constexpr int P = decltype(piece)::value;
+    Position child;
+    Bitboard m = squareBit[from] ^ squareBit[to], taken = victim ? squareBit[to] : 0;
+    for (int i = 0; i < 8; i++) child.pieceBoards[i] = pos.pieceBoards[i] ^ (i == P ? m : 0) ^ (i == victim ? taken : 0);
+    child.colourBoards[S] = pos.colourBoards[S] ^ m;
+    child.colourBoards[S ^ 1] = pos.colourBoards[S ^ 1] ^ taken;
+    child.occupied = child.colourBoards[WHITE] | child.colourBoards[BLACK];
+    child.kingSquare[S] = P == KING ? (pos.kingSquare[S] == from ? to : from) : pos.kingSquare[S];
+    child.kingSquare[S ^ 1] = pos.kingSquare[S ^ 1];
+    child.stateFlags = flagsAfterMove(encodeMove(from, to, S, P, victim), S, flags);
     sum += countFor<S ^ 1>(child);
   };
   Square k = pos.kingSquare[S];
@@ -108,12 +135,11 @@ uint64_t countTwoPliesFor(const Position &pos, int *list) {
   // A piece of kind P from `from` to each target, its capture code read for
   // the captures only.
   auto moves = [&](auto piece, Square from, Bitboard targets) {
-    constexpr int P = decltype(piece)::value;
     for (Bitboard set = targets & enemy; set;) {
       Square t = popLowest(set);
-      reply(encodeMove(from, t, S, P, codeAt(codes, t)));
+      plain(piece, from, t, codeAt(codes, t));
     }
-    for (Bitboard set = targets & empty; set;) reply(encodeMove(from, popLowest(set), S, P));
+    for (Bitboard set = targets & empty; set;) plain(piece, from, popLowest(set), NO_PIECE);
   };
   auto promotions = [&](Square from, Bitboard captures, Bitboard quiets) {
     for (Bitboard set = captures; set;) {
@@ -145,19 +171,19 @@ uint64_t countTwoPliesFor(const Position &pos, int *list) {
   auto [push1, push2, westward, eastward] = pawnSetTargets<S>(pawns & ~EVE_RANK[S], empty, enemy);
   for (Bitboard set = push1; set;) {
     Square t = popLowest(set);
-    reply(encodeMove(t - P1, t, S, PAWN));
+    plain(Pawn{}, t - P1, t, NO_PIECE);
   }
   for (Bitboard set = push2; set;) {
     Square t = popLowest(set);
-    reply(encodeMove(t - 2 * P1, t, S, PAWN));
+    plain(Pawn{}, t - 2 * P1, t, NO_PIECE);
   }
   for (Bitboard set = westward; set;) {
     Square t = popLowest(set);
-    reply(encodeMove(t - WEST, t, S, PAWN, codeAt(codes, t)));
+    plain(Pawn{}, t - WEST, t, codeAt(codes, t));
   }
   for (Bitboard set = eastward; set;) {
     Square t = popLowest(set);
-    reply(encodeMove(t - EAST, t, S, PAWN, codeAt(codes, t)));
+    plain(Pawn{}, t - EAST, t, codeAt(codes, t));
   }
   for (Bitboard set = pawns & EVE_RANK[S]; set;) {
     Square q = popLowest(set);
@@ -188,6 +214,9 @@ uint64_t countTwoPliesFor(const Position &pos, int *list) {
   return sum;
 }
 
+#if defined(__GNUC__) && !defined(__clang__)
+#pragma GCC pop_options
+#endif
 }  // namespace
 
 uint64_t countTwoPlies(const Position &pos, int side, int *scratch) {
