@@ -94,7 +94,7 @@ template <int S>
 #pragma GCC optimize("no-tree-slp-vectorize")
 #endif
 template <int S>
-uint64_t countTwoPliesFor(const Position &pos, int *list) {
+uint64_t countTwoPliesFor(const Position &pos, MoveList &list) {
   constexpr int P1 = pawnStep(S), WEST = S == WHITE ? 7 : -9, EAST = S == WHITE ? 9 : -7;
   int flags = pos.stateFlags;
   uint64_t sum = 0;
@@ -128,7 +128,7 @@ uint64_t countTwoPliesFor(const Position &pos, int *list) {
   checkersAndPins(pos, k, S, checkers, pinned);
   if (checkers) {
     generateMoves(pos, S, list);
-    for (int i = 1, n = list[0]; i <= n; i++) reply(list[i]);
+    for (Move move : list) reply(move);
     return sum;
   }
   CodePlanes codes = codePlanes(pos);
@@ -219,10 +219,10 @@ uint64_t countTwoPliesFor(const Position &pos, int *list) {
 #endif
 }  // namespace
 
-uint64_t countTwoPlies(const Position &pos, int side, int *scratch) {
+uint64_t countTwoPlies(const Position &pos, int side, MoveList &scratch) {
   return side == WHITE ? countTwoPliesFor<WHITE>(pos, scratch) : countTwoPliesFor<BLACK>(pos, scratch);
 }
 
-int countMoves(const Position &pos, int side, int *) {
+int countMoves(const Position &pos, int side) {
   return side == WHITE ? countFor<WHITE>(pos) : countFor<BLACK>(pos);
 }

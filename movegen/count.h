@@ -5,11 +5,10 @@
 
 #include "movegen/movelist.h"
 
-// The number of legal moves of the side. scratch, a list with room for the
-// position's moves, is left as it is: no move is written, in check neither.
-int countMoves(const Position &pos, int side, int *scratch);
+// The number of legal moves of the side; no move is written, in check neither.
+int countMoves(const Position &pos, int side);
 
 // The leaves two plies below the position, side to move: the sum of
 // countMoves over the positions after each of its legal moves. scratch, a
 // list with room for the position's moves, may be written.
-uint64_t countTwoPlies(const Position &pos, int side, int *scratch);
+uint64_t countTwoPlies(const Position &pos, int side, MoveList &scratch);
