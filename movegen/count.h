@@ -9,6 +9,6 @@
 int countMoves(const Position &pos, int side);
 
 // The leaves two plies below the position, side to move: the sum of
-// countMoves over the positions after each of its legal moves. scratch, a
-// list with room for the position's moves, may be written.
+// countMoves over the positions after each of its legal moves, made without a
+// list but in check, when scratch gets the evasions.
 uint64_t countTwoPlies(const Position &pos, int side, MoveList &scratch);

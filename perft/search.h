@@ -20,6 +20,9 @@
 //   slot(key), find(slot, key, verify, value, stored), keep(slot, key, verify, stored, value)
 // Tally: what the walk adds up.
 //   Value, leafParent(state, side), add(state, sum, value)
+//   COUNTS_TWO_PLIES, twoPlies(state, side)  (optional) a node two plies above
+//                          the leaves counted at once where the table keeps
+//                          no leaf parent
 #pragma once
 
 #include "movegen/count.h"
