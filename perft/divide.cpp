@@ -20,7 +20,7 @@ bool divide(const Position &pos, int side, int depth, const std::function<bool(c
     // At depth 1 the move is the one leaf below itself.
     if (depth == 1) return RootCount{move, 1, false};
     state.start(root, depth - 1);
-    uint64_t leaves = countClassic(state, side ^ 1, depth - 1, keyKingSquares);
+    uint64_t leaves = countClassic(state, side ^ 1, depth - 1, keyKingSquares, depth);
     return RootCount{move, leaves, state.overflowed};
   };
   return forEachRootMove(root, side, below, report);
