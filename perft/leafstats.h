@@ -89,13 +89,21 @@ class LeafClassifier {
     bool inCheck = evadeIfInCheck(pos, S, k, pinned, evasions);
     findCheckSquares(pos, S, cs);
     if (inCheck) return addEvasions();
-    Bitboard own = pos.colourBoards[S];
-    Bitboard kingTargets = kingAttacks[k] & ~own;
-    Bitboard safe = safeSquares(pos, kingTargets, S);
+    Bitboard own = pos.colourBoards[S], free = own & ~pinned;
+    Bitboard attacked;
+    bool map;
+    Bitboard safe = safeKingTargets<S>(pos, kingAttacks[k] & ~own, attacked, map);
     Bulk bulk;
     addTargets(bulk, k, KING, safe);
     addPawns(bulk, k, pinned);
-    addPieces(bulk, k, own & ~pinned, pinned, kingTargets, safe);
+    addPieces(bulk, free, pinned, k);
+    // Castlings in any order, the statistics needing none: without the map
+    // no castling path is empty.
+    if (map && (pos.stateFlags & castleRightsOf(S)))
+      for (const CastlingRight &row : castlingRules.rights[S])
+        if ((pos.stateFlags & row.right) && (free & squareBit[row.rook]) && !(pos.occupied & row.empty) &&
+            !(row.safe & attacked))
+          addCastling(bulk, row.move);
     st.nodes += bulk.nodes;
     st.captures += bulk.captures;
     st.castles += bulk.castles;
@@ -257,12 +265,10 @@ class LeafClassifier {
     }
   }
 
-  void addPieces(Bulk &bulk, Square k, Bitboard free, Bitboard pinned, Bitboard kingTargets, Bitboard safe) {
+  void addPieces(Bulk &bulk, Bitboard free, Bitboard pinned, Square k) {
     Bitboard own = pos.colourBoards[S];
-    forEachPiece(pos, free, pinned, k, [&](Square sq, int piece, Bitboard attacks, bool freeRook) {
+    forEachPiece(pos, free, pinned, k, [&](Square sq, int piece, Bitboard attacks, bool) {
       addTargets(bulk, sq, piece, attacks & ~own);
-      if (freeRook && (pos.stateFlags & castleRightsOf(S)))
-        if (Move castling = castlingThrough(pos, sq, S, kingTargets, safe)) addCastling(bulk, castling);
     });
   }
 
