@@ -83,9 +83,9 @@ int cutPlies(JobCollector &collector, int side, int depth, int threads) {
 // Counting threads made once and kept for every later count of the process,
 // each with its count state, whose stacks then grow once rather than at each
 // count of a per-depth run.
-class WorkerPool {
+class CountingThreads {
  public:
-  ~WorkerPool() {
+  ~CountingThreads() {
     {
       std::lock_guard<std::mutex> guard(lock);
       stopping = true;
@@ -144,7 +144,7 @@ class WorkerPool {
   bool stopping = false;
 };
 
-WorkerPool pool;
+CountingThreads pool;
 
 // One threaded count's state, shared by its threads and the caller: the
 // jobs, taken in order, and each group's sum and jobs pending.
@@ -245,7 +245,7 @@ bool runJobs(const Position &pos, int side, int depth, bool divide, int threads,
   if (divide) {
     MoveList roots;
     generateMoves(pos, side, roots);
-    groups = roots[0];
+    groups = roots.size();
   }
   Position root = pos;
   JobCollector collector{root, divide, {}, {}};

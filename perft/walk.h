@@ -18,9 +18,9 @@ bool forEachRootMove(Position &pos, int side, Below &&below, Report &&report) {
   MoveList list;
   generateMoves(pos, side, list);
   Position saved = pos;
-  for (int i = 1; i <= list[0]; i++) {
-    makeMove(pos, list[i], side);
-    auto result = below(list[i]);
+  for (Move move : list) {
+    makeMove(pos, move, side);
+    auto result = below(move);
     pos = saved;
     if (!report(result)) return false;
   }

@@ -75,7 +75,10 @@ TEST(Robust, LostOutputIsAFailureWithAMessage) {
   // A run that is killed keeps the lines it had finished, although its output
   // goes to a file and is fully buffered.
   TempFile log("");
-  ProgramRun killed = runShell("timeout -s KILL 1.5 perft 9 > " + log.path);
+  // Killed once its third depth is in the file, however slow the machine.
+  ProgramRun killed = runShell("perft 9 > " + log.path + " & pid=$!; for i in $(seq 1200); do "
+                               "[ \"$(grep -c '^ [0-9] ' " + log.path + ")\" -ge 3 ] && break; sleep 0.05; done; "
+                               "kill -KILL $pid");
   std::vector<std::string> kept = lines(readFile(log.path));
   ASSERT_GE(kept.size(), 9u + 3u) << killed.err;
   EXPECT_TRUE(startsWith(kept[9], " 1     0")) << kept[9];
