@@ -337,7 +337,7 @@ TEST(Stats, AgreeWithTheReferenceOverASuite) {
 TEST(Stats, AgreeWithTheReferenceInChess960) {
   std::vector<EpdEntry> entries = readEpd(CHESS960_RANDOM);
   ASSERT_GT(entries.size(), 100u);
-  initStatsTable(1 << 20);
+  allocateStatsTable(1 << 20);
   uint64_t castles = 0;
   for (const EpdEntry &e : entries) {
     chess960Reading = true;
