@@ -340,9 +340,7 @@ TEST(Stats, AgreeWithTheReferenceInChess960) {
   allocateStatsTable(1 << 20);
   uint64_t castles = 0;
   for (const EpdEntry &e : entries) {
-    chess960Reading = true;
-    setFen(e.fen);
-    chess960Reading = false;
+    setFen(e.fen, {true});
     int depth = referenceDepth(e, 1);
     Stats fast = statsOf(depth);
     EXPECT_EQ(describe(fast), describe(referenceOf(depth))) << e.fen << " depth " << depth;
