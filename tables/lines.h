@@ -75,7 +75,8 @@ struct SliderMagic {
   int shift;
 };
 extern SliderMagic bishopMagics[64];
-extern Bitboard bishopTable[];
+inline constexpr int BISHOP_TABLE_ENTRIES = 5248;
+extern Bitboard bishopTable[BISHOP_TABLE_ENTRIES];
 void initBishopMagics();
 
 inline Bitboard bishopAttacks(int sq, Bitboard occ) {
@@ -87,7 +88,8 @@ inline Bitboard bishopAttacks(int sq, Bitboard occ) {
 // faster than the rank and file looked up apart: a count's rooks move little,
 // so the entries it reads stay cached.
 extern SliderMagic rookMagics[64];
-extern Bitboard rookTable[];
+inline constexpr int ROOK_TABLE_ENTRIES = 102400;
+extern Bitboard rookTable[ROOK_TABLE_ENTRIES];
 void initRookMagics();
 
 inline Bitboard rookAttacks(int sq, Bitboard occ) {
