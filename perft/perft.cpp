@@ -1,7 +1,8 @@
 // The classic table: one word per entry, the key's high bits over the count,
 // with its replacement rule; every node is probed, those one ply above the
-// leaves only in a shallow count (countClassic). A key may sit in either slot
-// of its pair: the two share a cache line, so the second costs no miss.
+// leaves in the pairs only in a shallow count (countClassic), in a deep one
+// in a quarter of their own. A key may sit in either slot of its pair: the
+// two share a cache line, so the second costs no miss.
 #include "perft/perft.h"
 
 #include <sys/mman.h>
@@ -52,13 +53,26 @@ struct ClassicTable : PlainTable {
   static void keep(Slot slot, uint64_t key, uint64_t, Stored stored, uint64_t count) {
     if (count <= ENTRY_COUNT_MASK && count > stored >> 1) slot[stored & 1] = entryTag(key) | count;
   }
+  // The leaf parents' quarter (perft/perft.h): the last one to reach a slot
+  // takes it.
+  static constexpr bool KEEPS_LEAF_PARENTS_APART = !LEAF_PARENTS;
+  static uint64_t *leafParentSlot(uint64_t key) { return ::leafParentSlot(key); }
+  static bool findLeafParent(uint64_t key, uint64_t &count) {
+    uint64_t entry = *leafParentSlot(key);
+    count = entry & LEAF_COUNT_MASK;
+    return ((entry ^ key) & ~LEAF_COUNT_MASK) == 0 && count;
+  }
+  static void keepLeafParent(uint64_t key, uint64_t count) {
+    if (count && count <= LEAF_COUNT_MASK) *leafParentSlot(key) = leafParentEntry(key, count);
+  }
 };
 
-// From this depth on the leaf parents are counted rather than looked up: a
-// deep count has far more of them than the table has slots, so that their
-// probes mostly miss the caches and the table, and their entries push out
-// those of larger subtrees. Below it the table holds most of them, and their
-// hits pay (measured on six positions at depths 5 to 8).
+// From this depth on the leaf parents are not looked up in the pairs: a deep
+// count has far more of them than the table has slots, so that their probes
+// mostly miss the caches and the table, and their entries would push out
+// those of larger subtrees; they go to their own quarter instead. Below it
+// the pairs hold most of them, and their hits pay (measured on six positions
+// at depths 5 to 8).
 constexpr int LEAF_PARENTS_UNPROBED_DEPTH = 6;
 
 template <class Table>

@@ -105,10 +105,11 @@ TEST(Perft, ReplacementRule) {
   clearHashTable();
 }
 
-// A count of 6 plies or more counts its leaf parents rather than keeping them
-// in the table; a shallower one keeps them: the leaf parent after four plies
-// of a count of 5, and after five plies of a count of 6, each with its moves.
-TEST(Perft, LeafParentsAreKeptOnlyBelowDepthSix) {
+// A count of 6 plies or more keeps its leaf parents in their own quarter of
+// the table rather than in the pairs; a shallower one in the pairs: the leaf
+// parent after four plies of a count of 5, and after five plies of a count of
+// 6, each with its moves.
+TEST(Perft, LeafParentsAreKeptInThePairsOnlyBelowDepthSix) {
   for (int depth : {5, 6}) {
     clearHashTable();
     setFen(START_FEN);
@@ -123,8 +124,41 @@ TEST(Perft, LeafParentsAreKeptOnlyBelowDepthSix) {
     uint64_t key = probeKey(pos, side, 1), *pair = hashPair(key), entry = entryTag(key) | (uint64_t)moves.size();
     bool kept = pair[0] == entry || pair[1] == entry;
     EXPECT_EQ(kept, depth < 6) << depth;
+    EXPECT_EQ(*leafParentSlot(key) == leafParentEntry(key, moves.size()), depth >= 6) << depth;
   }
   clearHashTable();
+}
+
+// A deep count reads its leaf parents from their quarter: a count planted
+// there for the first leaf parent the count of 6 from the start position
+// meets (the first move of each list, five times) replaces its moves each
+// time it is reached outside a subtree found in the pairs: the count grows by
+// a multiple of 200 less those moves. Another key planted in its slot is not
+// taken for it. No pair lies in the quarter: the index of one that would is
+// moved up.
+TEST(Perft, DeepCountReadsLeafParentsFromTheirQuarter) {
+  clearHashTable();
+  setFen(START_FEN);
+  int side = WHITE;
+  MoveList moves;
+  for (int ply = 0; ply < 5; ply++, side ^= 1) {
+    generateMoves(pos, side, moves);
+    makeMove(pos, moves[0], side);
+  }
+  uint64_t key = probeKey(pos, side, 1);
+  generateMoves(pos, side, moves);
+  ASSERT_GT(moves.size(), 0);
+  setFen(START_FEN);
+  *leafParentSlot(key) = leafParentEntry(key, 200);
+  uint64_t planted = count(6);
+  EXPECT_GT(planted, 119060324u);
+  EXPECT_EQ((planted - 119060324u) % (200 - moves.size()), 0u) << planted;
+  clearHashTable();
+  *leafParentSlot(key) = leafParentEntry(key ^ LEAF_PARENT_ENTRIES, 200);
+  EXPECT_EQ(count(6), 119060324u);
+  clearHashTable();
+  for (uint64_t k : {uint64_t(0), uint64_t(1), LEAF_PARENT_ENTRIES - 1, LEAF_PARENT_ENTRIES, HASH_MASK, ~uint64_t(0), key, ~key})
+    EXPECT_GE(hashPair(k), &hashTable[LEAF_PARENT_ENTRIES]) << k;
 }
 
 TEST(Perft, PublishedCountsWithTheTable) {
