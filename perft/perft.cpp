@@ -1,7 +1,7 @@
 // The classic table: one word per entry, the key's high bits over the count,
 // with its replacement rule; every node is probed, those one ply above the
-// leaves in the pairs only in a shallow count (countClassic), in a deep one
-// in a quarter of their own. A key may sit in either slot of its pair: the
+// leaves in the pairs only in a count of 3 or less (countClassic), in a
+// deeper one in a quarter of their own. A key may sit in either slot of its pair: the
 // two share a cache line, so the second costs no miss.
 #include "perft/perft.h"
 
@@ -67,13 +67,14 @@ struct ClassicTable : PlainTable {
   }
 };
 
-// From this depth on the leaf parents are not looked up in the pairs: a deep
-// count has far more of them than the table has slots, so that their probes
-// mostly miss the caches and the table, and their entries would push out
-// those of larger subtrees; they go to their own quarter instead. Below it
-// the pairs hold most of them, and their hits pay (measured on six positions
-// at depths 5 to 8).
-constexpr int LEAF_PARENTS_UNPROBED_DEPTH = 6;
+// From this depth on the leaf parents are kept in their own quarter rather
+// than in the pairs: a deep count has far more of them than the table has
+// slots, so that their probes there would mostly miss the caches and the
+// table, and their entries push out those of larger subtrees. The quarter
+// pays from depth 4 on (measured at depths 5 and 6; from depth 6 on only, it
+// took 1.09 to 1.22 times as long at depth 5); in a count of 3 there is one
+// node above them.
+constexpr int LEAF_PARENTS_UNPROBED_DEPTH = 4;
 
 template <class Table>
 uint64_t countOver(CountState &state, int side, int depth, bool keyKingSquares) {

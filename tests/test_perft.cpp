@@ -105,26 +105,26 @@ TEST(Perft, ReplacementRule) {
   clearHashTable();
 }
 
-// A count of 6 plies or more keeps its leaf parents in their own quarter of
+// A count of 4 plies or more keeps its leaf parents in their own quarter of
 // the table rather than in the pairs; a shallower one in the pairs: the leaf
-// parent after four plies of a count of 5, and after five plies of a count of
-// 6, each with its moves.
-TEST(Perft, LeafParentsAreKeptInThePairsOnlyBelowDepthSix) {
-  for (int depth : {5, 6}) {
+// parent after two plies of a count of 3, and after three plies of a count of
+// 4, each with its moves.
+TEST(Perft, LeafParentsAreKeptInThePairsOnlyBelowDepthFour) {
+  for (int depth : {3, 4}) {
     clearHashTable();
     setFen(START_FEN);
     count(depth);
-    if (depth == 5)
-      play({"e2e4", "e7e5", "g1f3", "b8c6"});
+    if (depth == 3)
+      play({"e2e4", "e7e5"});
     else
-      play({"e2e4", "e7e5", "g1f3", "b8c6", "f1b5"});
-    int side = depth == 5 ? WHITE : BLACK;
+      play({"e2e4", "e7e5", "g1f3"});
+    int side = depth == 3 ? WHITE : BLACK;
     MoveList moves;
     generateMoves(pos, side, moves);
     uint64_t key = probeKey(pos, side, 1), *pair = hashPair(key), entry = entryTag(key) | (uint64_t)moves.size();
     bool kept = pair[0] == entry || pair[1] == entry;
-    EXPECT_EQ(kept, depth < 6) << depth;
-    EXPECT_EQ(*leafParentSlot(key) == leafParentEntry(key, moves.size()), depth >= 6) << depth;
+    EXPECT_EQ(kept, depth < 4) << depth;
+    EXPECT_EQ(*leafParentSlot(key) == leafParentEntry(key, moves.size()), depth >= 4) << depth;
   }
   clearHashTable();
 }
