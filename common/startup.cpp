@@ -1,8 +1,6 @@
 // Start-up builds, the depth argument and the position checks.
 #include "common/startup.h"
 
-#include <sys/mman.h>
-
 #include <chrono>
 #include <cstdio>
 #include <cstring>
@@ -13,53 +11,6 @@
 #include "position/castling.h"
 #include "position/fen.h"
 #include "position/zobrist.h"
-#include "tables/leapers.h"
-#include "tables/lines.h"
-
-namespace {
-
-// The tables read at every node of a count: together some 1.7 MiB of the
-// zeroed data, which starts on a 2 MiB boundary (the classic table's
-// alignment), so they share one huge page. On 4 KiB pages they would take
-// some 420 TLB entries, and which of them shared a page with what moved the
-// count's speed by a few percent whenever another static buffer was added.
-// The pages are written at start-up, before the kernel could give a huge page
-// at the first touch, so the huge page is made from them afterwards
-// (MADV_COLLAPSE, Linux 6.1 on; an older kernel leaves them as they are).
-void collapseHotTablesOntoHugePages() {
-#ifdef MADV_COLLAPSE
-  constexpr int COLLAPSE = MADV_COLLAPSE;
-#else
-  constexpr int COLLAPSE = 25;
-#endif
-  constexpr uintptr_t HUGE_PAGE = uintptr_t(1) << 21;
-  struct Span {
-    const void *start;
-    size_t bytes;
-  } spans[] = {{zobrist, sizeof zobrist},         {squareBit, sizeof squareBit},
-               {rookTable, sizeof rookTable},     {rookMagics, sizeof rookMagics},
-               {bishopTable, sizeof bishopTable}, {bishopMagics, sizeof bishopMagics},
-               {lineTable, sizeof lineTable},     {betweenSquares, sizeof betweenSquares},
-               {pawnAttacks, sizeof pawnAttacks}, {pawnPushes, sizeof pawnPushes},
-               {knightAttacks, sizeof knightAttacks}, {kingAttacks, sizeof kingAttacks},
-               {castleMask, sizeof castleMask},   {diagMask, sizeof diagMask},
-               {antiDiagMask, sizeof antiDiagMask}};
-  uintptr_t collapsed[sizeof spans / sizeof spans[0] * 2];
-  int done = 0;
-  for (const Span &span : spans) {
-    uintptr_t first = (uintptr_t)span.start & ~(HUGE_PAGE - 1);
-    uintptr_t last = ((uintptr_t)span.start + span.bytes - 1) & ~(HUGE_PAGE - 1);
-    for (uintptr_t page = first; page <= last; page += HUGE_PAGE) {
-      bool seen = false;
-      for (int i = 0; i < done; i++) seen |= collapsed[i] == page;
-      if (seen || done == (int)(sizeof collapsed / sizeof collapsed[0])) continue;
-      collapsed[done++] = page;
-      madvise((void *)page, HUGE_PAGE, COLLAPSE);
-    }
-  }
-}
-
-}  // namespace
 
 void buildTables() {
   initSquareBits();
@@ -67,7 +18,6 @@ void buildTables() {
   initLeaperTables();
   initZobrist();
   setStandardCastling();
-  collapseHotTablesOntoHugePages();
 }
 
 bool readDepth(const char *text, long long *value) {

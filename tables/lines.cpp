@@ -9,10 +9,10 @@ alignas(64) Bitboard antiDiagMask[64];
 alignas(64) Bitboard lineTable[2 * LINE_KINDS][64][LINE_INDICES];
 alignas(64) Bitboard betweenSquares[64][64];
 // 2^(inner squares of its diagonals) entries per square.
-alignas(64) Bitboard bishopTable[BISHOP_TABLE_ENTRIES];
+alignas(64) Bitboard bishopTable[5248];
 alignas(64) SliderMagic bishopMagics[64];
 // 2^(inner squares of its rank and file) entries per square.
-alignas(64) Bitboard rookTable[ROOK_TABLE_ENTRIES];
+alignas(64) Bitboard rookTable[102400];
 alignas(64) SliderMagic rookMagics[64];
 
 namespace {

@@ -75,8 +75,7 @@ struct SliderMagic {
   int shift;
 };
 extern SliderMagic bishopMagics[64];
-inline constexpr int BISHOP_TABLE_ENTRIES = 5248;
-extern Bitboard bishopTable[BISHOP_TABLE_ENTRIES];
+extern Bitboard bishopTable[];
 void initBishopMagics();
 
 inline Bitboard bishopAttacks(int sq, Bitboard occ) {
@@ -88,8 +87,7 @@ inline Bitboard bishopAttacks(int sq, Bitboard occ) {
 // faster than the rank and file looked up apart: a count's rooks move little,
 // so the entries it reads stay cached.
 extern SliderMagic rookMagics[64];
-inline constexpr int ROOK_TABLE_ENTRIES = 102400;
-extern Bitboard rookTable[ROOK_TABLE_ENTRIES];
+extern Bitboard rookTable[];
 void initRookMagics();
 
 inline Bitboard rookAttacks(int sq, Bitboard occ) {
