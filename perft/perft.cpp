@@ -1,8 +1,8 @@
 // The classic table: one word per entry, the key's high bits over the count,
 // with its replacement rule; every node is probed, those one ply above the
 // leaves in the pairs only in a count of 3 or less (countClassic), in a
-// deeper one in a quarter of their own. A key may sit in either slot of its pair: the
-// two share a cache line, so the second costs no miss.
+// deeper one in a quarter of their own. A key may sit in either slot of its
+// pair: the two share a cache line, so the second costs no miss.
 #include "perft/perft.h"
 
 #include <sys/mman.h>
@@ -70,10 +70,9 @@ struct ClassicTable : PlainTable {
 // From this depth on the leaf parents are kept in their own quarter rather
 // than in the pairs: a deep count has far more of them than the table has
 // slots, so that their probes there would mostly miss the caches and the
-// table, and their entries push out those of larger subtrees. The quarter
-// pays from depth 4 on (measured at depths 5 and 6; from depth 6 on only, it
-// took 1.09 to 1.22 times as long at depth 5); in a count of 3 there is one
-// node above them.
+// table, and their entries push out those of larger subtrees. Measured at
+// depths 5 and 6: with the quarter from depth 6 on only, counts of 5 took
+// 1.09 to 1.23 times as long; from depth 2 on, no count was faster.
 constexpr int LEAF_PARENTS_UNPROBED_DEPTH = 4;
 
 template <class Table>
