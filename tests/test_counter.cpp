@@ -103,14 +103,10 @@ TEST(Counter, AStoppedCountLeavesNoEntryBehind) {
     std::mutex lock;
     std::condition_variable reported;
     int rows = 0;
-    bool stopped = false;
-    // A report waits for the stop: on a loaded machine the count could
-    // otherwise reach its last root move before this thread runs again.
     auto rowDone = [&] {
-      std::unique_lock<std::mutex> guard(lock);
+      std::lock_guard<std::mutex> guard(lock);
       rows++;
-      reported.notify_all();
-      reported.wait(guard, [&] { return stopped; });
+      reported.notify_one();
     };
     CountResult whole;
     bool divided = true;
@@ -125,10 +121,8 @@ TEST(Counter, AStoppedCountLeavesNoEntryBehind) {
     {
       std::unique_lock<std::mutex> guard(lock);
       reported.wait(guard, [&] { return rows > 0; });
-      stop.stop();
-      stopped = true;
     }
-    reported.notify_all();
+    stop.stop();
     counting.join();
     EXPECT_TRUE(c.divide ? !divided : whole.stopped) << where;
     EXPECT_LT(rows, 14) << where << ": the stop came after the last root move";
