@@ -24,6 +24,10 @@
 //   slot(key), find(slot, key, verify, value, stored), keep(slot, key, verify, stored, value)
 // Tally: what the walk adds up.
 //   Value, leafParent(state, side), add(state, sum, value)
+//   COUNTS_TWO_PLIES, twoPlies(state, side)  (optional) a node two plies above
+//                          the leaves counted at once where the table keeps
+//                          no leaf parent (where it keeps them apart, on a
+//                          board of fewer than LEAF_PARENTS_APART_PIECES)
 #pragma once
 
 #include <type_traits>
@@ -83,12 +87,30 @@ struct KingSquaresKeyed : Table {
   static constexpr bool KEYS_KING_SQUARES = true;
 };
 
-// The leaves: the last ply is the legal move count.
+// The leaves: the last ply is the legal move count, and the last two, where
+// the table keeps no leaf parent, the counter's own walk over them.
 struct LeafTally {
   using Value = uint64_t;
+  static constexpr bool COUNTS_TWO_PLIES = true;
   static Value leafParent(CountState &s, int side) { return countMoves(s.pos, side); }
+  static Value twoPlies(CountState &s, int side) { return countTwoPlies(s.pos, side, s.leafList()); }
   static void add(CountState &s, Value &sum, Value v) { addLeaves(sum, v, s.overflowed); }
 };
+
+// Whether a tally counts a node two plies above the leaves at once
+// (COUNTS_TWO_PLIES, with twoPlies(state, side)); the others make its children.
+template <class Tally>
+constexpr auto countsTwoPlies(int) -> decltype(Tally::COUNTS_TWO_PLIES) { return Tally::COUNTS_TWO_PLIES; }
+template <class Tally>
+constexpr bool countsTwoPlies(long) { return false; }
+
+// Where a table keeps the leaf parents apart, a node two plies above them
+// with fewer pieces on the board than this is counted at once all the same:
+// with few pieces their counts are cheap and repeat less, and the lookups
+// cost what they save (position 3 at depth 8, ten pieces: 1.055 the time of
+// the two-ply count with them, against 0.91 to 0.98 on the positions of 30
+// pieces or more).
+inline constexpr int LEAF_PARENTS_APART_PIECES = 16;
 
 template <class Table, class Tally>
 struct Walk {
@@ -116,7 +138,13 @@ struct Walk {
 
   static Value below(CountState &s, int side, int depth, int ply) {
     if (depth == 1) return Tally::leafParent(s, side);
-    if (!Table::PROBES_LEAF_PARENTS && depth == 2) return countLeafParents(s, side, ply);
+    if (!Table::PROBES_LEAF_PARENTS && depth == 2) {
+      if constexpr (countsTwoPlies<Tally>(0)) {
+        if (!Table::KEEPS_LEAF_PARENTS_APART || popCount(s.pos.occupied) < LEAF_PARENTS_APART_PIECES)
+          return Tally::twoPlies(s, side);
+      }
+      return countLeafParents(s, side, ply);
+    }
     return expand(s, side, depth, ply);
   }
 

@@ -161,6 +161,25 @@ TEST(Perft, DeepCountReadsLeafParentsFromTheirQuarter) {
     EXPECT_GE(hashPair(k), &hashTable[LEAF_PARENT_ENTRIES]) << k;
 }
 
+// On a board of fewer than 16 pieces the nodes above the leaf parents are
+// counted at once, and the quarter stays empty: position 3 (10 pieces) at
+// depth 5; Kiwipete (32) at depth 4 fills some of it.
+TEST(Perft, FewPiecesLeaveTheLeafParentsQuarterEmpty) {
+  auto quarterUsed = [] {
+    size_t used = 0;
+    for (uint64_t i = 0; i < LEAF_PARENT_ENTRIES; i++) used += hashTable[i] != 0;
+    return used;
+  };
+  clearHashTable();
+  setFen("8/2p5/3p4/KP5r/1R3p1k/8/4P1P1/8 w - - 0 1");
+  EXPECT_EQ(count(5), 674624u);
+  EXPECT_EQ(quarterUsed(), 0u);
+  setFen(KIWIPETE);
+  EXPECT_EQ(count(4), 4085603u);
+  EXPECT_GT(quarterUsed(), 0u);
+  clearHashTable();
+}
+
 TEST(Perft, PublishedCountsWithTheTable) {
   constexpr uint64_t limit = bySanitizers<uint64_t>(2000000, 200000000);
   clearHashTable();
