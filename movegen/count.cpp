@@ -13,9 +13,6 @@
 
 namespace {
 
-// Measured on the four usual rows: fewer targets are cheaper one by one.
-constexpr int MAP_KING_TARGETS = 4;
-
 // Not inlined: the two-ply counter below calls it from many places.
 template <int S>
 [[gnu::noinline]] int countFor(const Position &pos) {
@@ -26,20 +23,9 @@ template <int S>
   if (countIfInCheck<S>(pos, k, pinned, evasions)) return evasions;
 
   Bitboard own = pos.colourBoards[S], enemy = pos.colourBoards[S ^ 1], empty = ~pos.occupied;
-  Bitboard kingTargets = kingAttacks[k] & ~own;
-  // The map of the enemy's attacks pays when a castling path is empty or the
-  // king has many targets (an endgame king); otherwise the king's few targets
-  // are tested one by one, and no castling is open.
-  bool map = popCount(kingTargets) >= MAP_KING_TARGETS;
-  Bitboard need = kingTargets;
-  if (pos.stateFlags & castleRightsOf(S))
-    for (const CastlingRight &row : castlingRules.rights[S])
-      if ((pos.stateFlags & row.right) && !(pos.occupied & row.empty)) {
-        map = true;
-        need |= row.safe;
-      }
-  Bitboard attacked = map ? attackedSquares<S>(pos, pos.occupied, need) : 0;
-  Bitboard safe = map ? kingTargets & ~attacked : safeSquares(pos, kingTargets, S);
+  Bitboard attacked;
+  bool map;
+  Bitboard safe = safeKingTargets<S>(pos, kingAttacks[k] & ~own, attacked, map);
   int count = popCount(safe);
   Bitboard free = own & ~pinned;
 
