@@ -20,18 +20,18 @@ std::string squarePair(Square from, Square to) {
 // The castling's other text, read but not written: the king's step to its
 // target in Chess960, king takes rook in standard chess; "" when there is
 // none (a king on g1 castling short does not step).
-std::string otherCastlingText(Move move) {
+std::string otherCastlingText(const CastlingRules &rules, Move move) {
   Square from = moveFrom(move), to = moveTo(move);
-  if (!castlingRules.chess960) return squarePair(from, castlingRightTo(to).rook);
+  if (!rules.chess960) return squarePair(from, castlingRightTo(rules, to).rook);
   return from == to ? "" : squarePair(from, to);
 }
 
 }  // namespace
 
-std::string uciText(Move move) {
+std::string uciText(const Position &pos, Move move) {
   int from = moveFrom(move), to = moveTo(move);
   // Chess960 castling is king takes own rook, as UCI_Chess960 engines write it.
-  if (isCastling(move) && castlingRules.chess960) return squarePair(from, castlingRightTo(to).rook);
+  if (isCastling(move) && pos.castling->chess960) return squarePair(from, castlingRightTo(*pos.castling, to).rook);
   std::string text = squarePair(from, to);
   if (movePromotion(move)) text += char(pieceLetters[movePromotion(move)] + 32);
   return text;
@@ -52,8 +52,8 @@ Move findUciMove(const Position &pos, int side, std::string_view text) {
   Move other = 0;
   int others = 0;
   for (int i = 1; i <= list[0]; i++) {
-    if (uciText(list[i]) == wanted) return list[i];
-    if (isCastling(list[i]) && otherCastlingText(list[i]) == wanted) other = list[i], others++;
+    if (uciText(pos, list[i]) == wanted) return list[i];
+    if (isCastling(list[i]) && otherCastlingText(*pos.castling, list[i]) == wanted) other = list[i], others++;
   }
   // The other form of a castling only where no move has it as its own text
   // ("f1g1" in Chess960 is the king's step when it has one) and no other

@@ -15,6 +15,7 @@
 #include "compare/search.h"
 #include "perft/parallel.h"
 #include "perft/perft.h"
+#include "position/fenwriter.h"
 
 int main(int argc, char **argv) {
   takeChess960Option(argc, argv);
@@ -23,6 +24,7 @@ int main(int argc, char **argv) {
   buildTables();
   Position pos;
   if (!loadPositionOrSay(pos, o.fen.c_str(), "perft-compare: ", "perft-compare: ")) return 2;
+  const Position start = pos;
   for (const std::string &m : o.moves)
     if (std::string why = playUciMoves(pos, m); !why.empty()) {
       std::fprintf(stderr, "perft-compare: --moves: %s\n", why.c_str());
@@ -37,12 +39,13 @@ int main(int argc, char **argv) {
   else readyClassicTable();
   WaitRules rules{o.timeoutMs, o.idleMs, false}, referenceRules{o.timeoutMs, o.idleMs, true};
   std::unique_ptr<Engine> engine =
-      o.perftree ? perftreeEngine(o.command, rules) : uciEngine(o.command, rules, o.setOptions);
+      o.perftree ? perftreeEngine(o.command, rules) : uciEngine(o.command, rules, o.setOptions, pos.castling->chess960);
   std::unique_ptr<Engine> reference;
   if (o.hasReference)
     reference = o.reference.perftree ? perftreeEngine(o.reference.command, referenceRules)
-                                     : uciEngine(o.reference.command, referenceRules, o.setOptions);
-  Finding f = findFault(*engine, o.fen, o.moves, o.depth, reference.get(), threads);
+                                     : uciEngine(o.reference.command, referenceRules, o.setOptions,
+                                                                 pos.castling->chess960);
+  Finding f = findFault(*engine, start, fenFormOf(o.fen.c_str()), o.moves, o.depth, reference.get(), threads);
   f.stray = engine->strayLines();
   engine.reset();
   reference.reset();

@@ -217,7 +217,7 @@ class StatsReport {
     }
     return divideStats(pos, pos.sideToMove, depth, [&](const RootStats &root) {
       char text[8];
-      formatMove(root.move, text);
+      formatMove(pos, root.move, text);
       return add(Row{text, root.result.stats, root.move}, root.result);
     }, counting);
   }

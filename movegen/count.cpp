@@ -27,7 +27,7 @@ int countFor(const Position &pos) {
   bool map = popCount(kingTargets) >= MAP_KING_TARGETS;
   Bitboard need = kingTargets;
   if (pos.stateFlags & castleRightsOf(S))
-    for (const CastlingRight &row : castlingRules.rights[S])
+    for (const CastlingRight &row : pos.castling->rights[S])
       if ((pos.stateFlags & row.right) && !(pos.occupied & row.empty)) {
         map = true;
         need |= row.safe;

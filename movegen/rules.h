@@ -184,7 +184,7 @@ inline bool castlingOpen(const Position &pos, const CastlingRight &row, Bitboard
 // The castling move tied to the rook on q, or 0; the generator lists it right
 // after that rook's moves.
 inline Move castlingThrough(const Position &pos, Square q, int side, Bitboard known = 0, Bitboard safe = 0) {
-  for (const CastlingRight &row : castlingRules.rights[side])
+  for (const CastlingRight &row : pos.castling->rights[side])
     if (castlingOpen(pos, row, squareBit[q])) return kingPathSafe(pos, row, side, known, safe) ? row.move : 0;
   return 0;
 }
@@ -194,7 +194,7 @@ inline Move castlingThrough(const Position &pos, Square q, int side, Bitboard kn
 // square while the right is held; it must be in `unpinned`.
 inline int castlingCount(const Position &pos, int side, Bitboard unpinned, Bitboard known, Bitboard safe) {
   int n = 0;
-  for (const CastlingRight &row : castlingRules.rights[side]) {
+  for (const CastlingRight &row : pos.castling->rights[side]) {
     if (!(pos.stateFlags & row.right) || !(unpinned & squareBit[row.rook])) continue;
     // kingPathSafe's test written out: the counter runs at every leaf parent,
     // and this shape costs the fewest instructions and mispredictions there.

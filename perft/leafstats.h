@@ -49,7 +49,7 @@ void classify(Position &pos, Move move, int side, Stats &out, int *replies) {
   if (isCastling(move)) {
     out.castles++;
     int rookFrom;
-    castlingRook(to, rookFrom, moved);
+    castlingRook(*pos.castling, to, rookFrom, moved);
   }
   if (isPromotion(piece, from, to)) out.promotions++;
 
@@ -57,7 +57,7 @@ void classify(Position &pos, Move move, int side, Stats &out, int *replies) {
   saveSnapshot(pos, snapshot, side);
   int flags = pos.stateFlags;
   moveBoards(pos, move, side);
-  pos.stateFlags = flagsAfterMove(move, side, flags);
+  pos.stateFlags = flagsAfterMove(*pos.castling, move, side, flags);
   Bitboard checkers, pinned;
   checkersAndPins(pos, pos.kingSquare[side ^ 1], side ^ 1, checkers, pinned);
   if (checkers) {
@@ -126,7 +126,7 @@ class LeafClassifier {
   // answered en passant.
   [[gnu::noinline]] bool otherReplies(Move m) {
     int flags = pos.stateFlags;
-    pos.stateFlags = flagsAfterMove(m, S, flags);
+    pos.stateFlags = flagsAfterMove(*pos.castling, m, S, flags);
     bool reply = countMoves(pos, S ^ 1, replies) != 0;
     pos.stateFlags = flags;
     return reply;
@@ -246,7 +246,7 @@ class LeafClassifier {
   // the king's rank; the others are counted without being made.
   void addCastling(Bulk &bulk, Move m) {
     int rookFrom, rookTo;
-    castlingRook(moveTo(m), rookFrom, rookTo);
+    castlingRook(*pos.castling, moveTo(m), rookFrom, rookTo);
     Square ek = cs.king;
     if ((squareBit[rookTo] & (rankLine(ek) | fileLine(ek))) ||
         ((squareBit[moveFrom(m)] | squareBit[rookFrom]) & (cs.discoverers | rankLine(ek)))) {

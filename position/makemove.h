@@ -1,11 +1,11 @@
-// Applies a generated move to the global position. Every change is an XOR, so
+// Applies a generated move to a position. Every change is an XOR, so
 // a second application with the same side takes the move back, all but
 // stateFlags, which the caller saves and restores.
 #pragma once
 
 #include "position/castling.h"
+#include "position/position.h"
 #include "position/zobrist.h"
-#include "tables/leapers.h"
 
 inline bool isPromotion(int piece, int from, int to) {
   return piece == PAWN && !isDoubleStep(from, to) && onFirstOrLastRank(to);
@@ -13,8 +13,8 @@ inline bool isPromotion(int piece, int from, int to) {
 
 // What the move XORs into a placement key made from `keys`, a table laid out as
 // zobrist is: hashKey with zobrist itself, the threaded count's second key
-// with its own table.
-inline uint64_t placementDelta(const uint64_t *keys, Move move, int side) {
+// with its own table. The rules are those of the move's game.
+inline uint64_t placementDelta(const uint64_t *keys, const CastlingRules &rules, Move move, int side) {
   auto key = [keys](int c, int p, Square s) { return keys[(c * 8 + p) * 64 + s]; };
   int from = moveFrom(move), to = moveTo(move);
   int piece = movePiece(move), captured = moveCaptured(move);
@@ -30,7 +30,7 @@ inline uint64_t placementDelta(const uint64_t *keys, Move move, int side) {
   // (and its branch-prediction rate) in the search's loop over the children.
   if (piece == KING && isCastling(move)) {
     int rookFrom, rookTo;
-    castlingRook(to, rookFrom, rookTo);
+    castlingRook(rules, to, rookFrom, rookTo);
     delta ^= key(side, ROOK, rookFrom) ^ key(side, ROOK, rookTo);
   }
   return delta;
@@ -38,16 +38,18 @@ inline uint64_t placementDelta(const uint64_t *keys, Move move, int side) {
 
 // What the move XORs into hashKey. The search reads it to find the child's
 // table slot before the move is made.
-inline uint64_t moveKeyDelta(Move move, int side) { return placementDelta(zobrist, move, side); }
+inline uint64_t moveKeyDelta(const CastlingRules &rules, Move move, int side) {
+  return placementDelta(zobrist, rules, move, side);
+}
 
 // stateFlags after the move: the en-passant square is cleared, or set by a
 // double step; a king move clears its side's rights, and a rook leaving or
-// taken on a corner clears that corner's right.
-inline int flagsAfterMove(Move move, int side, int flags) {
+// taken on a castling rook's square clears that right.
+inline int flagsAfterMove(const CastlingRules &rules, Move move, int side, int flags) {
   int from = moveFrom(move), to = moveTo(move);
   int piece = movePiece(move);
   flags &= CASTLE_ALL;
-  if (moveCaptured(move) == ROOK && flags) flags &= castleMask[to];
+  if (moveCaptured(move) == ROOK && flags) flags &= rules.mask[to];
   switch (piece) {
     case PAWN:
       if (isDoubleStep(from, to)) flags |= passedSquare(from);
@@ -56,7 +58,7 @@ inline int flagsAfterMove(Move move, int side, int flags) {
       flags &= ~castleRightsOf(side);
       break;
     case ROOK:
-      if (flags) flags &= castleMask[from];
+      if (flags) flags &= rules.mask[from];
       break;
     default:
       break;
@@ -86,7 +88,7 @@ inline void moveBoards(Position &pos, Move move, int side) {
     pos.kingSquare[side] = pos.kingSquare[side] == from ? to : from;
     if (isCastling(move)) {
       int rookFrom, rookTo;
-      castlingRook(to, rookFrom, rookTo);
+      castlingRook(*pos.castling, to, rookFrom, rookTo);
       Bitboard r = squareBit[rookFrom] ^ squareBit[rookTo];
       pos.colourBoards[side] ^= r;
       pos.pieceBoards[ROOK] ^= r;
@@ -97,6 +99,6 @@ inline void moveBoards(Position &pos, Move move, int side) {
 
 inline void makeMove(Position &pos, Move move, int side) {
   moveBoards(pos, move, side);
-  pos.hashKey ^= moveKeyDelta(move, side);
-  pos.stateFlags = flagsAfterMove(move, side, pos.stateFlags);
+  pos.hashKey ^= moveKeyDelta(*pos.castling, move, side);
+  pos.stateFlags = flagsAfterMove(*pos.castling, move, side, pos.stateFlags);
 }

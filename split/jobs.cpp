@@ -292,5 +292,5 @@ int runSplit(int argc, char **argv) {
     a.split = 0;
     collect(pos, 0);
   }
-  return printJobs(a, splitDigest(root, a.depth, a.split, castlingRules.chess960));
+  return printJobs(a, splitDigest(root, a.depth, a.split, pos.castling->chess960));
 }

@@ -67,12 +67,13 @@ inline void plantSharedCounts(const Position &position, int side, int children, 
 
 inline Square sq(const char *name) { return (name[1] - '1') * 8 + (name[0] - 'a'); }
 
-// The list in UCI text, "e2e4 a7a8n", for comparing with hand-written ones.
-inline std::string coords(const MoveList &list) {
+// The list of moves from `from` in UCI text, "e2e4 a7a8n", for comparing with
+// hand-written ones.
+inline std::string coords(const Position &from, const MoveList &list) {
   std::string s;
   for (int i = 1; i <= list[0]; i++) {
     if (i > 1) s += ' ';
-    s += uciText(list[i]);
+    s += uciText(from, list[i]);
   }
   return s;
 }

@@ -38,7 +38,7 @@ inline bool undoneByRepeating(Position &pos, Move move, int side) {
 // The XOR of the piece keys of every piece on the board, and of the game's
 // castling salt, as hashKey should be.
 inline uint64_t placementHash(const Position &pos) {
-  uint64_t hash = castlingSalt(zobrist);
+  uint64_t hash = castlingSalt(*pos.castling, zobrist);
   for (Square s = 0; s < 64; s++)
     if (pos.occupied & squareBit[s]) hash ^= pieceKey(isBlackAt(pos, s), pieceAt(pos, s), s);
   return hash;

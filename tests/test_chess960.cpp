@@ -68,7 +68,7 @@ Move findMove(const char *text) { return findUciMove(pos, pos.sideToMove, text);
 
 std::string divideText(Move move) {
   char text[8];
-  formatMove(move, text);
+  formatMove(pos, move, text);
   return text;
 }
 
@@ -135,7 +135,7 @@ TEST(Chess960, GamesWithOtherCastlingRooksShareNoTableEntries) {
   setChess960(START_FEN);
   EXPECT_EQ(pos.hashKey, standardKey);
   EXPECT_EQ(pos.stateFlags, standardFlags);
-  EXPECT_TRUE(castlingRules.chess960);
+  EXPECT_TRUE(pos.castling->chess960);
   for (int d = 1; d <= 4; d++) EXPECT_EQ(counted(d, 0), (std::vector<uint64_t>{20, 400, 8902, 197281}[d - 1]));
 }
 
@@ -152,17 +152,17 @@ TEST(Chess960, NotationsNameTheSameRooks) {
   };
   for (const Case &c : cases) {
     setChess960(c.xfen);
-    SavedCastling x = saveCastling();
+    const CastlingRules &x = *pos.castling;
     int xFlags = pos.stateFlags;
     uint64_t xKey = pos.hashKey;
     setFen(c.shredder);  // Shredder-FEN needs no option
-    EXPECT_TRUE(castlingRules.chess960) << c.shredder;
+    EXPECT_TRUE(pos.castling->chess960) << c.shredder;
     EXPECT_EQ(pos.stateFlags, xFlags) << c.xfen;
     EXPECT_EQ(pos.hashKey, xKey) << c.xfen;
     for (int colour = 0; colour < 2; colour++)
       for (int wing = 0; wing < 2; wing++)
-        if (pos.stateFlags & castlingRules.rights[colour][wing].right) {
-          EXPECT_EQ(castlingRules.rights[colour][wing].rook, x.rules.rights[colour][wing].rook) << c.xfen;
+        if (pos.stateFlags & pos.castling->rights[colour][wing].right) {
+          EXPECT_EQ(pos.castling->rights[colour][wing].rook, x.rights[colour][wing].rook) << c.xfen;
         }
     char text[FEN_TEXT_SIZE];
     ASSERT_TRUE(writeFen(pos, text, sizeof text));
@@ -232,7 +232,7 @@ TEST(Chess960, KQkqThatOnlyChess960GivesIsReadSo) {
   };
   for (const Case &c : cases) {
     setFen(c.fen);
-    EXPECT_EQ(castlingRules.chess960, c.chess960) << c.fen;
+    EXPECT_EQ(pos.castling->chess960, c.chess960) << c.fen;
     EXPECT_EQ(pos.stateFlags & CASTLE_ALL, c.flags) << c.fen;
     const char *note = chess960ReadingNote();
     EXPECT_EQ(std::string(note ? note : "-"), std::string(c.note ? c.note : "-")) << c.fen;
@@ -251,7 +251,7 @@ TEST(Chess960, TheReadingWithoutTheOptionAgreesOverTheFiles) {
     ASSERT_GT(entries.size(), 100u) << path;
     for (const EpdEntry &e : entries) {
       setChess960(e.fen);
-      SavedCastling asked = saveCastling();
+      const CastlingRules &asked = *pos.castling;
       int flags = pos.stateFlags;
       uint64_t key = pos.hashKey;
       setFen(e.fen);
@@ -259,15 +259,15 @@ TEST(Chess960, TheReadingWithoutTheOptionAgreesOverTheFiles) {
       EXPECT_EQ(pos.hashKey, key) << e.fen;
       for (int colour = 0; colour < 2; colour++)
         for (int wing = 0; wing < 2; wing++)
-          if (flags & asked.rules.rights[colour][wing].right) {
-            EXPECT_EQ(castlingRules.rights[colour][wing].rook, asked.rules.rights[colour][wing].rook) << e.fen;
+          if (flags & asked.rights[colour][wing].right) {
+            EXPECT_EQ(pos.castling->rights[colour][wing].rook, asked.rights[colour][wing].rook) << e.fen;
           }
     }
   }
   for (const char *path : {REFERENCE_EPD, SUITE_EPD})
     for (const EpdEntry &e : readEpd(path)) {
       setFen(e.fen);
-      EXPECT_FALSE(castlingRules.chess960) << e.fen;
+      EXPECT_FALSE(pos.castling->chess960) << e.fen;
       EXPECT_EQ(chess960ReadingNote(), nullptr) << e.fen;
     }
 }
@@ -296,8 +296,8 @@ TEST(Chess960, TwoRooksNamedForOneRightAreNoted) {
     setFen(c.fen);
     chess960Reading = false;
     int colour = c.rook >> 5 ? BLACK : WHITE, wing = (c.rook & 7) > 3;
-    EXPECT_EQ(castlingRules.rights[colour][wing].rook, c.rook) << c.fen;
-    EXPECT_TRUE(pos.stateFlags & castlingRules.rights[colour][wing].right) << c.fen;
+    EXPECT_EQ(pos.castling->rights[colour][wing].rook, c.rook) << c.fen;
+    EXPECT_TRUE(pos.stateFlags & pos.castling->rights[colour][wing].right) << c.fen;
     std::vector<std::string> notes;
     for (int n = 0; n < castlingNoteTotal(); n++) notes.push_back(castlingNote(n));
     EXPECT_EQ(notes, c.notes) << c.fen;
@@ -315,10 +315,10 @@ TEST(Chess960, CastlingIsTakenBackAndKeepsTheHash) {
     int castlings = 0;
     for (int i = 1; i <= list[0]; i++) {
       castlings += isCastling(list[i]);
-      EXPECT_TRUE(undoneByRepeating(pos, list[i], pos.sideToMove)) << c.rule << " " << uciText(list[i]);
+      EXPECT_TRUE(undoneByRepeating(pos, list[i], pos.sideToMove)) << c.rule << " " << uciText(pos, list[i]);
       Position saved = pos;
       makeMove(pos, list[i], pos.sideToMove);
-      EXPECT_EQ(pos.hashKey, placementHash(pos)) << c.rule << " " << uciText(list[i]);
+      EXPECT_EQ(pos.hashKey, placementHash(pos)) << c.rule << " " << uciText(pos, list[i]);
       EXPECT_EQ(popCount(pos.pieceBoards[ROOK] & pos.colourBoards[pos.sideToMove]),
                 popCount(saved.pieceBoards[ROOK] & saved.colourBoards[pos.sideToMove]));
       pos = saved;
@@ -358,7 +358,7 @@ TEST(Chess960, MoveTextsOfCastling) {
     chess960Reading = false;
     Move castling = findMove(c.uci);
     ASSERT_TRUE(isCastling(castling)) << c.fen << " " << c.uci;
-    EXPECT_EQ(uciText(castling), c.uci);
+    EXPECT_EQ(uciText(pos, castling), c.uci);
     EXPECT_EQ(divideText(castling), c.divide);
     if (*c.other) {
       EXPECT_EQ(findMove(c.other), castling) << c.fen << " " << c.other;

@@ -14,7 +14,7 @@ static std::string listOf(const char *fen) {
   setFen(fen);
   MoveList list;
   generateMoves(pos, pos.sideToMove, list);
-  return coords(list);
+  return coords(pos, list);
 }
 
 TEST(GenerateMoves, FixedOrder) {
@@ -126,7 +126,7 @@ TEST(GenerateEvasions, OrderAndCheckerCount) {
     setFen(c.fen);
     MoveList list;
     EXPECT_EQ(generateMoves(pos, pos.sideToMove, list), c.checkers) << c.fen;
-    EXPECT_EQ(coords(list), c.moves) << c.fen;
+    EXPECT_EQ(coords(pos, list), c.moves) << c.fen;
     MoveList scratch;
     EXPECT_EQ(countMoves(pos, pos.sideToMove, scratch), list[0]) << c.fen;
   }
@@ -193,7 +193,7 @@ void walk(int side, int depth, int &failures) {
     if (left == 0) return;
     for (int i = 1; i <= list[0]; i++)
       if (!undoneByRepeating(pos, list[i], sideOfNode) && failures++ < 5)
-        ADD_FAILURE() << "applied twice: " << uciText(list[i]);
+        ADD_FAILURE() << "applied twice: " << uciText(pos, list[i]);
   });
 }
 

@@ -55,7 +55,7 @@ void referenceLeaf(int side, Move last, Stats &out) {
   bool castling = movePiece(last) == KING && std::abs(moveTo(last) - moveFrom(last)) == 2;
   if (castling) {
     int rookFrom;
-    castlingRook(moveTo(last), rookFrom, moved);
+    castlingRook(*pos.castling, moveTo(last), rookFrom, moved);
   }
   out.castles += castling;
   out.promotions += movePromotion(last) != 0;

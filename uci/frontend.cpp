@@ -63,7 +63,6 @@ bool refuseUnusable() {
 // refused command leaves the position of the command before.
 void position(const std::vector<std::string> &w) {
   Position before = pos;
-  SavedCastling castlingBefore = saveCastling();
   size_t i = 1;
   std::string fen;
   if (i < w.size() && w[i] == "startpos") {
@@ -82,7 +81,6 @@ void position(const std::vector<std::string> &w) {
     return tell("error: \"" + clip(w[i]) + "\" where moves was expected; the position is unchanged");
   if (const char *error = parseFen(pos, fen.c_str())) {
     pos = before;
-    restoreCastling(castlingBefore);
     return tell(std::string("error: invalid FEN: ") + error + "; the position is unchanged");
   }
   if (const char *note = chess960ReadingNote()) tell(std::string("note: ") + note);
@@ -93,7 +91,6 @@ void position(const std::vector<std::string> &w) {
   }
   if (std::string why = playUciMoves(pos, moves); !why.empty()) {
     pos = before;
-    restoreCastling(castlingBefore);
     return tell("error: " + why + "; the position is unchanged");
   }
   positionUnusable = false;
@@ -132,7 +129,7 @@ void countAndTell(Position start, int depth, bool shared, int threads) {
           // it and the counts after it are void.
           if (countStopRequested.load()) return stopped = true, false;
           overflowed = root.overflowed || __builtin_add_overflow(total, root.count, &total);
-          if (!overflowed) lines += uciText(root.move) + ": " + std::to_string(root.count) + "\n";
+          if (!overflowed) lines += uciText(start, root.move) + ": " + std::to_string(root.count) + "\n";
           return !overflowed;
         },
         shared ? &threaded : nullptr);

@@ -88,9 +88,9 @@ std::vector<Line> divideHere(int depth) {
   std::vector<Line> lines;
   Position saved = pos;
   for (int i = 1; i <= list[0]; i++) {
-    std::string text = uciText(list[i]);
+    std::string text = uciText(pos, list[i]);
     if (hasStyle("rookcastle") && isCastling(list[i])) {
-      Square rook = castlingRightTo(moveTo(list[i])).rook;
+      Square rook = castlingRightTo(*pos.castling, moveTo(list[i])).rook;
       text = text.substr(0, 2) + char('a' + (rook & 7)) + char('1' + (rook >> 3));
     }
     if (here && fault == "missing" && text == faultMove) continue;

@@ -228,7 +228,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
   });
   for (int i = 1; i <= rootList[0]; i++) {
     require(undoneByRepeating(pos, rootList[i], pos.sideToMove), "a move applied twice is taken back");
-    printMove(rootList[i]);
+    printMove(pos, rootList[i]);
   }
   require(sameState(before, pos), "the root moves leave the position as it was");
 
