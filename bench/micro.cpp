@@ -52,7 +52,7 @@ void BM_makeMoveRestore(benchmark::State &state) {
   int flags = pos.stateFlags;
   for (auto _ : state) {
     for (int i = 1; i <= list[0]; i++) {
-      makeMove(pos, list[i], pos.sideToMove);
+      applyMove(pos, list[i], pos.sideToMove);
       benchmark::DoNotOptimize(pos.hashKey);
       restoreSnapshot(pos, snapshot, pos.sideToMove);
       pos.stateFlags = flags;

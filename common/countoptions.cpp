@@ -117,5 +117,5 @@ bool prepareSharedTable(const CountOptions &options, const char *program, int wo
 }
 
 int countingThreads(const Position &pos, const CountOptions &options) {
-  return options.shared() && !kingSquaresHidden(pos, pos.sideToMove) ? options.threads : 0;
+  return options.shared() && !kingSquaresHidden(pos) ? options.threads : 0;
 }

@@ -66,8 +66,7 @@ std::string playUciMoves(Position &pos, std::string_view moves) {
     if (!isUciText(text)) return "the move \"" + clip(text) + "\" is not UCI text (e2e4, e7e8q)";
     Move move = findUciMove(pos, pos.sideToMove, text);
     if (!move) return "the move \"" + text + "\" is not legal in the position it is played from";
-    makeMove(pos, move, pos.sideToMove);
-    pos.sideToMove ^= 1;
+    makeMove(pos, move);
   }
   return "";
 }

@@ -35,7 +35,7 @@ int main(int argc, char **argv) {
   endChildrenOnStopSignals();
   int threads = countingThreads(pos, o.count);
   if (threads && !prepareSharedTable(o.count, "perft-compare")) return 2;
-  if (threads) fitSharedTable(pos, pos.sideToMove, o.depth);
+  if (threads) fitSharedTable(pos, o.depth);
   else readyClassicTable();
   WaitRules rules{o.timeoutMs, o.idleMs, false}, referenceRules{o.timeoutMs, o.idleMs, true};
   std::unique_ptr<Engine> engine =

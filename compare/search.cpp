@@ -29,8 +29,7 @@ void reach(Position &pos, FenForm &form, const Position &start, const std::vecto
   for (const std::string &m : moves) {
     Move move = findUciMove(pos, pos.sideToMove, m);
     advanceFenForm(form, move, pos.sideToMove);
-    makeMove(pos, move, pos.sideToMove);
-    pos.sideToMove ^= 1;
+    makeMove(pos, move);
   }
 }
 
@@ -81,8 +80,7 @@ std::vector<std::string> rootMoveTexts(const Position &start, const std::vector<
   for (const std::string &m : rootMoves) {
     Move move = findUciMove(pos, pos.sideToMove, m);
     moves.push_back(uciText(pos, move));
-    makeMove(pos, move, pos.sideToMove);
-    pos.sideToMove ^= 1;
+    makeMove(pos, move);
   }
   return moves;
 }
@@ -124,7 +122,7 @@ bool askEngine(Engine &engine, const std::string &fen, const std::vector<std::st
     try {
       ThreadedCount threaded{threads, nullptr};
       divide(
-          pos, pos.sideToMove, d,
+          pos, d,
           [&](const RootCount &root) {
             a.ours.push_back({root.move, root.count});
             a.ourTotal += root.count;

@@ -54,7 +54,7 @@ int runPerftree(int argc, char **argv, const DriverOptions &options) {
   }
   int threads = countingThreads(pos, options.count);
   if (threads && !prepareSharedTable(options.count, "perft")) return 1;
-  if (threads) fitSharedTable(pos, pos.sideToMove, depth);
+  if (threads) fitSharedTable(pos, depth);
   else readyClassicTable();
   // Depth 0 is the position itself: no moves, one leaf.
   Total total;
@@ -118,7 +118,7 @@ int run(int argc, char **argv) {
 
   int threads = countingThreads(pos, options.count);
   if (threads && !prepareSharedTable(options.count, "perft")) return 1;
-  if (threads) fitSharedTable(pos, pos.sideToMove, depth);
+  if (threads) fitSharedTable(pos, depth);
   else readyClassicTable();
 
   printBoard(pos);

@@ -51,12 +51,12 @@ double microseconds() {
 // root move, so that a line can show how far it is without a counter in the
 // count.
 CountResult countOnThisThread(const Position &pos, int d, CountProgress &progress) {
-  if (!progress.line.onTerminal()) return countDepth(pos, pos.sideToMove, d);
+  if (!progress.line.onTerminal()) return countDepth(pos, d);
   MoveList moves;
   generateMoves(pos, pos.sideToMove, moves);
   RootMovesProgress shown(progress, (uint64_t)moves[0]);
   CountResult result{0, false};
-  divide(pos, pos.sideToMove, d, [&](const RootCount &root) {
+  divide(pos, d, [&](const RootCount &root) {
     result.overflowed = root.overflowed || __builtin_add_overflow(result.leaves, root.count, &result.leaves);
     shown.rootDone(root.count);
     return !result.overflowed;
@@ -93,7 +93,7 @@ bool runPerDepth(const Position &pos, int depth, uint64_t start, Total &total, i
     noteLongCount(noted, progress, d, depth, false, foreseenLeavesUpTo(counts, depth), rate);
     ThreadedCount threaded = progress.count(threads);
     double began = microseconds();
-    CountResult result = threads ? countDepth(pos, pos.sideToMove, d, &threaded) : countOnThisThread(pos, d, progress);
+    CountResult result = threads ? countDepth(pos, d, &threaded) : countOnThisThread(pos, d, progress);
     uint64_t count = result.leaves;
     double took = microseconds() - began;
     if (took >= measurable) rate = (double)count * 1e6 / took;
@@ -121,12 +121,12 @@ double foreseeLeaves(const Position &pos, int depth, uint64_t *counted) {
   const double budget = 3e8;
   std::vector<uint64_t> counts = {1};
   int k = depth % 2;
-  if (k) counts[0] = countDepth(pos, pos.sideToMove, 1).leaves;
+  if (k) counts[0] = countDepth(pos, 1).leaves;
   if (counted) *counted = counts[0];
   for (; k + 2 <= depth - 2; k += 2) {
     size_t n = counts.size();
     if (n >= 2 && counts[n - 2] && (double)counts[n - 1] * counts[n - 1] / (double)counts[n - 2] > budget) break;
-    CountResult r = countDepth(pos, pos.sideToMove, k + 2);
+    CountResult r = countDepth(pos, k + 2);
     if (r.overflowed) return 0;
     counts.push_back(r.leaves);
     if (counted) *counted += r.leaves;
@@ -186,7 +186,7 @@ bool runDivide(const Position &pos, int depth, Total &total, DivideFormat format
   ThreadedCount threaded = progress.count(threads);
   std::vector<std::pair<std::string, RootCount>> held;
   bool ok = divide(
-      pos, pos.sideToMove, depth,
+      pos, depth,
       [&](const RootCount &root) {
         if (shown) shown->rootDone(root.count);
         std::unique_lock<std::mutex> quiet = shown ? shown->hold() : std::unique_lock<std::mutex>();

@@ -109,12 +109,12 @@ void printJson(const char *fen, int depth, bool divide, const std::vector<Row> &
 // The statistics of depth d on one thread; on a terminal root move by root
 // move, so that the progress line shows as for the plain count.
 StatsResult statsOnThisThread(const Position &pos, int d, CountProgress &progress) {
-  if (!progress.line.onTerminal()) return countStatsDepth(pos, pos.sideToMove, d);
+  if (!progress.line.onTerminal()) return countStatsDepth(pos, d);
   MoveList moves;
   generateMoves(pos, pos.sideToMove, moves);
   RootMovesProgress shown(progress, (uint64_t)moves[0]);
   StatsResult sum{Stats{}, false};
-  divideStats(pos, pos.sideToMove, d, [&](const RootStats &root) {
+  divideStats(pos, d, [&](const RootStats &root) {
     sum.overflowed |= root.result.overflowed;
     addStats(sum.stats, root.result.stats, sum.overflowed);
     shown.rootDone(root.result.stats.nodes);
@@ -215,7 +215,7 @@ class StatsReport {
       generateMoves(pos, pos.sideToMove, moves);
       shown.emplace(*progress, (uint64_t)moves[0]);
     }
-    return divideStats(pos, pos.sideToMove, depth, [&](const RootStats &root) {
+    return divideStats(pos, depth, [&](const RootStats &root) {
       char text[8];
       formatMove(pos, root.move, text);
       return add(Row{text, root.result.stats, root.move}, root.result);
@@ -228,7 +228,7 @@ class StatsReport {
     for (int d = 1; d <= depth && ok; d++) {
       const ThreadedCount *counting = onThreads(d);
       progress->left.expectedLeaves = foreseenLeaves(counts, d);
-      StatsResult r = counting ? countStatsDepth(pos, pos.sideToMove, d, counting)
+      StatsResult r = counting ? countStatsDepth(pos, d, counting)
                                : statsOnThisThread(pos, d, *progress);
       counts.push_back(r.stats.nodes);
       ok = add(Row{std::to_string(d), r.stats}, r);

@@ -132,12 +132,12 @@ bool countJob(const CountedJob &job, const CountOptions &options, bool &tableRea
   // A position outside the rules gets a fresh table, as in perft-suite.
   if (!threads) readyClassicTable();
   if (!threads && positionProblems(pos)) clearHashTable();
-  if (threads) fitSharedTable(pos, pos.sideToMove, depth);
+  if (threads) fitSharedTable(pos, depth);
   CountProgress progress;
   progress.depth = depth;
   progress.foresee = [&pos, depth] { return foreseeLeaves(pos, depth); };
   ThreadedCount threaded = progress.count(threads);
-  CountResult result = countDepth(pos, pos.sideToMove, depth, threads ? &threaded : nullptr);
+  CountResult result = countDepth(pos, depth, threads ? &threaded : nullptr);
   progress.clear();
   if (result.overflowed) {
     std::fprintf(stderr, "perft: %s\n", COUNT_TOO_LARGE);

@@ -3,39 +3,39 @@
 
 #include "perft/perft.h"
 
-bool divide(const Position &pos, int side, int depth, const std::function<bool(const RootCount &)> &report,
+bool divide(const Position &pos, int depth, const std::function<bool(const RootCount &)> &report,
             const ThreadedCount *threaded) {
   if (threaded) {
     MoveList list;
-    generateMoves(pos, side, list);
+    generateMoves(pos, pos.sideToMove, list);
     return countParallel(
-        pos, side, depth, true, threaded->threads,
+        pos, depth, true, threaded->threads,
         [&](int group, uint64_t count, bool overflowed) { return report({list[group + 1], count, overflowed}); },
         threaded->progress);
   }
   CountState &state = threadCountState();
   Position root = pos;
-  bool keyKingSquares = kingSquaresHidden(pos, side);
+  bool keyKingSquares = kingSquaresHidden(pos);
   auto below = [&](Move move) {
     // At depth 1 the move is the one leaf below itself.
     if (depth == 1) return RootCount{move, 1, false};
     state.start(root, depth - 1);
-    uint64_t leaves = countClassic(state, side ^ 1, depth - 1, keyKingSquares);
+    uint64_t leaves = countClassic(state, root.sideToMove, depth - 1, keyKingSquares);
     return RootCount{move, leaves, state.overflowed};
   };
-  return forEachRootMove(root, side, below, report);
+  return forEachRootMove(root, below, report);
 }
 
-CountResult countDepth(const Position &pos, int side, int depth, const ThreadedCount *threaded) {
+CountResult countDepth(const Position &pos, int depth, const ThreadedCount *threaded) {
   if (!threaded) {
     CountState &state = threadCountState();
     state.start(pos, depth);
-    uint64_t leaves = countClassic(state, side, depth, kingSquaresHidden(pos, side));
+    uint64_t leaves = countClassic(state, pos.sideToMove, depth, kingSquaresHidden(pos));
     return {leaves, state.overflowed};
   }
   CountResult result{0, false};
   countParallel(
-      pos, side, depth, false, threaded->threads,
+      pos, depth, false, threaded->threads,
       [&](int, uint64_t count, bool overflowed) {
         result = {count, overflowed};
         return true;

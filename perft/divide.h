@@ -19,17 +19,17 @@ struct RootCount {
   bool overflowed;  // the count passed 2^64 - 1 and is void
 };
 
-// Counts below each legal move of side in pos, depth >= 1 plies from the
+// Counts below each legal move of the side to move in pos, depth >= 1 plies from the
 // position, and hands each count to report in list order; report returns
 // false to stop there, and divide then returns false.
 //
 // With threaded set, its threads count over the shared table, which must be
 // allocated, and report is called on the calling thread as each count and all
 // before it are known.
-bool divide(const Position &pos, int side, int depth, const std::function<bool(const RootCount &)> &report,
+bool divide(const Position &pos, int depth, const std::function<bool(const RootCount &)> &report,
             const ThreadedCount *threaded = nullptr);
 
-// The leaves depth (>= 1) plies below pos, side to move: by the single-thread
+// The leaves depth (>= 1) plies below pos: by the single-thread
 // search with the classic table, or, with threaded set, by its threads over
 // the shared table.
-CountResult countDepth(const Position &pos, int side, int depth, const ThreadedCount *threaded = nullptr);
+CountResult countDepth(const Position &pos, int depth, const ThreadedCount *threaded = nullptr);

@@ -13,20 +13,20 @@ struct ThreadedCount {
   ProgressShown progress;
 };
 
-// Counts `depth` plies below pos (side to move) on `threads` threads with the
+// Counts `depth` plies below pos on `threads` threads with the
 // shared table, which must be allocated. With divide, group i is the i-th root
 // move of generateMoves and depth counts from the root, so that depth 1 gives
 // 1 for each move; otherwise there is one group. Returns false when done
 // stopped the count.
-bool countParallel(const Position &pos, int side, int depth, bool divide, int threads, const GroupDone &done,
+bool countParallel(const Position &pos, int depth, bool divide, int threads, const GroupDone &done,
                    const ProgressShown &progress = nullptr);
 
 // Makes the shared table's part in use (perft/table.h) no larger than a count
-// of `depth` plies below pos (side to move) can fill, foreseen from the
+// of `depth` plies below pos can fill, foreseen from the
 // positions of the first plies; the whole table when the foresight is not
 // smaller. Called once before the counts of a run, so that those of the
 // per-depth mode meet each other's entries.
-void fitSharedTable(const Position &pos, int side, int depth);
+void fitSharedTable(const Position &pos, int depth);
 
 // The two keys of pos in the shared table, placement being its placement key
 // under the second key table (placementVerifyKey).

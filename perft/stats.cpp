@@ -34,7 +34,7 @@ StatsResult countJob(const Job &job, CountState &state, int side, int depth) {
 }
 
 // The statistics on threads, one result per group handed to done in order.
-bool countStatsParallel(const Position &pos, int side, int depth, bool divide, const ThreadedCount &threaded,
+bool countStatsParallel(const Position &pos, int depth, bool divide, const ThreadedCount &threaded,
                         const std::function<bool(int group, const StatsResult &)> &done) {
   std::vector<StatsResult> results;
   std::vector<int> groupOf;
@@ -52,7 +52,7 @@ bool countStatsParallel(const Position &pos, int side, int depth, bool divide, c
       addStats(sum.stats, results[next].stats, sum.overflowed);
     return done(group, sum);
   };
-  return runJobs(pos, side, depth, divide, threaded.threads, count, groupDone, threaded.progress,
+  return runJobs(pos, depth, divide, threaded.threads, count, groupDone, threaded.progress,
                  [&](const std::vector<Job> &jobs) {
     results.assign(jobs.size(), StatsResult{});
     groupOf.clear();
@@ -73,15 +73,15 @@ StatsResult countStatsHere(CountState &state, int side, int depth, bool keyKingS
 
 }  // namespace
 
-void classifyMove(Position &pos, Move move, int side, Stats &out) {
+void classifyMove(Position &pos, Move move, Stats &out) {
   MoveList replies;
-  classify(pos, move, side, out, replies);
+  classify(pos, move, pos.sideToMove, out, replies);
 }
 
-StatsResult countStatsDepth(const Position &pos, int side, int depth, const ThreadedCount *threaded) {
+StatsResult countStatsDepth(const Position &pos, int depth, const ThreadedCount *threaded) {
   if (threaded) {
     StatsResult result{};
-    countStatsParallel(pos, side, depth, false, *threaded, [&](int, const StatsResult &r) {
+    countStatsParallel(pos, depth, false, *threaded, [&](int, const StatsResult &r) {
       result = r;
       return true;
     });
@@ -89,34 +89,34 @@ StatsResult countStatsDepth(const Position &pos, int side, int depth, const Thre
   }
   CountState &state = threadCountState();
   state.start(pos, depth);
-  return countStatsHere(state, side, depth, kingSquaresHidden(pos, side));
+  return countStatsHere(state, pos.sideToMove, depth, kingSquaresHidden(pos));
 }
 
-bool divideStats(const Position &pos, int side, int depth, const std::function<bool(const RootStats &)> &report,
+bool divideStats(const Position &pos, int depth, const std::function<bool(const RootStats &)> &report,
                  const ThreadedCount *threaded) {
   Position root = pos;
   if (threaded && depth > 1) {
     MoveList roots;
-    generateMoves(root, side, roots);
-    return countStatsParallel(root, side, depth, true, *threaded, [&](int group, const StatsResult &r) {
+    generateMoves(root, root.sideToMove, roots);
+    return countStatsParallel(root, depth, true, *threaded, [&](int group, const StatsResult &r) {
       return report({roots[group + 1], r});
     });
   }
   CountState &state = threadCountState();
-  bool keyKingSquares = kingSquaresHidden(pos, side);
+  bool keyKingSquares = kingSquaresHidden(pos);
   auto below = [&](Move move) {
     RootStats row{move, {{}, false}};
     if (depth > 1) {
       state.start(root, depth - 1);
-      row.result = countStatsHere(state, side ^ 1, depth - 1, keyKingSquares);
+      row.result = countStatsHere(state, root.sideToMove, depth - 1, keyKingSquares);
     }
     return row;
   };
   // A leaf at the root is the move itself, classified with the position
   // before it.
   auto classified = [&](RootStats row) {
-    if (depth == 1) classifyMove(root, row.move, side, row.result.stats);
+    if (depth == 1) classifyMove(root, row.move, row.result.stats);
     return report(row);
   };
-  return forEachRootMove(root, side, below, classified);
+  return forEachRootMove(root, below, classified);
 }

@@ -24,18 +24,18 @@ struct RootStats {
 // thread; false, with no table, when the memory cannot be had.
 bool initStatsTable(uint64_t bytes);
 
-// The statistics of the leaves `depth` (>= 1) plies below pos, side to move:
+// The statistics of the leaves `depth` (>= 1) plies below pos:
 // on the calling thread with the statistics table, or, with threaded set, by
 // its threads over the shared table, which must be allocated.
-StatsResult countStatsDepth(const Position &pos, int side, int depth, const ThreadedCount *threaded = nullptr);
+StatsResult countStatsDepth(const Position &pos, int depth, const ThreadedCount *threaded = nullptr);
 
-// The statistics below each legal move of side in pos, depth >= 1 plies from
+// The statistics below each legal move of the side to move in pos, depth >= 1 plies from
 // the position, handed to report in list order (report returns false to stop
 // there, and this then returns false). At depth 1 each row is the move itself,
 // classified, on the calling thread whatever threaded says.
-bool divideStats(const Position &pos, int side, int depth, const std::function<bool(const RootStats &)> &report,
+bool divideStats(const Position &pos, int depth, const std::function<bool(const RootStats &)> &report,
                  const ThreadedCount *threaded = nullptr);
 
 // Adds the move itself as one leaf, classified, to out: the move must be legal
-// for side in pos, which is the same on return.
-void classifyMove(Position &pos, Move move, int side, Stats &out);
+// in pos, which is the same on return.
+void classifyMove(Position &pos, Move move, Stats &out);

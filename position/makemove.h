@@ -1,6 +1,7 @@
-// Applies a generated move to a position. Every change is an XOR, so
-// a second application with the same side takes the move back, all but
-// stateFlags, which the caller saves and restores.
+// Applies a generated move to a position: makeMove plays it for the side to
+// move, which the position then hands to the other side; the walk makes its
+// moves in parts (moveBoards, flagsAfterMove, moveKeyDelta) and takes the side
+// as an argument.
 #pragma once
 
 #include "position/castling.h"
@@ -97,8 +98,18 @@ inline void moveBoards(Position &pos, Move move, int side) {
   pos.occupied = pos.colourBoards[WHITE] | pos.colourBoards[BLACK];
 }
 
-inline void makeMove(Position &pos, Move move, int side) {
+// The move of side on the boards, in hashKey and in stateFlags, sideToMove
+// left as it is. Every change but that of stateFlags is an XOR, so a second
+// application with the same side takes the move back, all but stateFlags,
+// which the caller saves and restores.
+inline void applyMove(Position &pos, Move move, int side) {
   moveBoards(pos, move, side);
   pos.hashKey ^= moveKeyDelta(*pos.castling, move, side);
   pos.stateFlags = flagsAfterMove(*pos.castling, move, side, pos.stateFlags);
+}
+
+// Plays a move of the side to move: the other side is to move after it.
+inline void makeMove(Position &pos, Move move) {
+  applyMove(pos, move, pos.sideToMove);
+  pos.sideToMove ^= 1;
 }

@@ -60,7 +60,6 @@ void dropUnusableEnPassant(Position &pos, int side) {
 void record(Position &pos, int side) {
   int flags = pos.stateFlags;
   dropUnusableEnPassant(pos, side);
-  pos.sideToMove = side;
   char fen[FEN_TEXT_SIZE];
   writeFen(pos, fen, sizeof fen);
   pos.stateFlags = flags;
@@ -80,7 +79,7 @@ void collect(Position &pos, int plies) {
   jobs.clear();
   jobOfFen.clear();
   sequences = 0;
-  walkTree(pos, pos.sideToMove, plies, [&pos](int side, int left) {
+  walkTree(pos, plies, [&pos](int side, int left) {
     if (left == 0) record(pos, side);
   });
 }

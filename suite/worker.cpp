@@ -77,7 +77,7 @@ bool prepareThreadedTable(const Position &pos, int depth) {
     }
     touchedBytes = 0;
   }
-  fitSharedTable(pos, pos.sideToMove, depth);
+  fitSharedTable(pos, depth);
   clearSharedTablePart(std::min(touchedBytes, sharedTable.bytes), counting.threads);
   touchedBytes = std::max(touchedBytes, sharedTable.bytes);
   return true;
@@ -87,7 +87,7 @@ void printDivide(const Position &pos, int depth) {
   std::printf("V %d\n", depth);
   ThreadedCount threads{counting.threads, nullptr};
   divide(
-      pos, pos.sideToMove, depth,
+      pos, depth,
       [&pos](const RootCount &root) {
         std::printf("M ");
         printMove(pos, root.move);
@@ -121,7 +121,7 @@ void countEntry(const Entry &e) {
       };
     CountResult counted;
     try {
-      counted = countDepth(pos, pos.sideToMove, d, threaded ? &threads : nullptr);
+      counted = countDepth(pos, d, threaded ? &threads : nullptr);
     } catch (const ThreadsUnavailable &unavailable) {
       std::printf("X %s\n", unavailable.what());
       break;

@@ -58,7 +58,7 @@ inline void plantSharedCounts(const Position &position, int side, int children, 
   generateMoves(position, side, moves);
   for (int i = 1; i <= children && i <= moves[0]; i++) {
     Position child = position;
-    makeMove(child, moves[i], side);
+    applyMove(child, moves[i], side);
     uint64_t key, verify;
     sharedKeys(child, placementVerifyKey(child), side ^ 1, depth, key, verify);
     storeShared(key, verify, count);

@@ -27,8 +27,8 @@ inline bool sameState(const Position &a, const Position &b) {
 // either way.
 inline bool undoneByRepeating(Position &pos, Move move, int side) {
   Position before = pos;
-  makeMove(pos, move, side);
-  makeMove(pos, move, side);
+  applyMove(pos, move, side);
+  applyMove(pos, move, side);
   Position after = pos;
   pos = before;
   if (movePiece(move) == KING && before.kingSquare[side] != moveFrom(move)) after.kingSquare[side] = before.kingSquare[side];

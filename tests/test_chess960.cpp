@@ -59,7 +59,7 @@ constexpr uint64_t LIMIT = bySanitizers<uint64_t>(300000, 10000000);
 
 uint64_t counted(int depth, int threads) {
   ThreadedCount threaded{threads, nullptr};
-  CountResult n = countDepth(pos, pos.sideToMove, depth, threads ? &threaded : nullptr);
+  CountResult n = countDepth(pos, depth, threads ? &threaded : nullptr);
   EXPECT_FALSE(n.overflowed);
   return n.leaves;
 }
@@ -82,7 +82,7 @@ uint64_t castlesBelow(int side, int depth) {
   uint64_t castles = 0;
   for (int i = 1; i <= list[0]; i++) {
     Bitboard rooks = pos.pieceBoards[ROOK] & pos.colourBoards[side], king = pos.pieceBoards[KING] & pos.colourBoards[side];
-    makeMove(pos, list[i], side);
+    applyMove(pos, list[i], side);
     if (depth == 1) {
       Bitboard kingAfter = pos.pieceBoards[KING] & pos.colourBoards[side];
       int files = std::abs((std::countr_zero(king) & 7) - (std::countr_zero(kingAfter) & 7));
@@ -317,10 +317,11 @@ TEST(Chess960, CastlingIsTakenBackAndKeepsTheHash) {
       castlings += isCastling(list[i]);
       EXPECT_TRUE(undoneByRepeating(pos, list[i], pos.sideToMove)) << c.rule << " " << uciText(pos, list[i]);
       Position saved = pos;
-      makeMove(pos, list[i], pos.sideToMove);
-      EXPECT_EQ(pos.hashKey, placementHash(pos)) << c.rule << " " << uciText(pos, list[i]);
-      EXPECT_EQ(popCount(pos.pieceBoards[ROOK] & pos.colourBoards[pos.sideToMove]),
-                popCount(saved.pieceBoards[ROOK] & saved.colourBoards[pos.sideToMove]));
+      int side = pos.sideToMove;
+      makeMove(pos, list[i]);
+      EXPECT_EQ(pos.hashKey, placementHash(pos)) << c.rule << " " << uciText(saved, list[i]);
+      EXPECT_EQ(popCount(pos.pieceBoards[ROOK] & pos.colourBoards[side]),
+                popCount(saved.pieceBoards[ROOK] & saved.colourBoards[side]));
       pos = saved;
     }
     EXPECT_LE(castlings, 2) << c.rule;
@@ -328,7 +329,7 @@ TEST(Chess960, CastlingIsTakenBackAndKeepsTheHash) {
   // Swapped squares: the king ends on g1, the rook on f1.
   setChess960("2rk4/8/8/8/8/8/8/5KR1 w Gc - 0 1");
   ASSERT_TRUE(isCastling(findMove("f1g1")));
-  makeMove(pos, findMove("f1g1"), WHITE);
+  makeMove(pos, findMove("f1g1"));
   EXPECT_EQ(pos.pieceBoards[KING] & pos.colourBoards[WHITE], squareBit[sq("g1")]);
   EXPECT_EQ(pos.pieceBoards[ROOK] & pos.colourBoards[WHITE], squareBit[sq("f1")]);
   EXPECT_EQ(pos.kingSquare[WHITE], sq("g1"));
@@ -384,7 +385,7 @@ TEST(Chess960, StatsCastlesColumnAgreesWithAnIndependentCount) {
     setChess960(fen);
     uint64_t castles = 0;
     for (int depth = 1; depth <= 3; depth++) {
-      Stats s = countStatsDepth(pos, pos.sideToMove, depth).stats;
+      Stats s = countStatsDepth(pos, depth).stats;
       EXPECT_EQ(s.castles, castlesBelow(pos.sideToMove, depth)) << fen << " depth " << depth;
       castles += s.castles;
     }

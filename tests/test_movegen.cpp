@@ -179,8 +179,8 @@ namespace {
 // Walks the whole tree, checking at every node that the counter agrees with the
 // generator, that the move that led there kept the position consistent, and
 // that each of its moves applied twice restores the position.
-void walk(int side, int depth, int &failures) {
-  walkTree(pos, side, depth, [&](int sideOfNode, int left) {
+void walk(int depth, int &failures) {
+  walkTree(pos, depth, [&](int sideOfNode, int left) {
     MoveList list, scratch;
     generateMoves(pos, sideOfNode, list);
     int counted = countMoves(pos, sideOfNode, scratch);
@@ -198,9 +198,9 @@ void walk(int side, int depth, int &failures) {
 }
 
 // The leaves, every move of the last ply made.
-uint64_t plainCount(int side, int depth) {
+uint64_t plainCount(int depth) {
   uint64_t n = 0;
-  walkTree(pos, side, depth, [&](int, int left) { n += left == 0; });
+  walkTree(pos, depth, [&](int, int left) { n += left == 0; });
   return n;
 }
 
@@ -210,7 +210,7 @@ TEST(Trees, CounterEqualsGeneratorAndMovesUndo) {
   for (const EpdEntry &e : readEpd(REFERENCE_EPD)) {
     setFen(e.fen);
     int failures = 0;
-    walk(pos.sideToMove, 3, failures);
+    walk(3, failures);
     EXPECT_EQ(failures, 0) << e.fen;
   }
 }
@@ -235,10 +235,10 @@ TEST(Trees, CounterEqualsGeneratorInCheck) {
   for (const Case &c : cases) {
     setFen(c.fen);
     int failures = 0;
-    walk(pos.sideToMove, 3, failures);
+    walk(3, failures);
     EXPECT_EQ(failures, 0) << c.fen;
     setFen(c.fen);
-    EXPECT_EQ(plainCount(pos.sideToMove, 4), c.depth4) << c.fen;
+    EXPECT_EQ(plainCount(4), c.depth4) << c.fen;
   }
 }
 
@@ -248,7 +248,7 @@ TEST(Trees, PlainRecursiveCountMatchesPublishedCounts) {
   for (const EpdEntry &e : entries) {
     for (size_t d = 1; d <= e.counts.size() && e.counts[d - 1] <= PLAIN_COUNT_LIMIT; d++) {
       setFen(e.fen);
-      EXPECT_EQ(plainCount(pos.sideToMove, (int)d), e.counts[d - 1]) << e.fen << " depth " << d;
+      EXPECT_EQ(plainCount((int)d), e.counts[d - 1]) << e.fen << " depth " << d;
     }
   }
 }

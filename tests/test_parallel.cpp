@@ -21,7 +21,7 @@ constexpr uint64_t TINY = 16 * BUCKET_BYTES, LARGE = 64ULL << 20;
 uint64_t perDepth(int depth, int threads, bool *overflowed = nullptr) {
   uint64_t result = 0;
   bool over = false;
-  countParallel(pos, pos.sideToMove, depth, false, threads, [&](int group, uint64_t count, bool o) {
+  countParallel(pos, depth, false, threads, [&](int group, uint64_t count, bool o) {
     EXPECT_EQ(group, 0);
     result = count;
     over = o;
@@ -39,7 +39,7 @@ std::vector<uint64_t> divideCounts(int depth, int threads) {
   std::vector<uint64_t> counts;
   ThreadedCount threaded{threads, nullptr};
   bool done = divide(
-      pos, pos.sideToMove, depth,
+      pos, depth,
       [&](const RootCount &root) {
         EXPECT_EQ(root.move, roots[counts.size() + 1]) << "root moves out of order";
         EXPECT_FALSE(root.overflowed);
@@ -127,7 +127,7 @@ TEST(Parallel, EdgesOfTheCut) {
   for (const Case &c : cases) {
     setFen(c.fen);
     clearHashTable();
-    uint64_t single = countDepth(pos, pos.sideToMove, c.depth).leaves;
+    uint64_t single = countDepth(pos, c.depth).leaves;
     uint64_t expected = c.count < 0 ? single : (uint64_t)c.count;
     EXPECT_EQ(single, expected) << c.fen << " depth " << c.depth << " (single thread)";
     EXPECT_EQ(perDepth(c.depth, c.threads), expected) << c.fen << " depth " << c.depth;
@@ -146,7 +146,7 @@ TEST(Parallel, DivideStopsWhenTheReportSaysSo) {
   setFen(KIWIPETE);
   ThreadedCount threaded{4, nullptr};
   int reported = 0;
-  EXPECT_FALSE(divide(pos, pos.sideToMove, 4, [&](const RootCount &) { return ++reported < 3; }, &threaded));
+  EXPECT_FALSE(divide(pos, 4, [&](const RootCount &) { return ++reported < 3; }, &threaded));
   EXPECT_EQ(reported, 3);
   freeSharedTable();
 }
@@ -378,7 +378,7 @@ TEST(Parallel, AFailedAllocationOfAThreadIsThrownToTheCaller) {
       return 1;
     };
     int groups = 0;
-    EXPECT_THROW(runJobs(pos, pos.sideToMove, 4, true, threads, failing, [&](int, uint64_t, bool) {
+    EXPECT_THROW(runJobs(pos, 4, true, threads, failing, [&](int, uint64_t, bool) {
                    groups++;
                    return true;
                  }),

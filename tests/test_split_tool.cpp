@@ -124,7 +124,7 @@ TEST(Split, JobsCountedInProcessAndSummedGiveThePublishedCounts) {
       EXPECT_EQ(job->depth, c.depth - c.split);
       multiplicities += job->multiplicity;
       setFen(job->fen);
-      uint64_t leaves = countDepth(pos, pos.sideToMove, job->depth).leaves;
+      uint64_t leaves = countDepth(pos, job->depth).leaves;
       results += job->id + " " + std::to_string(job->multiplicity) + " " + std::to_string(leaves) + "\n";
     }
     EXPECT_EQ(multiplicities, c.sequences);
@@ -322,7 +322,7 @@ TEST(Split, Chess960JobsSumToThePublishedCounts) {
     std::string results;
     for (const JobLine &job : jobLines(run.out)) {
       setFen(job.fen);
-      uint64_t leaves = countDepth(pos, pos.sideToMove, job.depth).leaves;
+      uint64_t leaves = countDepth(pos, job.depth).leaves;
       results += job.id + " " + std::to_string(job.multiplicity) + " " + std::to_string(leaves) + "\n";
     }
     TempFile file(results);
@@ -692,7 +692,7 @@ TEST(Split, JobFileCountsItsLinesAndTheirResultsSumToThePublishedCount) {
   ProgramRun one = perft({"--job-file", jobs.file.path, "17"});
   JobLine job = jobLines(jobs.run.out)[16];
   setFen(job.fen);
-  EXPECT_EQ(one.out, job.id + " 1 " + std::to_string(countDepth(pos, pos.sideToMove, job.depth).leaves) + " depth " +
+  EXPECT_EQ(one.out, job.id + " 1 " + std::to_string(countDepth(pos, job.depth).leaves) + " depth " +
                          std::to_string(job.depth) + "\n");
 }
 

@@ -26,12 +26,12 @@ constexpr uint64_t NODE_LIMIT = bySanitizers<uint64_t>(2000000, 200000000);
 constexpr uint64_t REFERENCE_LIMIT = bySanitizers<uint64_t>(5000, 40000);
 
 Stats statsOf(int depth) {
-  StatsResult r = countStatsDepth(pos, pos.sideToMove, depth);
+  StatsResult r = countStatsDepth(pos, depth);
   EXPECT_FALSE(r.overflowed);
   return r.stats;
 }
 
-uint64_t plainCount(int depth) { return countDepth(pos, pos.sideToMove, depth).leaves; }
+uint64_t plainCount(int depth) { return countDepth(pos, depth).leaves; }
 
 std::string describe(const Stats &s) {
   uint64_t v[STATS_COLUMNS];
@@ -71,15 +71,15 @@ void referenceLeaf(int side, Move last, Stats &out) {
 
 // The leaves of every move sequence of `depth` plies, each classified as above;
 // last reached the position when depth is 0.
-void referenceStats(int side, int depth, Move last, Stats &out) {
-  walkTree(pos, side, depth, [&](int sideOfLeaf, int left, Move reached) {
+void referenceStats(int depth, Move last, Stats &out) {
+  walkTree(pos, depth, [&](int sideOfLeaf, int left, Move reached) {
     if (left == 0) referenceLeaf(sideOfLeaf, reached, out);
   }, last);
 }
 
 Stats referenceOf(int depth) {
   Stats s;
-  referenceStats(pos.sideToMove, depth, 0, s);
+  referenceStats(depth, 0, s);
   return s;
 }
 
@@ -210,14 +210,14 @@ std::vector<Stats> threadedStats(int depth, bool divide, int threads) {
   if (divide) {
     MoveList roots;
     generateMoves(pos, pos.sideToMove, roots);
-    done = divideStats(pos, pos.sideToMove, depth, [&](const RootStats &root) {
+    done = divideStats(pos, depth, [&](const RootStats &root) {
       EXPECT_EQ(root.move, roots[groups.size() + 1]) << "groups out of order";
       EXPECT_FALSE(root.result.overflowed);
       groups.push_back(root.result.stats);
       return true;
     }, &threaded);
   } else {
-    StatsResult r = countStatsDepth(pos, pos.sideToMove, depth, &threaded);
+    StatsResult r = countStatsDepth(pos, depth, &threaded);
     EXPECT_FALSE(r.overflowed);
     groups.push_back(r.stats);
   }
@@ -232,12 +232,12 @@ std::vector<Stats> rootStats(int depth, bool reference) {
   auto below = [&](Move move) {
     Stats s;
     if (reference)
-      referenceStats(pos.sideToMove ^ 1, depth - 1, move, s);
+      referenceStats(depth - 1, move, s);
     else
-      s = countStatsDepth(pos, pos.sideToMove ^ 1, depth - 1).stats;
+      s = countStatsDepth(pos, depth - 1).stats;
     return s;
   };
-  forEachRootMove(pos, pos.sideToMove, below, [&](const Stats &s) {
+  forEachRootMove(pos, below, [&](const Stats &s) {
     out.push_back(s);
     return true;
   });

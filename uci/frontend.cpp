@@ -123,7 +123,7 @@ void countAndTell(Position start, int depth, bool shared, int threads) {
   std::string unavailable;
   try {
     divide(
-        start, start.sideToMove, depth,
+        start, depth,
         [&](const RootCount &root) {
           // A root count the stop cut short comes after the stop was asked:
           // it and the counts after it are void.
@@ -172,7 +172,7 @@ void goPerft(const std::vector<std::string> &w) {
                 "\"");
   if (refuseUnusable()) return;
   // A position outside the rules is counted on one thread, as perft does.
-  bool shared = sharedCount() && !kingSquaresHidden(pos, pos.sideToMove);
+  bool shared = sharedCount() && !kingSquaresHidden(pos);
   if (shared && !sharedTable.words && !makeTable()) return;
   if (!shared) readyClassicTable();
   try {

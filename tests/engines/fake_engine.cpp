@@ -96,8 +96,7 @@ std::vector<Line> divideHere(int depth) {
     if (here && fault == "missing" && text == faultMove) continue;
     uint64_t n = 1;
     if (depth > 1) {
-      makeMove(pos, list[i], pos.sideToMove);
-      pos.sideToMove ^= 1;
+      makeMove(pos, list[i]);
       n = count(depth - 1);
       pos = saved;
     }

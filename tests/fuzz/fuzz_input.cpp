@@ -213,7 +213,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
   int d = depth < 3 ? depth : 3;
   uint64_t perDepth = 0;
   if (d >= 1) {
-    CountResult counted = countDepth(pos, pos.sideToMove, d);
+    CountResult counted = countDepth(pos, d);
     perDepth = counted.leaves;
     require(!counted.overflowed, "a shallow count cannot overflow");
     require(sameState(before, pos), "perft leaves the position as it was");
@@ -223,7 +223,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
   // time, takes itself back as makeMove promises.
   static MoveList rootList;
   generateMoves(pos, pos.sideToMove, rootList);
-  walkTree(pos, pos.sideToMove, 1, [&](int, int left) {
+  walkTree(pos, 1, [&](int, int left) {
     if (left == 0) require(!kingsHome || consistent(), "a root move keeps the position consistent");
   });
   for (int i = 1; i <= rootList[0]; i++) {
