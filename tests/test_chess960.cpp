@@ -4,15 +4,18 @@
 // UCI_Chess960.
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <bit>
 #include <cstdlib>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "common/printers.h"
 #include "helpers.h"
 #include "movegen/generate.h"
 #include "perft/divide.h"
+#include "perft/parallel.h"
 #include "perft/perft.h"
 #include "perft/table.h"
 #include "position/castling.h"
@@ -111,6 +114,70 @@ TEST(Chess960, HandMadeRulesGiveStockfishCounts) {
     }
   }
   freeSharedTable();
+}
+
+// Each position keeps the game it was read in: a Chess960 game read before a
+// standard one (and the other way round) keeps its castling rules, its move
+// texts and its FEN, whatever was read after it.
+TEST(Chess960, EachPositionKeepsTheGameItWasReadIn) {
+  const char *fen = "4k3/8/8/8/8/8/8/R3K2R w KQ - 0 1";
+  Position games[2];
+  for (int first : {0, 1}) {
+    for (int game : {first, first ^ 1}) {
+      chess960Reading = game == 1;
+      ASSERT_EQ(parseFen(games[game], fen), nullptr);
+      chess960Reading = false;
+    }
+    for (int game : {0, 1}) {
+      const Position &p = games[game];
+      Move castling = findUciMove(p, WHITE, "e1g1");
+      ASSERT_TRUE(isCastling(castling)) << game;
+      EXPECT_EQ(p.castling->chess960, game == 1);
+      EXPECT_EQ(uciText(p, castling), game ? "e1h1" : "e1g1");
+      char text[8];
+      formatMove(p, castling, text);
+      EXPECT_STREQ(text, game ? "O-O" : "Ke1-g1");
+      char written[FEN_TEXT_SIZE];
+      ASSERT_TRUE(writeFen(p, written, sizeof written));
+      EXPECT_STREQ(written, game ? "4k3/8/8/8/8/8/8/R3K2R w HA - 0 1" : fen);
+    }
+  }
+}
+
+// Two games read one after the other, then counted at the same time, each on
+// a thread of its own over the one shared table, as the threads of a count
+// walk: a Chess960 game and a standard one give their own published counts.
+TEST(Chess960, TwoGamesCountedAtOnceOnTwoThreadsGiveTheirOwnCounts) {
+  struct Game {
+    const char *fen;
+    int depth;
+    uint64_t leaves;
+  } games[] = {
+      // chess960-random.epd, by stockfish: black castles with the rooks on b8 and g8.
+      {"qrnk1brn/pp6/4pp2/2pp3p/b1P2pP1/1N5N/PP1PP2P/Q1KRBBR1 b gb g3 0 9", 4, 724700},
+      {KIWIPETE, 4, 4085603},  // perft-reference.epd
+  };
+  Position read[2];
+  for (int g = 0; g < 2; g++) ASSERT_EQ(parseFen(read[g], games[g].fen), nullptr) << games[g].fen;
+  EXPECT_TRUE(read[0].castling->chess960);
+  EXPECT_FALSE(read[1].castling->chess960);
+  ASSERT_TRUE(allocateSharedTable(16 << 20));
+  uint64_t counts[2] = {};
+  std::atomic<int> ready{0};
+  auto count = [&](int g) {
+    CountState state;
+    state.start(read[g], games[g].depth);
+    state.placement = placementVerifyKey(state.pos);
+    // Both start together, so that the two walks overlap.
+    ready++;
+    while (ready.load() < 2) std::this_thread::yield();
+    counts[g] = countShared(state, read[g].sideToMove, games[g].depth);
+  };
+  std::thread chess960(count, 0), standard(count, 1);
+  chess960.join();
+  standard.join();
+  freeSharedTable();
+  for (int g = 0; g < 2; g++) EXPECT_EQ(counts[g], games[g].leaves) << games[g].fen;
 }
 
 // Two games whose boards and rights bits are equal but whose castling rooks
