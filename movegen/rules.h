@@ -193,6 +193,8 @@ inline Move castlingThrough(const Position &pos, Square q, int side, Bitboard kn
 // once per node rather than once per rook. A right's rook stands on its
 // square while the right is held; it must be in `unpinned`.
 inline int castlingCount(const Position &pos, int side, Bitboard unpinned, Bitboard known, Bitboard safe) {
+  // Most nodes have no right left: they need not read the game's rules.
+  if (!(pos.stateFlags & castleRightsOf(side))) return 0;
   int n = 0;
   for (const CastlingRight &row : pos.castling->rights[side]) {
     if (!(pos.stateFlags & row.right) || !(unpinned & squareBit[row.rook])) continue;

@@ -57,7 +57,7 @@ void classify(Position &pos, Move move, int side, Stats &out, int *replies) {
   saveSnapshot(pos, snapshot, side);
   int flags = pos.stateFlags;
   moveBoards(pos, move, side);
-  pos.stateFlags = flagsAfterMove(*pos.castling, move, side, flags);
+  pos.stateFlags = flagsAfterMove(pos, move, side, flags);
   Bitboard checkers, pinned;
   checkersAndPins(pos, pos.kingSquare[side ^ 1], side ^ 1, checkers, pinned);
   if (checkers) {
@@ -126,7 +126,7 @@ class LeafClassifier {
   // answered en passant.
   [[gnu::noinline]] bool otherReplies(Move m) {
     int flags = pos.stateFlags;
-    pos.stateFlags = flagsAfterMove(*pos.castling, m, S, flags);
+    pos.stateFlags = flagsAfterMove(pos, m, S, flags);
     bool reply = countMoves(pos, S ^ 1, replies) != 0;
     pos.stateFlags = flags;
     return reply;

@@ -118,13 +118,12 @@ struct Walk {
     int *list = s.level(ply).list;
     generateMoves(pos, side, list);
     int n = list[0], nodeFlags = pos.stateFlags;
-    const CastlingRules &rules = *pos.castling;
     PositionSnapshot snapshot;
     if (n) saveSnapshot(pos, snapshot, side);
     Value sum{};
     for (int i = 1; i <= n; i++) {
       moveBoards(pos, list[i], side);
-      pos.stateFlags = flagsAfterMove(rules, list[i], side, nodeFlags);
+      pos.stateFlags = flagsAfterMove(pos, list[i], side, nodeFlags);
       Tally::add(s, sum, Tally::leafParent(s, side ^ 1));
       restoreSnapshot(pos, snapshot, side);
     }
@@ -141,14 +140,13 @@ struct Walk {
     int *flags = level.flags;
     int block = keyBlock(depth - 1, side ^ 1), n = list[0], nodeFlags = pos.stateFlags;
     uint64_t nodeHash = pos.hashKey;
-    const CastlingRules &rules = *pos.castling;
     const uint64_t *keyBase = &zobrist[block];
     for (int i = 1; i <= n; i++) {
       // In locals: the stores below may alias the list as far as the
       // compiler knows, which would read each move and field again.
       Move move = list[i];
-      int childFlags = flagsAfterMove(rules, move, side, nodeFlags);
-      uint64_t hash = nodeHash ^ moveKeyDelta(rules, move, side);
+      int childFlags = flagsAfterMove(pos, move, side, nodeFlags);
+      uint64_t hash = nodeHash ^ moveKeyDelta(pos, move, side);
       if constexpr (Table::KEYS_KING_SQUARES) hash ^= kingSquareDelta(pos, move, side);
       int keyed = keyFlags(s, childFlags, side ^ 1);
       uint64_t key = keyBase[keyed] ^ hash;
@@ -156,7 +154,7 @@ struct Walk {
       hashes[i] = hash;
       keys[i] = key;
       if constexpr (Table::VERIFIED) {
-        placements[i] = s.placement ^ placementDelta(Table::VERIFY_KEYS, rules, move, side);
+        placements[i] = s.placement ^ placementDelta(Table::VERIFY_KEYS, pos, move, side);
         verifies[i] = Table::VERIFY_KEYS[block | keyed] ^ placements[i];
       }
       __builtin_prefetch(Table::slot(key));

@@ -14,8 +14,9 @@ inline bool isPromotion(int piece, int from, int to) {
 
 // What the move XORs into a placement key made from `keys`, a table laid out as
 // zobrist is: hashKey with zobrist itself, the threaded count's second key
-// with its own table. The rules are those of the move's game.
-inline uint64_t placementDelta(const uint64_t *keys, const CastlingRules &rules, Move move, int side) {
+// with its own table. pos is a position of the move's game: its castling rules
+// are read only for a castling, so that no other move waits on them.
+inline uint64_t placementDelta(const uint64_t *keys, const Position &pos, Move move, int side) {
   auto key = [keys](int c, int p, Square s) { return keys[(c * 8 + p) * 64 + s]; };
   int from = moveFrom(move), to = moveTo(move);
   int piece = movePiece(move), captured = moveCaptured(move);
@@ -31,7 +32,7 @@ inline uint64_t placementDelta(const uint64_t *keys, const CastlingRules &rules,
   // (and its branch-prediction rate) in the search's loop over the children.
   if (piece == KING && isCastling(move)) {
     int rookFrom, rookTo;
-    castlingRook(rules, to, rookFrom, rookTo);
+    castlingRook(*pos.castling, to, rookFrom, rookTo);
     delta ^= key(side, ROOK, rookFrom) ^ key(side, ROOK, rookTo);
   }
   return delta;
@@ -39,18 +40,17 @@ inline uint64_t placementDelta(const uint64_t *keys, const CastlingRules &rules,
 
 // What the move XORs into hashKey. The search reads it to find the child's
 // table slot before the move is made.
-inline uint64_t moveKeyDelta(const CastlingRules &rules, Move move, int side) {
-  return placementDelta(zobrist, rules, move, side);
-}
+inline uint64_t moveKeyDelta(const Position &pos, Move move, int side) { return placementDelta(zobrist, pos, move, side); }
 
 // stateFlags after the move: the en-passant square is cleared, or set by a
 // double step; a king move clears its side's rights, and a rook leaving or
-// taken on a castling rook's square clears that right.
-inline int flagsAfterMove(const CastlingRules &rules, Move move, int side, int flags) {
+// taken on a castling rook's square clears that right (pos is a position of
+// the move's game, whose rules are read only then).
+inline int flagsAfterMove(const Position &pos, Move move, int side, int flags) {
   int from = moveFrom(move), to = moveTo(move);
   int piece = movePiece(move);
   flags &= CASTLE_ALL;
-  if (moveCaptured(move) == ROOK && flags) flags &= rules.mask[to];
+  if (moveCaptured(move) == ROOK && flags) flags &= pos.castling->mask[to];
   switch (piece) {
     case PAWN:
       if (isDoubleStep(from, to)) flags |= passedSquare(from);
@@ -59,7 +59,7 @@ inline int flagsAfterMove(const CastlingRules &rules, Move move, int side, int f
       flags &= ~castleRightsOf(side);
       break;
     case ROOK:
-      if (flags) flags &= rules.mask[from];
+      if (flags) flags &= pos.castling->mask[from];
       break;
     default:
       break;
@@ -104,8 +104,8 @@ inline void moveBoards(Position &pos, Move move, int side) {
 // which the caller saves and restores.
 inline void applyMove(Position &pos, Move move, int side) {
   moveBoards(pos, move, side);
-  pos.hashKey ^= moveKeyDelta(*pos.castling, move, side);
-  pos.stateFlags = flagsAfterMove(*pos.castling, move, side, pos.stateFlags);
+  pos.hashKey ^= moveKeyDelta(pos, move, side);
+  pos.stateFlags = flagsAfterMove(pos, move, side, pos.stateFlags);
 }
 
 // Plays a move of the side to move: the other side is to move after it.

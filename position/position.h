@@ -14,7 +14,7 @@ struct alignas(64) Position {
   Bitboard colourBoards[2];  // by colour
   Bitboard occupied;         // colourBoards[WHITE] | colourBoards[BLACK]
   int kingSquare[2];
-  int sideToMove;
+  int sideToMove;  // makeMove hands it over; the walk takes the side as an argument and leaves it as at its root
   int stateFlags;
   uint64_t hashKey;  // piece placement only; side, flags and depth enter at the probe
   const CastlingRules *castling = &STANDARD_CASTLING;  // the game's, shared by all its positions
