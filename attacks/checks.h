@@ -32,7 +32,7 @@ inline void findCheckSquares(const Position &pos, int side, CheckSquares &cs) {
   cs.to[BISHOP] = bishopFromK;
   cs.to[ROOK] = rookFromK;
   cs.to[QUEEN] = rookFromK | bishopFromK;
-  cs.to[KING] = cs.to[0] = cs.to[ENPASSANT] = 0;
+  cs.to[KING] = cs.to[NO_PIECE] = cs.to[EMPTY] = 0;
   // Own pieces alone between the king and an own slider of the line's kind:
   // the slider is the second piece seen from the king.
   cs.discoverers = 0;

@@ -29,8 +29,7 @@ void setUp(const benchmark::State &state) {
 
 void BM_countMoves(benchmark::State &state) {
   setUp(state);
-  static MoveList list;
-  for (auto _ : state) benchmark::DoNotOptimize(countMoves(pos, pos.sideToMove, list));
+  for (auto _ : state) benchmark::DoNotOptimize(countMoves(pos, pos.sideToMove));
 }
 
 void BM_generateMoves(benchmark::State &state) {
@@ -38,7 +37,7 @@ void BM_generateMoves(benchmark::State &state) {
   static MoveList list;
   for (auto _ : state) {
     generateMoves(pos, pos.sideToMove, list);
-    benchmark::DoNotOptimize(list[0]);
+    benchmark::DoNotOptimize(list.size());
   }
 }
 
@@ -51,14 +50,14 @@ void BM_makeMoveRestore(benchmark::State &state) {
   saveSnapshot(pos, snapshot, pos.sideToMove);
   int flags = pos.stateFlags;
   for (auto _ : state) {
-    for (int i = 1; i <= list[0]; i++) {
+    for (int i = 0; i < list.size(); i++) {
       applyMove(pos, list[i], pos.sideToMove);
       benchmark::DoNotOptimize(pos.hashKey);
       restoreSnapshot(pos, snapshot, pos.sideToMove);
       pos.stateFlags = flags;
     }
   }
-  state.SetItemsProcessed(state.iterations() * list[0]);
+  state.SetItemsProcessed(state.iterations() * list.size());
 }
 
 // A depth-1 count through the table: after the first call every probe hits.

@@ -92,8 +92,8 @@ bool parseEpdLine(const std::string &text, EpdLine &e, std::string &why) {
     uint64_t count;
     if (w.size() != 2 || w[0][0] != 'D' || !readDepthValue(w[0].c_str() + 1, 1, &depth) ||
         !readUnsigned(w[1].c_str(), &count)) {
-      why = "the field \"" + clip(field) + "\" is not \"Dn count\" with n from 1 to 32 and a count below 2^64, "
-            "nor an operation with an opcode";
+      why = "the field \"" + clip(field) + "\" is not \"Dn count\" with n from 1 to " + std::to_string(MAX_DEPTH) +
+            " and a count below 2^64, nor an operation with an opcode";
       return false;
     }
     if (e.listed[depth]) {
@@ -150,7 +150,8 @@ void SuiteReader::takePerftLine(int number, const std::string &text) {
     blockBad_ = blockBad_ || !readable || block_.listed[depth];
     if (!readable)
       return malformed_(number, "the line \"" + clip(text) +
-                                    "\" is not \"perft n count\" with n from 1 to 32 and a count below 2^64");
+                                    "\" is not \"perft n count\" with n from 1 to " +
+                                    std::to_string(MAX_DEPTH) + " and a count below 2^64");
     if (block_.listed[depth]) return malformed_(number, "depth " + std::to_string(depth) + " is listed twice");
     block_.listed[depth] = true;
     block_.expected[depth] = count;

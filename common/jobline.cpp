@@ -42,6 +42,16 @@ std::string jobIdText(const JobId &id) {
   return id.digest.empty() ? text : text + "@" + id.digest;
 }
 
+std::string jobLineText(const JobLine &job) {
+  return jobIdText(job.id) + '\t' + std::to_string(job.multiplicity) + '\t' + std::to_string(job.depth) + '\t' +
+         job.fen + '\n';
+}
+
+std::string resultLineText(const std::string &id, uint64_t multiplicity, uint64_t count, int depth) {
+  return id + ' ' + std::to_string(multiplicity) + ' ' + std::to_string(count) + " depth " + std::to_string(depth) +
+         '\n';
+}
+
 bool readJobFields(const std::string &id, const std::string &multiplicity, const std::string &depth, JobLine &job,
                    std::string &why) {
   if (!readJobId(id, job.id, why)) return false;

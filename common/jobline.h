@@ -32,6 +32,14 @@ struct JobLine {
   std::string fen;
 };
 
+// The job line as perft-split writes it: "ID/JOBS@DIGEST\tMULTIPLICITY\tDEPTH\tFEN\n".
+std::string jobLineText(const JobLine &job);
+
+// The result line of a job as perft --job writes it and perft-split --sum
+// reads it: "ID MULTIPLICITY COUNT depth DEPTH\n", the id as its job line
+// gives it.
+std::string resultLineText(const std::string &id, uint64_t multiplicity, uint64_t count, int depth);
+
 // The four fields of a job line (its line end taken off first), separated by
 // tabs, as perft-split writes them. False, with why set, for anything else;
 // the FEN itself is read by the caller.

@@ -51,9 +51,9 @@ Move findUciMove(const Position &pos, int side, std::string_view text) {
   generateMoves(pos, side, list);
   Move other = 0;
   int others = 0;
-  for (int i = 1; i <= list[0]; i++) {
-    if (uciText(pos, list[i]) == wanted) return list[i];
-    if (isCastling(list[i]) && otherCastlingText(*pos.castling, list[i]) == wanted) other = list[i], others++;
+  for (Move move : list) {
+    if (uciText(pos, move) == wanted) return move;
+    if (isCastling(move) && otherCastlingText(*pos.castling, move) == wanted) other = move, others++;
   }
   // The other form of a castling only where no move has it as its own text
   // ("f1g1" in Chess960 is the king's step when it has one) and no other

@@ -90,7 +90,7 @@ void printText(const Position &pos, const CompareOptions &o, const Finding &f) {
   std::printf("different: at depth %d from %s%s\n", o.depth, printable(o.fen).c_str(), start.c_str());
   if (o.hasReference) printSides(o);
   std::printf("\n  %-10s %5s %20s %20s\n", "path", "depth", base(o), "engine");
-  for (const Level &l : f.path)
+  for (const PathLevel &l : f.path)
     std::printf("  %-10s %5d %20llu %20llu\n", l.move.empty() ? "(start)" : l.move.c_str(), l.depth,
                 (unsigned long long)l.ours, (unsigned long long)l.engine);
   std::string who;
@@ -161,7 +161,7 @@ void printJson(const Position &pos, const CompareOptions &o, const Finding &f) {
     json.endArray();
   }
   json.newline(2).key("path").beginArray();
-  for (const Level &l : f.path) {
+  for (const PathLevel &l : f.path) {
     json.newline(4).beginObject().key("move");
     if (l.move.empty()) json.null();
     else json.value(l.move);

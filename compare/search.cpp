@@ -57,8 +57,8 @@ std::string takeReference(const Position &pos, const EngineDivide &base, std::ve
   }
   MoveList list;
   generateMoves(pos, pos.sideToMove, list);
-  for (int i = 1; i <= list[0]; i++)
-    if (!listed.count(uciText(pos, list[i]))) lacks.append(" ").append(uciText(pos, list[i]));
+  for (Move move : list)
+    if (!listed.count(uciText(pos, move))) lacks.append(" ").append(uciText(pos, move));
   uint64_t sum = 0;
   bool overflow = false;
   for (const EngineMove &m : base.moves) overflow |= __builtin_add_overflow(sum, m.count, &sum);

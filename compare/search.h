@@ -10,7 +10,8 @@
 #include "position/fenwriter.h"
 #include "position/position.h"
 
-struct Level {
+// One position of the path down from the start, with both sides' counts of it.
+struct PathLevel {
   std::string move;  // the move that leads here; "" for the start
   int depth;         // plies counted from here
   uint64_t ours, engine;
@@ -36,7 +37,7 @@ struct Contradiction {
 
 struct Finding {
   enum Result { EQUAL, DIFFERENT, ENGINE_FAILED } result = EQUAL;
-  std::vector<Level> path;  // the start first, then one level per move gone down
+  std::vector<PathLevel> path;  // the start first, then one level per move gone down
   // The last position of the path, or the one of the question the engine
   // failed on: its FEN in the input's form (counters, castling notation), the
   // moves gone down to it from the start, the depth asked.

@@ -54,7 +54,7 @@ CountResult countOnThisThread(const Position &pos, int d, CountProgress &progres
   if (!progress.line.onTerminal()) return countDepth(pos, d);
   MoveList moves;
   generateMoves(pos, pos.sideToMove, moves);
-  RootMovesProgress shown(progress, (uint64_t)moves[0]);
+  RootMovesProgress shown(progress, (uint64_t)moves.size());
   CountResult result{0, false};
   divide(pos, d, [&](const RootCount &root) {
     result.overflowed = root.overflowed || __builtin_add_overflow(result.leaves, root.count, &result.leaves);
@@ -181,7 +181,7 @@ bool runDivide(const Position &pos, int depth, Total &total, DivideFormat format
     }
     MoveList moves;
     generateMoves(pos, pos.sideToMove, moves);
-    shown.emplace(progress, (uint64_t)moves[0]);
+    shown.emplace(progress, (uint64_t)moves.size());
   }
   ThreadedCount threaded = progress.count(threads);
   std::vector<std::pair<std::string, RootCount>> held;

@@ -112,7 +112,7 @@ StatsResult statsOnThisThread(const Position &pos, int d, CountProgress &progres
   if (!progress.line.onTerminal()) return countStatsDepth(pos, d);
   MoveList moves;
   generateMoves(pos, pos.sideToMove, moves);
-  RootMovesProgress shown(progress, (uint64_t)moves[0]);
+  RootMovesProgress shown(progress, (uint64_t)moves.size());
   StatsResult sum{Stats{}, false};
   divideStats(pos, d, [&](const RootStats &root) {
     sum.overflowed |= root.result.overflowed;
@@ -213,7 +213,7 @@ class StatsReport {
     } else {
       MoveList moves;
       generateMoves(pos, pos.sideToMove, moves);
-      shown.emplace(*progress, (uint64_t)moves[0]);
+      shown.emplace(*progress, (uint64_t)moves.size());
     }
     return divideStats(pos, depth, [&](const RootStats &root) {
       char text[8];

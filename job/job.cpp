@@ -172,8 +172,7 @@ int runJob(int argc, char **argv) {
   for (const CountedJob &job : jobs) {
     uint64_t leaves;
     if (!countJob(job, a.count, tableReady, leaves)) return a.output.empty() ? finishOutput("perft", 1) : 1;
-    std::fprintf(out, "%s %llu %llu depth %d\n", job.id.c_str(), (unsigned long long)job.line.multiplicity,
-                 (unsigned long long)leaves, job.line.depth);
+    std::fputs(resultLineText(job.id, job.line.multiplicity, leaves, job.line.depth).c_str(), out);
     // A task that is killed keeps the lines it finished on standard output.
     if (a.output.empty() && !flushOutput("perft")) return 1;
   }

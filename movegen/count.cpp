@@ -76,6 +76,6 @@ int countFor(const Position &pos) {
 
 }  // namespace
 
-int countMoves(const Position &pos, int side, int *) {
+int countMoves(const Position &pos, int side) {
   return side == WHITE ? countFor<WHITE>(pos) : countFor<BLACK>(pos);
 }

@@ -3,6 +3,5 @@
 
 #include "movegen/movelist.h"
 
-// The number of legal moves of the side. scratch, a list with room for the
-// position's moves, is left as it is: no move is written, in check neither.
-int countMoves(const Position &pos, int side, int *scratch);
+// The number of legal moves of the side; no move is written, in check neither.
+int countMoves(const Position &pos, int side);

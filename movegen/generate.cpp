@@ -21,18 +21,18 @@ struct PawnOrigins {
 // Without CAPTURES no pawn of the node captures, and their words are not
 // written at all.
 template <int S, bool CAPTURES>
-int appendPawnMoves(const CodePlanes &codes, const PawnOrigins &from, Square q, int *list, int n) {
+int appendPawnMoves(const CodePlanes &codes, const PawnOrigins &from, Square q, Move *list, int n) {
   constexpr int W = S == WHITE ? 7 : -9, E = S == WHITE ? 9 : -7, P1 = pawnStep(S), P2 = 2 * P1;
   if constexpr (CAPTURES) {
-    list[n + 1] = encodeMove(q, q + W, S, PAWN, codeAt(codes, q + W));
+    list[n] = encodeMove(q, q + W, S, PAWN, codeAt(codes, q + W));
     n += (from.west >> q) & 1;
-    list[n + 1] = encodeMove(q, q + E, S, PAWN, codeAt(codes, q + E));
+    list[n] = encodeMove(q, q + E, S, PAWN, codeAt(codes, q + E));
     n += (from.east >> q) & 1;
   }
   constexpr int LOW = S == WHITE ? P1 : P2, HIGH = S == WHITE ? P2 : P1;
-  list[n + 1] = encodeMove(q, q + LOW, S, PAWN);
+  list[n] = encodeMove(q, q + LOW, S, PAWN);
   n += ((S == WHITE ? from.push1 : from.push2) >> q) & 1;
-  list[n + 1] = encodeMove(q, q + HIGH, S, PAWN);
+  list[n] = encodeMove(q, q + HIGH, S, PAWN);
   n += ((S == WHITE ? from.push2 : from.push1) >> q) & 1;
   return n;
 }
@@ -49,7 +49,8 @@ void addPinnedPawn(PawnOrigins &from, Square q, Bitboard captures, Bitboard quie
 
 // The pawns on the eve of promotion, one by one as they are rare.
 template <int S>
-void appendPromotingPawns(const Position &pos, const CodePlanes &codes, Bitboard pawns, Bitboard pinned, Square k, int *list) {
+void appendPromotingPawns(const Position &pos, const CodePlanes &codes, Bitboard pawns, Bitboard pinned, Square k,
+                          MoveList &list) {
   Bitboard empty = ~pos.occupied;
   for (Bitboard set = pawns & EVE_RANK[S]; set;) {
     Square q = popLowest(set);
@@ -65,7 +66,7 @@ void appendPromotingPawns(const Position &pos, const CodePlanes &codes, Bitboard
 }
 
 template <int S>
-void generateFor(const Position &pos, Square k, Bitboard pinned, int *list) {
+void generateFor(const Position &pos, Square k, Bitboard pinned, MoveList &list) {
   Bitboard own = pos.colourBoards[S], enemy = pos.colourBoards[S ^ 1], empty = ~pos.occupied;
   Bitboard free = own & ~pinned;
   CodePlanes codes = codePlanes(pos);
@@ -100,27 +101,27 @@ void generateFor(const Position &pos, Square k, Bitboard pinned, int *list) {
     pinnedPawnTargets(pos, q, S, k, pos.stateFlags & EP_MASK, captures, quiets);
     addPinnedPawn<S>(from, q, captures, quiets);
   }
-  int n = list[0];
+  int n = list.count;
   if (from.west | from.east)
     for (Bitboard set = from.west | from.east | from.push1 | from.push2; set;)
-      n = appendPawnMoves<S, true>(codes, from, popLowest(set), list, n);
+      n = appendPawnMoves<S, true>(codes, from, popLowest(set), list.moves, n);
   else
-    for (Bitboard set = from.push1; set;) n = appendPawnMoves<S, false>(codes, from, popLowest(set), list, n);
-  list[0] = n;
+    for (Bitboard set = from.push1; set;) n = appendPawnMoves<S, false>(codes, from, popLowest(set), list.moves, n);
+  list.count = n;
   if constexpr (S == WHITE) appendPromotingPawns<S>(pos, codes, pawns, pinned, k, list);
 
   forEachPiece(pos, free, pinned, k, [&](Square q, int piece, Bitboard a, bool freeRook) {
     appendMoves(codes, q, S, piece, a & enemy, a & empty, list);
     if (freeRook && (pos.stateFlags & castleRightsOf(S))) {
       Move castle = castlingThrough(pos, q, S, known, kingSafe);
-      if (castle) list[++list[0]] = castle;
+      if (castle) list.push(castle);
     }
   });
 }
 
 }  // namespace
 
-int generateMoves(const Position &pos, int s, int *list) {
+int generateMoves(const Position &pos, int s, MoveList &list) {
   Square k = pos.kingSquare[s];
   Bitboard pinned;
   if (int checkers = evadeIfInCheck(pos, s, k, pinned, list)) return checkers;

@@ -7,4 +7,4 @@
 // pawns, knights, rooks (castling after its rook), bishops, queens, pinned
 // sliders; by square within a kind, captures before quiet moves within a piece.
 // Returns 0, or in check the number of checkers.
-int generateMoves(const Position &pos, int side, int *list);
+int generateMoves(const Position &pos, int side, MoveList &list);

@@ -25,12 +25,20 @@ inline constexpr int QUEEN_MOST_MOVES = 27;
 inline constexpr int MAX_MOVES =
     KING_MOST_MOVES +
     64 * (PAWN_MOST_MOVES + KNIGHT_MOST_MOVES + BISHOP_MOST_MOVES + ROOK_MOST_MOVES + QUEEN_MOST_MOVES);
-inline constexpr int MOVE_LIST_SIZE = MAX_MOVES + 1;
 
-// Word 0 is the count, words 1..count the moves in the order appended. The
-// generators take any list with room for the moves of the position
-// (moveRoom); a MoveList has room for every position.
-using MoveList = int[MOVE_LIST_SIZE];
+// The moves a generator wrote, in the order appended, and their number; room
+// for the moves of every position.
+struct MoveList {
+  int count = 0;
+  Move moves[MAX_MOVES];
+
+  int size() const { return count; }
+  bool empty() const { return count == 0; }
+  Move operator[](int i) const { return moves[i]; }
+  const Move *begin() const { return moves; }
+  const Move *end() const { return moves + count; }
+  void push(Move move) { moves[count++] = move; }
+};
 
 // What puts a position outside the rules of chess, as bits.
 inline constexpr int WHITE_KINGS_WRONG = 1;  // white has no king, or more than one
@@ -46,7 +54,7 @@ int positionProblems(const Position &pos);
 // king square that no king stands on lets the boards take any contents.
 int moveRoom(const Position &pos);
 
-// The piece code of every square, pieceAt's (ENPASSANT on an empty square),
+// The piece code of every square, pieceAt's (EMPTY on an empty square),
 // as three bit planes built once per node: a target's code is then read
 // without a branch, where pieceAt's chain of tests mispredicts from move to
 // move. Piece code c stands on plane j when bit j of c is set.
@@ -65,33 +73,37 @@ inline int codeAt(const CodePlanes &codes, Square sq) {
 }
 
 // Moves of the piece on `from` to each target, captures first.
-inline void appendMoves(const CodePlanes &codes, Square from, int side, int piece, Bitboard captures, Bitboard quiets, int *list) {
-  int n = list[0];
+// The count stays in a local, written back once: each move's store might
+// change the count in the list, as far as the compiler knows.
+inline void appendMoves(const CodePlanes &codes, Square from, int side, int piece, Bitboard captures, Bitboard quiets,
+                        MoveList &list) {
+  int n = list.count;
   while (captures) {
     Square t = popLowest(captures);
-    list[++n] = encodeMove(from, t, side, piece, codeAt(codes, t));
+    list.moves[n++] = encodeMove(from, t, side, piece, codeAt(codes, t));
   }
   while (quiets) {
     Square t = popLowest(quiets);
-    list[++n] = encodeMove(from, t, side, piece);
+    list.moves[n++] = encodeMove(from, t, side, piece);
   }
-  list[0] = n;
+  list.count = n;
 }
 
 inline constexpr int PROMOTION_ORDER[] = {QUEEN, KNIGHT, ROOK, BISHOP};
 inline constexpr int PROMOTION_CHOICES = std::size(PROMOTION_ORDER);
 
 // Four moves per target, in PROMOTION_ORDER.
-inline void appendPromotions(const CodePlanes &codes, Square from, int side, Bitboard captures, Bitboard quiets, int *list) {
-  int n = list[0];
+inline void appendPromotions(const CodePlanes &codes, Square from, int side, Bitboard captures, Bitboard quiets,
+                             MoveList &list) {
+  int n = list.count;
   while (captures) {
     Square t = popLowest(captures);
     int captured = codeAt(codes, t);
-    for (int promotion : PROMOTION_ORDER) list[++n] = encodeMove(from, t, side, PAWN, captured, promotion);
+    for (int promotion : PROMOTION_ORDER) list.moves[n++] = encodeMove(from, t, side, PAWN, captured, promotion);
   }
   while (quiets) {
     Square t = popLowest(quiets);
-    for (int promotion : PROMOTION_ORDER) list[++n] = encodeMove(from, t, side, PAWN, NO_PIECE, promotion);
+    for (int promotion : PROMOTION_ORDER) list.moves[n++] = encodeMove(from, t, side, PAWN, NO_PIECE, promotion);
   }
-  list[0] = n;
+  list.count = n;
 }

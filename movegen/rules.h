@@ -9,10 +9,10 @@
 // The generator's start: the checkers of the side's king on k and its pinned
 // pieces. In check the evasions are the whole list and the number of checkers
 // (at least 1) is returned; otherwise 0, with the list empty.
-inline int evadeIfInCheck(const Position &pos, int side, Square k, Bitboard &pinned, int *list) {
+inline int evadeIfInCheck(const Position &pos, int side, Square k, Bitboard &pinned, MoveList &list) {
   Bitboard checkers;
   checkersAndPins(pos, k, side, checkers, pinned);
-  list[0] = 0;
+  list.count = 0;
   return checkers ? generateEvasions(pos, checkers, ~pinned, side, k, list) : 0;
 }
 

@@ -10,7 +10,7 @@ bool divide(const Position &pos, int depth, const std::function<bool(const RootC
     generateMoves(pos, pos.sideToMove, list);
     return countParallel(
         pos, depth, true, threaded->threads,
-        [&](int group, uint64_t count, bool overflowed) { return report({list[group + 1], count, overflowed}); },
+        [&](int group, uint64_t count, bool overflowed) { return report({list[group], count, overflowed}); },
         threaded->progress);
   }
   CountState &state = threadCountState();

@@ -82,9 +82,9 @@ int cutPlies(JobCollector &collector, int depth, int threads) {
 // Counting threads made once and kept for every later count of the process,
 // each with its count state, whose stacks then grow once rather than at each
 // count of a per-depth run.
-class WorkerPool {
+class CountingThreads {
  public:
-  ~WorkerPool() {
+  ~CountingThreads() {
     {
       std::lock_guard<std::mutex> guard(lock);
       stopping = true;
@@ -143,7 +143,7 @@ class WorkerPool {
   bool stopping = false;
 };
 
-WorkerPool pool;
+CountingThreads pool;
 
 // One threaded count's state, shared by its threads and the caller: the
 // jobs, taken in order, and each group's sum and jobs pending.
@@ -244,7 +244,7 @@ bool runJobs(const Position &pos, int depth, bool divide, int threads, const Job
   if (divide) {
     MoveList roots;
     generateMoves(pos, side, roots);
-    groups = roots[0];
+    groups = roots.size();
   }
   Position root = pos;
   JobCollector collector{root, divide, {}, {}};

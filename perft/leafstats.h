@@ -30,15 +30,13 @@ inline bool kingEscapes(const Position &pos, int side) {
 }
 
 // Whether side, in check, has a legal move: most often its king steps out of
-// check at once, and otherwise the counter's evasions decide. list has room
-// for the position's moves.
-inline bool hasReply(const Position &pos, int side, int *list) {
-  return kingEscapes(pos, side) || countMoves(pos, side, list) != 0;
+// check at once, and otherwise the counter's evasions decide.
+inline bool hasReply(const Position &pos, int side) {
+  return kingEscapes(pos, side) || countMoves(pos, side) != 0;
 }
 
-// The move made in pos and classified as one leaf; replies is the list the
-// reply count of a check may use.
-void classify(Position &pos, Move move, int side, Stats &out, int *replies) {
+// The move made in pos and classified as one leaf.
+void classify(Position &pos, Move move, int side, Stats &out) {
   int from = moveFrom(move), to = moveTo(move), piece = movePiece(move), captured = moveCaptured(move);
   out.nodes++;
   if (captured) {
@@ -64,7 +62,7 @@ void classify(Position &pos, Move move, int side, Stats &out, int *replies) {
     bool direct = checkers & squareBit[moved];
     int others = popCount(checkers & ~squareBit[moved]);
     int kind = direct ? (others ? DIRECT_DISCOVERED : DIRECT) : (others > 1 ? DOUBLE_DISCOVERED : SINGLE_DISCOVERED);
-    (hasReply(pos, side ^ 1, replies) ? out.checks : out.mates)[kind]++;
+    (hasReply(pos, side ^ 1) ? out.checks : out.mates)[kind]++;
   }
   restoreSnapshot(pos, snapshot, side);
   pos.stateFlags = flags;
@@ -74,14 +72,13 @@ void classify(Position &pos, Move move, int side, Stats &out, int *replies) {
 // counter's rules, with the target sets split as above. Most moves are
 // counted in bulk; a move that gives check is known to from the sets, and is
 // made only to see whether it mates. En-passant captures, pinned pawns' moves
-// and castlings that may check are made and classified whole.
-// evasions and replies are lists with room for the moves of pos and of the
-// positions after it.
+// and castlings that may check are made and classified whole; evasions
+// receives the list of a side in check.
 template <int S>
 class LeafClassifier {
  public:
-  LeafClassifier(Position &position, Stats &stats, int *evasionList, int *replyList)
-      : pos(position), st(stats), evasions(evasionList), replies(replyList) {}
+  LeafClassifier(Position &position, Stats &stats, MoveList &evasionList)
+      : pos(position), st(stats), evasions(evasionList) {}
 
   void run() {
     Square k = pos.kingSquare[S];
@@ -110,7 +107,7 @@ class LeafClassifier {
     uint64_t nodes = 0, captures = 0, castles = 0, promotions = 0;
   };
 
-  void add(Move m) { classify(pos, m, S, st, replies); }
+  void add(Move m) { classify(pos, m, S, st); }
 
   // A move that gives check of the kind: made only to see whether any reply
   // is left. The board changes are XORs, so the same call takes it back.
@@ -127,15 +124,14 @@ class LeafClassifier {
   [[gnu::noinline]] bool otherReplies(Move m) {
     int flags = pos.stateFlags;
     pos.stateFlags = flagsAfterMove(pos, m, S, flags);
-    bool reply = countMoves(pos, S ^ 1, replies) != 0;
+    bool reply = countMoves(pos, S ^ 1) != 0;
     pos.stateFlags = flags;
     return reply;
   }
 
   void addEvasions() {
     Bulk bulk;
-    for (int i = 1; i <= evasions[0]; i++) {
-      Move m = evasions[i];
+    for (Move m : evasions) {
       if ((m & PROMOTION_MASK) || moveCaptured(m) == ENPASSANT)
         add(m);
       else
@@ -268,18 +264,17 @@ class LeafClassifier {
 
   Position &pos;
   Stats &st;
-  int *evasions, *replies;
+  MoveList &evasions;
   CheckSquares cs;
 };
 
 // Adds the statistics of the leaves one ply below pos, side to move, to st;
-// evasions and replies are lists with room for the moves of pos and of the
-// positions after it.
-void leafStats(Position &pos, int side, Stats &st, int *evasions, int *replies) {
+// evasions receives the list of a side in check.
+void leafStats(Position &pos, int side, Stats &st, MoveList &evasions) {
   if (side == WHITE)
-    LeafClassifier<WHITE>(pos, st, evasions, replies).run();
+    LeafClassifier<WHITE>(pos, st, evasions).run();
   else
-    LeafClassifier<BLACK>(pos, st, evasions, replies).run();
+    LeafClassifier<BLACK>(pos, st, evasions).run();
 }
 
 }  // namespace

@@ -77,7 +77,7 @@ struct KingSquaresKeyed : Table {
 // The leaves: the last ply is the legal move count.
 struct LeafTally {
   using Value = uint64_t;
-  static Value leafParent(CountState &s, int side) { return countMoves(s.pos, side, s.leafList()); }
+  static Value leafParent(CountState &s, int side) { return countMoves(s.pos, side); }
   static void add(CountState &s, Value &sum, Value v) { addLeaves(sum, v, s.overflowed); }
 };
 
@@ -115,15 +115,15 @@ struct Walk {
   // keep: each child is made and its moves counted, with no key found.
   static Value countLeafParents(CountState &s, int side, int ply) {
     Position &pos = s.pos;
-    int *list = s.level(ply).list;
+    MoveList &list = *s.level(ply).list;
     generateMoves(pos, side, list);
-    int n = list[0], nodeFlags = pos.stateFlags;
+    int n = list.count, nodeFlags = pos.stateFlags;
     PositionSnapshot snapshot;
     if (n) saveSnapshot(pos, snapshot, side);
     Value sum{};
-    for (int i = 1; i <= n; i++) {
-      moveBoards(pos, list[i], side);
-      pos.stateFlags = flagsAfterMove(pos, list[i], side, nodeFlags);
+    for (int i = 0; i < n; i++) {
+      moveBoards(pos, list.moves[i], side);
+      pos.stateFlags = flagsAfterMove(pos, list.moves[i], side, nodeFlags);
       Tally::add(s, sum, Tally::leafParent(s, side ^ 1));
       restoreSnapshot(pos, snapshot, side);
     }
@@ -135,13 +135,13 @@ struct Walk {
   // known.
   static void prepareChildren(CountState &s, int side, int depth, const CountState::Level &level) {
     const Position &pos = s.pos;
-    const int *list = level.list;
+    const Move *list = level.list->moves;
     uint64_t *hashes = level.hashes, *keys = level.keys, *verifies = level.verifies, *placements = level.placements;
     int *flags = level.flags;
-    int block = keyBlock(depth - 1, side ^ 1), n = list[0], nodeFlags = pos.stateFlags;
+    int block = keyBlock(depth - 1, side ^ 1), n = level.list->count, nodeFlags = pos.stateFlags;
     uint64_t nodeHash = pos.hashKey;
     const uint64_t *keyBase = &zobrist[block];
-    for (int i = 1; i <= n; i++) {
+    for (int i = 0; i < n; i++) {
       // In locals: the stores below may alias the list as far as the
       // compiler knows, which would read each move and field again.
       Move move = list[i];
@@ -170,18 +170,18 @@ struct Walk {
     }
     Position &pos = s.pos;
     const CountState::Level &level = s.level(ply);
-    int *list = level.list;
+    MoveList &list = *level.list;
     generateMoves(pos, side, list);
     prepareChildren(s, side, depth, level);
     const uint64_t *hashes = level.hashes, *keys = level.keys, *verifies = level.verifies;
     const uint64_t *placements = level.placements;
     const int *flags = level.flags;
-    int n = list[0], nodeFlags = pos.stateFlags;
+    int n = list.count, nodeFlags = pos.stateFlags;
     [[maybe_unused]] uint64_t placement = s.placement;
     PositionSnapshot snapshot;
     if (n) saveSnapshot(pos, snapshot, side);
     Value sum{};
-    for (int i = 1; i <= n; i++) {
+    for (int i = 0; i < n; i++) {
       typename Table::Slot slot = Table::slot(keys[i]);
       typename Table::Stored stored{};
       Value value;
@@ -190,7 +190,7 @@ struct Walk {
         Tally::add(s, sum, value);
         continue;
       }
-      moveBoards(pos, list[i], side);
+      moveBoards(pos, list.moves[i], side);
       pos.hashKey = hashes[i];
       pos.stateFlags = flags[i];
       if constexpr (Table::VERIFIED) s.placement = placements[i];

@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <memory>
 #include <vector>
 
 #include "movegen/movelist.h"
@@ -16,11 +17,12 @@ class CountState {
   bool overflowed = false;  // a sum passed 2^64 - 1; the count is then void
   uint64_t placement = 0;   // the placement key of pos under the shared table's second keys
 
-  // The stacks of one ply: its move list and, for each of its moves, the
-  // child's state flags, placement key and probe keys, found before the move
-  // is made.
+  // The stacks of one ply: its move list and, for each of its moves (by its
+  // index in the list), the child's state flags, placement key and probe
+  // keys, found before the move is made.
   struct Level {
-    int *list, *flags;
+    MoveList *list;
+    int *flags;
     uint64_t *hashes, *keys, *verifies, *placements;
   };
 
@@ -30,35 +32,36 @@ class CountState {
   void start(const Position &from, int plies) {
     pos = from;
     overflowed = false;
-    size_t room = moveRoom(from) + 1;
-    if (room <= listWords && (size_t)plies <= levels.size()) return;
-    if (room > listWords) listWords = room;
-    size_t depth = std::max((size_t)plies, levels.size()), words = depth * listWords;
-    lists.resize(words);
+    size_t room = moveRoom(from);
+    if (room <= roomPerPly && (size_t)plies <= levels.size()) return;
+    if (room > roomPerPly) roomPerPly = room;
+    size_t depth = std::max((size_t)plies, levels.size()), words = depth * roomPerPly;
+    // Default-made, not zeroed: a list's pages are touched only as far as its
+    // moves reach.
+    if (depth > levels.size()) lists.reset(new MoveList[depth]);
     flags.resize(words);
     hashes.resize(words);
     keys.resize(words);
     verifies.resize(words);
     placements.resize(words);
-    scratch.resize(2 * listWords);
     levels.resize(depth);
     for (size_t ply = 0; ply < depth; ply++) {
-      size_t at = ply * listWords;
-      levels[ply] = {&lists[at], &flags[at], &hashes[at], &keys[at], &verifies[at], &placements[at]};
+      size_t at = ply * roomPerPly;
+      levels[ply] = {&lists[ply], &flags[at], &hashes[at], &keys[at], &verifies[at], &placements[at]};
     }
   }
 
   Level &level(int ply) { return levels[ply]; }
 
-  // The lists of the nodes one ply above the leaves, which make no move list
-  // of their own: one for the evasions of a side in check, one for the
-  // replies to a move made there.
-  int *leafList() { return scratch.data(); }
-  int *replyList() { return scratch.data() + listWords; }
+  // The list of a node one ply above the leaves, which makes no move list of
+  // its own, for the evasions of a side in check.
+  MoveList &leafList() { return leaves; }
 
  private:
-  size_t listWords = 0;
-  std::vector<int> lists, flags, scratch;
+  size_t roomPerPly = 0;  // the most moves of a ply: the stride of the per-move stacks
+  std::unique_ptr<MoveList[]> lists;
+  MoveList leaves;
+  std::vector<int> flags;
   std::vector<uint64_t> hashes, keys, verifies, placements;
   std::vector<Level> levels;
 };

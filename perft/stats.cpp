@@ -18,7 +18,7 @@ struct StatsTally {
   using Value = Stats;
   static Stats leafParent(CountState &s, int side) {
     Stats st;
-    leafStats(s.pos, side, st, s.leafList(), s.replyList());
+    leafStats(s.pos, side, st, s.leafList());
     return st;
   }
   static void add(CountState &s, Stats &sum, const Stats &v) { addStats(sum, v, s.overflowed); }
@@ -74,8 +74,7 @@ StatsResult countStatsHere(CountState &state, int side, int depth, bool keyKingS
 }  // namespace
 
 void classifyMove(Position &pos, Move move, Stats &out) {
-  MoveList replies;
-  classify(pos, move, pos.sideToMove, out, replies);
+  classify(pos, move, pos.sideToMove, out);
 }
 
 StatsResult countStatsDepth(const Position &pos, int depth, const ThreadedCount *threaded) {
@@ -99,7 +98,7 @@ bool divideStats(const Position &pos, int depth, const std::function<bool(const 
     MoveList roots;
     generateMoves(root, root.sideToMove, roots);
     return countStatsParallel(root, depth, true, *threaded, [&](int group, const StatsResult &r) {
-      return report({roots[group + 1], r});
+      return report({roots[group], r});
     });
   }
   CountState &state = threadCountState();

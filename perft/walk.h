@@ -18,9 +18,9 @@ bool forEachRootMove(Position &pos, Below &&below, Report &&report) {
   MoveList list;
   generateMoves(pos, pos.sideToMove, list);
   Position saved = pos;
-  for (int i = 1; i <= list[0]; i++) {
-    makeMove(pos, list[i]);
-    auto result = below(list[i]);
+  for (Move move : list) {
+    makeMove(pos, move);
+    auto result = below(move);
     pos = saved;
     if (!report(result)) return false;
   }

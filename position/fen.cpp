@@ -227,7 +227,7 @@ const char *parseFen(Position &pos, const char *text) {
     } else {
       // "." is the letter of no piece here, so it is skipped like "x" or "9".
       for (int k = 1; k <= 7 && !code; k++) {
-        if (k == ENPASSANT) continue;
+        if (k == EMPTY) continue;
         if (*c == pieceLetters[k]) code = k;
         else if (*c == pieceLetters[k] + 32) code = k, colour = BLACK;
       }

@@ -88,7 +88,7 @@ bool writeFen(const Position &pos, char *out, int size, const FenForm &form) {
     for (int file = 0; file < 8; file++) {
       Square sq = rank * 8 + file;
       int code = pieceAt(pos, sq);
-      if (code == ENPASSANT) {
+      if (code == EMPTY) {
         empty++;
         continue;
       }

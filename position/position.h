@@ -30,7 +30,7 @@ struct PositionSnapshot {
 
 void initSquareBits();
 
-// Piece code on the square, colour ignored; ENPASSANT (4) for an empty square.
+// Piece code on the square, colour ignored; EMPTY for an empty square.
 inline int pieceAt(const Position &pos, Square sq) {
   Bitboard b = squareBit[sq];
   if (pos.pieceBoards[PAWN] & b) return PAWN;
@@ -39,7 +39,7 @@ inline int pieceAt(const Position &pos, Square sq) {
   if (pos.pieceBoards[BISHOP] & b) return BISHOP;
   if (pos.pieceBoards[ROOK] & b) return ROOK;
   if (pos.pieceBoards[QUEEN] & b) return QUEEN;
-  return ENPASSANT;
+  return EMPTY;
 }
 
 inline int isBlackAt(const Position &pos, Square sq) { return (pos.colourBoards[BLACK] & squareBit[sq]) ? 1 : 0; }

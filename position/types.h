@@ -12,14 +12,17 @@ using Move = int;    // from | to << 6 | side << 12 | promotion << 13 | piece <<
 enum Colour : int { WHITE = 0, BLACK = 1 };
 
 // The numbering is fixed: sliders have bit 2 set, bit 0 (DIAGONAL_MOVER) marks
-// a diagonal mover and bit 1 (ORTHOGONAL_MOVER) an orthogonal one. Code 4 marks
-// an en-passant capture in a move and an empty square as the result of pieceAt.
+// a diagonal mover and bit 1 (ORTHOGONAL_MOVER) an orthogonal one.
 enum Piece : int {
   NO_PIECE = 0,
   PAWN = 1,
   KNIGHT = 2,
   KING = 3,
-  ENPASSANT = 4,
+  ENPASSANT = 4,  // a move's captured code for an en-passant capture
+  // What pieceAt and codeAt give for an empty square: the code of an
+  // en-passant capture, whose target is empty, so that a capture's code is
+  // read from its target without a test.
+  EMPTY = ENPASSANT,
   BISHOP = 5,
   ROOK = 6,
   QUEEN = 7

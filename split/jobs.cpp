@@ -25,12 +25,14 @@
 
 namespace {
 
-struct Job {
+// A position of the cut, written as one job line, and the number of move
+// sequences that reach it.
+struct CutPosition {
   std::string fen;
   uint64_t multiplicity;
 };
 
-std::vector<Job> jobs;
+std::vector<CutPosition> jobs;
 std::unordered_map<std::string, size_t> jobOfFen;
 uint64_t sequences;
 
@@ -52,8 +54,8 @@ void dropUnusableEnPassant(Position &pos, int side) {
   if (!(pos.stateFlags & EP_MASK)) return;
   static MoveList list;
   generateMoves(pos, side, list);
-  for (int i = 1; i <= list[0]; i++)
-    if (moveCaptured(list[i]) == ENPASSANT) return;
+  for (Move move : list)
+    if (moveCaptured(move) == ENPASSANT) return;
   pos.stateFlags &= ~EP_MASK;
 }
 
@@ -183,7 +185,8 @@ std::optional<UsageError> readArguments(int argc, char **argv, Arguments &a) {
   if (argc <= fenAt)
     return UsageError{a.wanted ? "with --jobs N, DEPTH and FEN are needed" : "DEPTH, SPLIT and FEN are needed"};
   if (!readDepthValue(argv[1], 1, &a.depth))
-    return UsageError{"DEPTH \"" + std::string(argv[1]).substr(0, 40) + "\" is not a whole number from 1 to 32"};
+    return UsageError{"DEPTH \"" + std::string(argv[1]).substr(0, 40) + "\" is not a whole number from 1 to " +
+                      std::to_string(MAX_DEPTH)};
   if (!a.wanted && (!readDepthValue(argv[2], 0, &a.split) || a.split >= a.depth))
     return UsageError{"SPLIT \"" + std::string(argv[2]).substr(0, 40) + "\" is not a whole number from 0 to DEPTH - 1"};
   // An unquoted FEN arrives as several arguments; they are joined, because
@@ -242,8 +245,7 @@ int printJobs(const Arguments &a, const std::string &digest) {
   size_t n = jobs.size();
   int left = a.depth - a.split;
   for (size_t i = 0; i < n; i++)
-    std::printf("%zu/%zu@%s\t%llu\t%d\t%s\n", i + 1, n, digest.c_str(), (unsigned long long)jobs[i].multiplicity,
-                left, jobs[i].fen.c_str());
+    std::fputs(jobLineText({{i + 1, n, digest}, jobs[i].multiplicity, left, jobs[i].fen}).c_str(), stdout);
   // A listing that was cut short would lose jobs, and their sum a part of the count.
   if (finishOutput("perft-split", 0)) return 2;
   std::fprintf(stderr,

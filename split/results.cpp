@@ -63,7 +63,7 @@ bool parse(const std::string &line, Parsed &p) {
     return true;
   }
   if (tagged && !readDepthValue(w[4].c_str(), 1, &p.depth)) {
-    p.why = "the depth \"" + clip(w[4]) + "\" is not a depth from 1 to 32";
+    p.why = "the depth \"" + clip(w[4]) + "\" is not a depth from 1 to " + std::to_string(MAX_DEPTH);
     return true;
   }
   p.usable = true;

@@ -60,7 +60,7 @@ std::optional<UsageError> readArguments(int argc, char **argv, Options &o) {
       if (name == "--max-nodes" && ok) o.maxNodes = v;
       if (!ok)
         return UsageError{name + " \"" + clip(value) + "\" is not " +
-                          (name == "--depth"  ? "a depth from 1 to 32"
+                          (name == "--depth"  ? "a depth from 1 to " + std::to_string(MAX_DEPTH)
                        : name == "--jobs" ? "a number of jobs from 1 to " + std::to_string(maxJobs) + " (4 x the " +
                                                 std::to_string(maxJobs / 4) + " cores; each worker needs about 40 MB, and with --threads or --hash its table besides)"
                                           : "a positive whole number")};

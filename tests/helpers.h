@@ -56,7 +56,7 @@ inline void setFen(const std::string &fen) {
 inline void plantSharedCounts(const Position &position, int side, int children, int depth, uint64_t count) {
   MoveList moves;
   generateMoves(position, side, moves);
-  for (int i = 1; i <= children && i <= moves[0]; i++) {
+  for (int i = 0; i < children && i < moves.size(); i++) {
     Position child = position;
     applyMove(child, moves[i], side);
     uint64_t key, verify;
@@ -71,8 +71,8 @@ inline Square sq(const char *name) { return (name[1] - '1') * 8 + (name[0] - 'a'
 // hand-written ones.
 inline std::string coords(const Position &from, const MoveList &list) {
   std::string s;
-  for (int i = 1; i <= list[0]; i++) {
-    if (i > 1) s += ' ';
+  for (int i = 0; i < list.size(); i++) {
+    if (i) s += ' ';
     s += uciText(from, list[i]);
   }
   return s;

@@ -83,7 +83,7 @@ uint64_t castlesBelow(int side, int depth) {
   generateMoves(pos, side, list);
   Position saved = pos;
   uint64_t castles = 0;
-  for (int i = 1; i <= list[0]; i++) {
+  for (int i = 0; i < list.size(); i++) {
     Bitboard rooks = pos.pieceBoards[ROOK] & pos.colourBoards[side], king = pos.pieceBoards[KING] & pos.colourBoards[side];
     applyMove(pos, list[i], side);
     if (depth == 1) {
@@ -380,7 +380,7 @@ TEST(Chess960, CastlingIsTakenBackAndKeepsTheHash) {
     MoveList list;
     generateMoves(pos, pos.sideToMove, list);
     int castlings = 0;
-    for (int i = 1; i <= list[0]; i++) {
+    for (int i = 0; i < list.size(); i++) {
       castlings += isCastling(list[i]);
       EXPECT_TRUE(undoneByRepeating(pos, list[i], pos.sideToMove)) << c.rule << " " << uciText(pos, list[i]);
       Position saved = pos;

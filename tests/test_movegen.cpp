@@ -127,8 +127,7 @@ TEST(GenerateEvasions, OrderAndCheckerCount) {
     MoveList list;
     EXPECT_EQ(generateMoves(pos, pos.sideToMove, list), c.checkers) << c.fen;
     EXPECT_EQ(coords(pos, list), c.moves) << c.fen;
-    MoveList scratch;
-    EXPECT_EQ(countMoves(pos, pos.sideToMove, scratch), list[0]) << c.fen;
+    EXPECT_EQ(countMoves(pos, pos.sideToMove), list.size()) << c.fen;
   }
 }
 
@@ -147,13 +146,13 @@ TEST(CountMoves, CastlingOfAKingWithNoTargetSquare) {
   };
   for (const Case &c : cases) {
     setFen(c.fen);
-    MoveList list, scratch;
+    MoveList list;
     generateMoves(pos, pos.sideToMove, list);
     bool castles = false;
-    for (int i = 1; i <= list[0]; i++) castles |= isCastling(list[i]);
-    EXPECT_EQ(list[0], c.moves) << c.fen;
+    for (int i = 0; i < list.size(); i++) castles |= isCastling(list[i]);
+    EXPECT_EQ(list.size(), c.moves) << c.fen;
     EXPECT_EQ(castles, c.castles) << c.fen;
-    EXPECT_EQ(countMoves(pos, pos.sideToMove, scratch), c.moves) << c.fen;
+    EXPECT_EQ(countMoves(pos, pos.sideToMove), c.moves) << c.fen;
   }
 }
 
@@ -161,16 +160,16 @@ TEST(CountMoves, MaximalLegalPosition) {
   setFen("R6R/3Q4/1Q4Q1/4Q3/2Q4Q/Q4Q2/pp1Q4/kBNN1KB1 w - - 0 1");
   MoveList list;
   generateMoves(pos, WHITE, list);
-  EXPECT_EQ(list[0], 218);
-  EXPECT_EQ(countMoves(pos, WHITE, list), 218);
+  EXPECT_EQ(list.size(), 218);
+  EXPECT_EQ(countMoves(pos, WHITE), 218);
 }
 
 TEST(CountMoves, StalemateAndMate) {
-  MoveList list;
   setFen("7k/5Q2/8/8/8/8/8/K7 b - - 0 1");
-  EXPECT_EQ(countMoves(pos, BLACK, list), 0);
+  EXPECT_EQ(countMoves(pos, BLACK), 0);
   setFen("7k/6Q1/6K1/8/8/8/8/8 b - - 0 1");
-  EXPECT_EQ(countMoves(pos, BLACK, list), 0);
+  EXPECT_EQ(countMoves(pos, BLACK), 0);
+  MoveList list;
   EXPECT_EQ(generateMoves(pos, BLACK, list), 1);  // mate: one checker, no move
 }
 
@@ -181,17 +180,17 @@ namespace {
 // that each of its moves applied twice restores the position.
 void walk(int depth, int &failures) {
   walkTree(pos, depth, [&](int sideOfNode, int left) {
-    MoveList list, scratch;
+    MoveList list;
     generateMoves(pos, sideOfNode, list);
-    int counted = countMoves(pos, sideOfNode, scratch);
-    if (counted != list[0] && failures++ < 5) ADD_FAILURE() << "countMoves " << counted << " vs " << list[0];
+    int counted = countMoves(pos, sideOfNode);
+    if (counted != list.size() && failures++ < 5) ADD_FAILURE() << "countMoves " << counted << " vs " << list.size();
     int mover = sideOfNode ^ 1;
     bool consistent = pos.hashKey == placementHash(pos) && pos.occupied == (pos.colourBoards[0] | pos.colourBoards[1]) &&
                       pos.kingSquare[mover] == std::countr_zero(pos.pieceBoards[KING] & pos.colourBoards[mover]) &&
                       !(pos.colourBoards[0] & pos.colourBoards[1]);
     if (!consistent && failures++ < 5) ADD_FAILURE() << "inconsistent at " << depth - left << " plies";
     if (left == 0) return;
-    for (int i = 1; i <= list[0]; i++)
+    for (int i = 0; i < list.size(); i++)
       if (!undoneByRepeating(pos, list[i], sideOfNode) && failures++ < 5)
         ADD_FAILURE() << "applied twice: " << uciText(pos, list[i]);
   });

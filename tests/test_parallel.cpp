@@ -41,14 +41,14 @@ std::vector<uint64_t> divideCounts(int depth, int threads) {
   bool done = divide(
       pos, depth,
       [&](const RootCount &root) {
-        EXPECT_EQ(root.move, roots[counts.size() + 1]) << "root moves out of order";
+        EXPECT_EQ(root.move, roots[counts.size()]) << "root moves out of order";
         EXPECT_FALSE(root.overflowed);
         counts.push_back(root.count);
         return true;
       },
       threads ? &threaded : nullptr);
   EXPECT_TRUE(done);
-  EXPECT_EQ((int)counts.size(), roots[0]);
+  EXPECT_EQ((int)counts.size(), roots.size());
   return counts;
 }
 

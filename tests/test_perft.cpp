@@ -118,7 +118,7 @@ TEST(Perft, LeafParentsAreKeptOnlyBelowDepthSix) {
     int side = depth == 5 ? WHITE : BLACK;
     MoveList moves;
     generateMoves(pos, side, moves);
-    uint64_t key = probeKey(pos, side, 1), *pair = hashPair(key), entry = entryTag(key) | (uint64_t)moves[0];
+    uint64_t key = probeKey(pos, side, 1), *pair = hashPair(key), entry = entryTag(key) | (uint64_t)moves.size();
     bool kept = pair[0] == entry || pair[1] == entry;
     EXPECT_EQ(kept, depth < 6) << depth;
   }

@@ -24,7 +24,7 @@ TEST(CoreTypes, SquareBitsAndPopLowest) {
 
 TEST(CoreTypes, PieceAtIgnoresColourAndMarksEmptySquares) {
   setFen(START_FEN);
-  EXPECT_EQ(pieceAt(pos, sq("e4")), ENPASSANT);
+  EXPECT_EQ(pieceAt(pos, sq("e4")), EMPTY);
   EXPECT_EQ(pieceLetters[pieceAt(pos, sq("e4"))], '.');
   EXPECT_EQ(pieceAt(pos, sq("e2")), PAWN);
   EXPECT_EQ(pieceAt(pos, sq("e7")), PAWN);

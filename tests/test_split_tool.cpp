@@ -12,6 +12,7 @@
 #include <regex>
 #include <set>
 
+#include "common/jobline.h"
 #include "helpers.h"
 #include "perft/divide.h"
 #include "tools.h"
@@ -20,7 +21,7 @@ namespace {
 
 ProgramRun split(const std::vector<std::string> &args) { return runProgram(SPLIT_BINARY, args); }
 
-struct JobLine {
+struct PrintedJob {
   std::string id, fen, digest;
   uint64_t multiplicity;
   int depth;
@@ -29,8 +30,8 @@ struct JobLine {
 // Reads the job lines, checking the four tab-separated fields, the ids
 // 1..N of N and the split's digest, eight hexadecimal digits, the same on
 // every line.
-std::vector<JobLine> jobLines(const std::string &out) {
-  std::vector<JobLine> jobs;
+std::vector<PrintedJob> jobLines(const std::string &out) {
+  std::vector<PrintedJob> jobs;
   std::vector<std::string> text = lines(out);
   for (size_t i = 0; i < text.size(); i++) {
     std::vector<std::string> f;
@@ -76,6 +77,22 @@ struct SplitCase {
 
 }  // namespace
 
+// The job line and the result line as written by hand, and the job line read
+// back into the fields it was written from.
+TEST(Split, JobAndResultLinesHaveTheirFormat) {
+  JobLine job;
+  job.id.number = 17, job.id.jobs = 400, job.id.digest = "3f9a2c1e";
+  job.multiplicity = 2, job.depth = 5, job.fen = "4k3/8/8/8/8/8/8/4K3 w - - 0 1";
+  std::string line = jobLineText(job);
+  EXPECT_EQ(line, "17/400@3f9a2c1e\t2\t5\t4k3/8/8/8/8/8/8/4K3 w - - 0 1\n");
+  JobLine back;
+  std::string why;
+  ASSERT_TRUE(readJobLine(line, back, why)) << why;
+  EXPECT_EQ(jobLineText(back), line);
+  EXPECT_EQ(resultLineText("17/400@3f9a2c1e", 2, 18446744073709551615ULL, 5),
+            "17/400@3f9a2c1e 2 18446744073709551615 depth 5\n");
+}
+
 TEST(Split, PerftWorkersUnderXargsSumToThePublishedCounts) {
   // One perft process per job costs tens of milliseconds of start-up (more
   // under the sanitizers), so Kiwipete's 2038 jobs run in the optimised build
@@ -116,7 +133,7 @@ TEST(Split, JobsCountedInProcessAndSummedGiveThePublishedCounts) {
   for (const SplitCase &c : cases) {
     ProgramRun run = split({std::to_string(c.depth), std::to_string(c.split), c.fen});
     EXPECT_EQ(run.status, 0) << run.err;
-    std::vector<JobLine> jobs = jobLines(run.out);
+    std::vector<PrintedJob> jobs = jobLines(run.out);
     ASSERT_FALSE(jobs.empty());
     uint64_t multiplicities = 0;
     std::string results;
@@ -168,12 +185,12 @@ TEST(Split, EqualPositionsMergeAndUnusableEnPassantSquaresAreDropped) {
   for (const Case &c : cases) {
     ProgramRun run = split({std::to_string(c.depth), std::to_string(c.split), c.fen});
     EXPECT_EQ(run.status, 0) << run.err;
-    std::vector<JobLine> jobs = jobLines(run.out);
-    auto found = std::find_if(jobs.begin(), jobs.end(), [&](const JobLine &j) { return j.fen == c.job; });
+    std::vector<PrintedJob> jobs = jobLines(run.out);
+    auto found = std::find_if(jobs.begin(), jobs.end(), [&](const PrintedJob &j) { return j.fen == c.job; });
     ASSERT_NE(found, jobs.end()) << c.job << "\n" << run.out;
     EXPECT_EQ(found->multiplicity, c.multiplicity) << c.job;
     EXPECT_EQ(found->depth, c.depth - c.split);
-    EXPECT_EQ(std::count_if(jobs.begin(), jobs.end(), [&](const JobLine &j) { return j.fen == c.job; }), 1);
+    EXPECT_EQ(std::count_if(jobs.begin(), jobs.end(), [&](const PrintedJob &j) { return j.fen == c.job; }), 1);
   }
 }
 
@@ -296,7 +313,7 @@ TEST(Split, APositionWithoutContinuationIsOneJobThatSumsToZero) {
   for (const char *fen : {"R5k1/5ppp/8/8/8/8/8/6K1 b - - 0 1", "7k/5Q2/6K1/8/8/8/8/8 b - - 0 1"}) {
     ProgramRun run = split({"2", "1", fen});
     EXPECT_EQ(run.status, 0);
-    std::vector<JobLine> jobs = jobLines(run.out);
+    std::vector<PrintedJob> jobs = jobLines(run.out);
     ASSERT_EQ(jobs.size(), 1u) << run.out;
     EXPECT_EQ(jobs[0].depth, 2);
     expectSplitSummary(run.err, 1, 1);
@@ -320,7 +337,7 @@ TEST(Split, Chess960JobsSumToThePublishedCounts) {
     ProgramRun run = split({"--chess960", std::to_string(depth), "1", e.fen});
     ASSERT_EQ(run.status, 0) << run.err;
     std::string results;
-    for (const JobLine &job : jobLines(run.out)) {
+    for (const PrintedJob &job : jobLines(run.out)) {
       setFen(job.fen);
       uint64_t leaves = countDepth(pos, job.depth).leaves;
       results += job.id + " " + std::to_string(job.multiplicity) + " " + std::to_string(leaves) + "\n";
@@ -382,12 +399,12 @@ TEST(Split, JobLinesAndTheirResultsNameTheirSplit) {
   };
   std::set<std::string> digests;
   for (const auto &args : splits) {
-    std::vector<JobLine> jobs = jobLines(split(args).out);
+    std::vector<PrintedJob> jobs = jobLines(split(args).out);
     ASSERT_FALSE(jobs.empty());
     digests.insert(jobs[0].digest);
   }
   EXPECT_EQ(digests.size(), splits.size());
-  std::vector<JobLine> jobs = jobLines(split({"7", "2", START_FEN}).out);
+  std::vector<PrintedJob> jobs = jobLines(split({"7", "2", START_FEN}).out);
   ASSERT_EQ(jobs.size(), 400u);
   EXPECT_EQ(jobs[0].id, "1/400@a926a1c1");
   // The position as read: the same position in other words is the same split.
@@ -565,7 +582,7 @@ TEST(Split, JobsOptionChoosesTheShallowestSplitWithThatManyJobs) {
   for (const Case &c : cases) {
     ProgramRun run = split(c.args);
     EXPECT_EQ(run.status, 0) << run.err;
-    std::vector<JobLine> jobs = jobLines(run.out);
+    std::vector<PrintedJob> jobs = jobLines(run.out);
     EXPECT_EQ(jobs.size(), c.jobs) << c.message;
     if (!jobs.empty()) {
       EXPECT_EQ(jobs[0].depth, c.depth - c.split) << c.message;
@@ -690,7 +707,7 @@ TEST(Split, JobFileCountsItsLinesAndTheirResultsSumToThePublishedCount) {
   TempFile file(results);
   EXPECT_EQ(split({"--sum", file.path}).out, std::to_string(jobs.count) + "\n");
   ProgramRun one = perft({"--job-file", jobs.file.path, "17"});
-  JobLine job = jobLines(jobs.run.out)[16];
+  PrintedJob job = jobLines(jobs.run.out)[16];
   setFen(job.fen);
   EXPECT_EQ(one.out, job.id + " 1 " + std::to_string(countDepth(pos, job.depth).leaves) + " depth " +
                          std::to_string(job.depth) + "\n");

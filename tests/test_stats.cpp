@@ -66,7 +66,7 @@ void referenceLeaf(int side, Move last, Stats &out) {
   int kind = direct ? (others ? DIRECT_DISCOVERED : DIRECT) : (others == 2 ? DOUBLE_DISCOVERED : SINGLE_DISCOVERED);
   MoveList replies;
   generateMoves(pos, side, replies);
-  (replies[0] ? out.checks : out.mates)[kind]++;
+  (!replies.empty() ? out.checks : out.mates)[kind]++;
 }
 
 // The leaves of every move sequence of `depth` plies, each classified as above;
@@ -211,7 +211,7 @@ std::vector<Stats> threadedStats(int depth, bool divide, int threads) {
     MoveList roots;
     generateMoves(pos, pos.sideToMove, roots);
     done = divideStats(pos, depth, [&](const RootStats &root) {
-      EXPECT_EQ(root.move, roots[groups.size() + 1]) << "groups out of order";
+      EXPECT_EQ(root.move, roots[groups.size()]) << "groups out of order";
       EXPECT_FALSE(root.result.overflowed);
       groups.push_back(root.result.stats);
       return true;

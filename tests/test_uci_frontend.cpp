@@ -397,9 +397,8 @@ uint64_t leavesWithoutTable(const std::string &fen, int depth) {
   Position position;
   EXPECT_EQ(parseFen(position, fen.c_str()), nullptr) << fen;
   uint64_t leaves = 0;
-  MoveList scratch;
   walkTree(position, depth - 1, [&](int side, int left) {
-    if (!left) leaves += countMoves(position, side, scratch);
+    if (!left) leaves += countMoves(position, side);
   });
   return leaves;
 }

@@ -87,7 +87,7 @@ std::vector<Line> divideHere(int depth) {
   generateMoves(pos, pos.sideToMove, list);
   std::vector<Line> lines;
   Position saved = pos;
-  for (int i = 1; i <= list[0]; i++) {
+  for (int i = 0; i < list.size(); i++) {
     std::string text = uciText(pos, list[i]);
     if (hasStyle("rookcastle") && isCastling(list[i])) {
       Square rook = castlingRightTo(*pos.castling, moveTo(list[i])).rook;
@@ -107,11 +107,9 @@ std::vector<Line> divideHere(int depth) {
 }
 
 uint64_t count(int depth) {
-  // Away from the fault, the last ply is the legal move counter's; the list it
-  // fills is needed by no caller, so one serves them all.
+  // Away from the fault, the last ply is the legal move counter's.
   if (depth == 1 && !atTarget()) {
-    static MoveList list;
-    return countMoves(pos, pos.sideToMove, list);
+    return countMoves(pos, pos.sideToMove);
   }
   uint64_t n = 0;
   for (const Line &l : divideHere(depth)) n += l.count;

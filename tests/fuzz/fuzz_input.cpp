@@ -47,7 +47,7 @@ Position pos;
 // The piece boards partition the occupied squares, the colour boards too, and
 // the hash is that of the placement.
 bool consistent() {
-  if (pos.pieceBoards[NO_PIECE] || pos.pieceBoards[ENPASSANT]) return false;
+  if (pos.pieceBoards[NO_PIECE] || pos.pieceBoards[EMPTY]) return false;
   if (pos.colourBoards[WHITE] & pos.colourBoards[BLACK]) return false;
   if (pos.occupied != (pos.colourBoards[WHITE] | pos.colourBoards[BLACK])) return false;
   Bitboard all = 0;
@@ -226,7 +226,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
   walkTree(pos, 1, [&](int, int left) {
     if (left == 0) require(!kingsHome || consistent(), "a root move keeps the position consistent");
   });
-  for (int i = 1; i <= rootList[0]; i++) {
+  for (int i = 0; i < rootList.size(); i++) {
     require(undoneByRepeating(pos, rootList[i], pos.sideToMove), "a move applied twice is taken back");
     printMove(pos, rootList[i]);
   }
@@ -243,8 +243,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
 
   if (legal && d >= 1) {
     require(divided.nodes == perDepth && !divided.overflowed, "divide and per-depth counts agree");
-    MoveList list;
-    require(countMoves(pos, pos.sideToMove, list) == rootList[0], "the counter and the generator agree");
+    require(countMoves(pos, pos.sideToMove) == rootList.size(), "the counter and the generator agree");
   }
   return 0;
 }
