@@ -26,12 +26,13 @@ int countFor(const Position &pos) {
   // are tested one by one, and no castling is open.
   bool map = popCount(kingTargets) >= MAP_KING_TARGETS;
   Bitboard need = kingTargets;
-  if (pos.stateFlags & castleRightsOf(S))
-    for (const CastlingRight &row : pos.castling->rights[S])
-      if ((pos.stateFlags & row.right) && !(pos.occupied & row.empty)) {
-        map = true;
-        need |= row.safe;
-      }
+  // The rights are tested by their constant bits first, so that a node
+  // without one reads nothing of the game's rules.
+  for (int wing = 0; wing < 2; wing++)
+    if ((pos.stateFlags & CASTLING_RIGHT_BITS[S][wing]) && !(pos.occupied & pos.castling->rights[S][wing].empty)) {
+      map = true;
+      need |= pos.castling->rights[S][wing].safe;
+    }
   Bitboard attacked = map ? attackedSquares<S>(pos, pos.occupied, need) : 0;
   Bitboard safe = map ? kingTargets & ~attacked : safeSquares(pos, kingTargets, S);
   int count = popCount(safe);

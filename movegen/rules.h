@@ -193,11 +193,13 @@ inline Move castlingThrough(const Position &pos, Square q, int side, Bitboard kn
 // once per node rather than once per rook. A right's rook stands on its
 // square while the right is held; it must be in `unpinned`.
 inline int castlingCount(const Position &pos, int side, Bitboard unpinned, Bitboard known, Bitboard safe) {
-  // Most nodes have no right left: they need not read the game's rules.
-  if (!(pos.stateFlags & castleRightsOf(side))) return 0;
   int n = 0;
-  for (const CastlingRight &row : pos.castling->rights[side]) {
-    if (!(pos.stateFlags & row.right) || !(unpinned & squareBit[row.rook])) continue;
+  // By the rights' constant bits first: most nodes have none left, and then
+  // read nothing of the game's rules.
+  for (int wing = 0; wing < 2; wing++) {
+    if (!(pos.stateFlags & CASTLING_RIGHT_BITS[side][wing])) continue;
+    const CastlingRight &row = pos.castling->rights[side][wing];
+    if (!(unpinned & squareBit[row.rook])) continue;
     // kingPathSafe's test written out: the counter runs at every leaf parent,
     // and this shape costs the fewest instructions and mispredictions there.
     if ((pos.occupied & row.empty) || (row.safe & known & ~safe)) continue;
