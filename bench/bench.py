@@ -8,7 +8,7 @@ of leaves per second: the generator's and the counter's own speed. Then the mult
 deep counts on 1, 2, 4, 8 and all cores with one table size, each against one
 thread with that table and against the default run (one thread, the classic
 table), all measured in this run."""
-import argparse, os, shutil, statistics, subprocess, sys, time
+import argparse, os, resource, shutil, statistics, subprocess, sys, time
 
 POSITIONS = [
     ("start", "rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR w KQkq - 0 1", 7, 3195901860),
@@ -38,6 +38,12 @@ def run_perft(binary, fen, depth, options=()):
         sys.exit(f"FAILED: perft exited with {proc.returncode}: {proc.stderr.decode().strip()}")
     summary = proc.stdout.decode().strip().splitlines()[-1].split()
     return int(summary[1]), (int(summary[3]) - 1) / 1000, wall
+
+
+def children_cpu():
+    """The processor seconds (user and system) of the finished child processes."""
+    usage = resource.getrusage(resource.RUSAGE_CHILDREN)
+    return usage.ru_utime + usage.ru_stime
 
 
 def run_no_table(binary, fen, depth):
@@ -152,12 +158,14 @@ def main():
 
 def multicore(args):
     """One run of each; the counting time leaves out the clearing of the table,
-    which the wall time includes."""
+    which the wall time includes. The processor time (user and system, the
+    whole process) beside the one-thread run's tells the work the threads add;
+    threads times the wall time less it, the time they were off a core."""
     cores = len(os.sched_getaffinity(0))
     threads = [cores if t == "all" else int(t) for t in args.threads.split(",")]
     print(f"\nmulti-core: --hash {args.hash}, {cores} cores; 'x 1 thread' is the ratio to one thread with"
           f" the same table, 'x default' to the run without options (one thread, classic table)")
-    print(f"{'position':<10} {'depth':>5} {'threads':>7} {'count s':>8} {'wall s':>7} {'Mnps':>7}"
+    print(f"{'position':<10} {'depth':>5} {'threads':>7} {'count s':>8} {'wall s':>7} {'cpu s':>7} {'Mnps':>7}"
           f" {'x 1 thread':>10} {'x default':>9}")
     load = os.getloadavg()[0]
     failed = False
@@ -166,20 +174,24 @@ def multicore(args):
     for (name, fen, depth, expected), with_default in rows:
         default = None
         if with_default:
+            cpu = children_cpu()
             nodes, default, wall = run_perft(args.binary, fen, depth)
+            cpu = children_cpu() - cpu
             failed |= check(nodes, expected, name, depth)
-            print(f"{name:<10} {depth:>5} {'default':>7} {default:>8.3f} {wall:>7.3f} {expected / default / 1e6:>7.0f}",
-                  flush=True)
+            print(f"{name:<10} {depth:>5} {'default':>7} {default:>8.3f} {wall:>7.3f} {cpu:>7.2f}"
+                  f" {expected / default / 1e6:>7.0f}", flush=True)
         one = None
         for t in threads:
+            cpu = children_cpu()
             nodes, elapsed, wall = run_perft(args.binary, fen, depth, ["--threads", str(t), "--hash", args.hash])
+            cpu = children_cpu() - cpu
             failed |= check(nodes, expected, name, depth)
             elapsed = max(elapsed, 0.001)
             if t == 1:
                 one = elapsed
             vs_one = f"{one / elapsed:>9.1f}x" if one else f"{'-':>10}"
             vs_default = f"{default / elapsed:>8.1f}x" if default else f"{'-':>9}"
-            print(f"{name:<10} {depth:>5} {t:>7} {elapsed:>8.3f} {wall:>7.3f} {expected / elapsed / 1e6:>7.0f}"
+            print(f"{name:<10} {depth:>5} {t:>7} {elapsed:>8.3f} {wall:>7.3f} {cpu:>7.2f} {expected / elapsed / 1e6:>7.0f}"
                   f" {vs_one} {vs_default}", flush=True)
     print(f"load average before: {load:.1f}, after: {os.getloadavg()[0]:.1f}")
     if failed:

@@ -13,8 +13,6 @@
 #include "compare/process.h"
 #include "compare/report.h"
 #include "compare/search.h"
-#include "perft/parallel.h"
-#include "perft/perft.h"
 #include "position/fenwriter.h"
 
 int main(int argc, char **argv) {
@@ -33,10 +31,8 @@ int main(int argc, char **argv) {
   // A dead engine shows as a failed write, not as the end of this process.
   signal(SIGPIPE, SIG_IGN);
   endChildrenOnStopSignals();
-  int threads = countingThreads(pos, o.count);
-  if (threads && !prepareSharedTable(o.count, "perft-compare")) return 2;
-  if (threads) fitSharedTable(pos, o.depth);
-  else readyClassicTable();
+  Counter counter;
+  if (!readyCounter(counter, o.count, pos, o.depth, "perft-compare")) return 2;
   WaitRules rules{o.timeoutMs, o.idleMs, false}, referenceRules{o.timeoutMs, o.idleMs, true};
   std::unique_ptr<Engine> engine =
       o.perftree ? perftreeEngine(o.command, rules) : uciEngine(o.command, rules, o.setOptions, pos.castling->chess960);
@@ -45,7 +41,7 @@ int main(int argc, char **argv) {
     reference = o.reference.perftree ? perftreeEngine(o.reference.command, referenceRules)
                                      : uciEngine(o.reference.command, referenceRules, o.setOptions,
                                                                  pos.castling->chess960);
-  Finding f = findFault(*engine, start, fenFormOf(o.fen.c_str()), o.moves, o.depth, reference.get(), threads);
+  Finding f = findFault(*engine, start, fenFormOf(o.fen.c_str()), o.moves, o.depth, counter, reference.get());
   f.stray = engine->strayLines();
   engine.reset();
   reference.reset();
