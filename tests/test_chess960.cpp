@@ -15,7 +15,6 @@
 #include "helpers.h"
 #include "movegen/generate.h"
 #include "perft/counter.h"
-#include "perft/parallel.h"
 #include "perft/perft.h"
 #include "perft/table.h"
 #include "position/castling.h"
@@ -143,9 +142,11 @@ TEST(Chess960, EachPositionKeepsTheGameItWasReadIn) {
   }
 }
 
-// Two games read one after the other, then counted at the same time, each on
-// a thread of its own over the one shared table, as the threads of a count
-// walk: a Chess960 game and a standard one give their own published counts.
+// Two games read one after the other, then counted at the same time from two
+// threads, as a front end asks: one on its thread with the classic table, the
+// other on two threads over the shared table (the walk and the threaded
+// count's workers), then the other way round. A Chess960 game and a standard
+// one give their own published counts.
 TEST(Chess960, TwoGamesCountedAtOnceOnTwoThreadsGiveTheirOwnCounts) {
   struct Game {
     const char *fen;
@@ -161,22 +162,25 @@ TEST(Chess960, TwoGamesCountedAtOnceOnTwoThreadsGiveTheirOwnCounts) {
   EXPECT_TRUE(read[0].castling->chess960);
   EXPECT_FALSE(read[1].castling->chess960);
   ASSERT_TRUE(allocateSharedTable(16 << 20));
-  uint64_t counts[2] = {};
-  std::atomic<int> ready{0};
-  auto count = [&](int g) {
-    CountState state;
-    state.start(read[g], games[g].depth);
-    state.placement = placementVerifyKey(state.pos);
-    // Both start together, so that the two walks overlap.
-    ready++;
-    while (ready.load() < 2) std::this_thread::yield();
-    counts[g] = countShared(state, read[g].sideToMove, games[g].depth);
-  };
-  std::thread chess960(count, 0), standard(count, 1);
-  chess960.join();
-  standard.join();
+  Counter &counter = testCounter(2);
+  for (int oneThread : {0, 1}) {
+    CountResult counts[2];
+    std::atomic<int> ready{0};
+    auto count = [&](int g) {
+      CountRequest request;
+      request.oneThread = g == oneThread;
+      // Both start together, so that the two counts overlap.
+      ready++;
+      while (ready.load() < 2) std::this_thread::yield();
+      counts[g] = counter.count(read[g], games[g].depth, request);
+    };
+    std::thread chess960(count, 0), standard(count, 1);
+    chess960.join();
+    standard.join();
+    for (int g = 0; g < 2; g++)
+      EXPECT_EQ(counts[g].leaves, games[g].leaves) << games[g].fen << (g == oneThread ? ", one thread" : ", threads");
+  }
   freeSharedTable();
-  for (int g = 0; g < 2; g++) EXPECT_EQ(counts[g], games[g].leaves) << games[g].fen;
 }
 
 // Two games whose boards and rights bits are equal but whose castling rooks
