@@ -105,11 +105,12 @@ inline Bitboard safeKingTargets(const Position &pos, Bitboard kingTargets, Bitbo
   Bitboard need = kingTargets;
   // The rights are tested by their constant bits first, so that a node
   // without one reads nothing of the game's rules.
-  for (int wing = 0; wing < 2; wing++)
-    if ((pos.stateFlags & CASTLING_RIGHT_BITS[S][wing]) && !(pos.occupied & pos.castling->rights[S][wing].empty)) {
-      map = true;
-      need |= pos.castling->rights[S][wing].safe;
-    }
+  if (pos.stateFlags & castleRightsOf(S))
+    for (int wing = 0; wing < 2; wing++)
+      if ((pos.stateFlags & CASTLING_RIGHT_BITS[S][wing]) && !(pos.occupied & pos.castling->rights[S][wing].empty)) {
+        map = true;
+        need |= pos.castling->rights[S][wing].safe;
+      }
   attacked = map ? attackedSquares<S>(pos, pos.occupied, need) : 0;
   return map ? kingTargets & ~attacked : safeSquares(pos, kingTargets, S);
 }
@@ -217,9 +218,10 @@ inline Move castlingThrough(const Position &pos, Square q, int side, Bitboard kn
 // once per node rather than once per rook. A right's rook stands on its
 // square while the right is held; it must be in `unpinned`.
 inline int castlingCount(const Position &pos, int side, Bitboard unpinned, Bitboard known, Bitboard safe) {
-  int n = 0;
   // By the rights' constant bits first: most nodes have none left, and then
   // read nothing of the game's rules.
+  if (!(pos.stateFlags & castleRightsOf(side))) return 0;
+  int n = 0;
   for (int wing = 0; wing < 2; wing++) {
     if (!(pos.stateFlags & CASTLING_RIGHT_BITS[side][wing])) continue;
     const CastlingRight &row = pos.castling->rights[side][wing];
