@@ -1,7 +1,8 @@
 // The classic table: one word per entry, the key's high bits over the count,
 // with its replacement rule; every node is probed, those one ply above the
-// leaves only in a shallow count (countClassic). A key may sit in either slot
-// of its pair: the two share a cache line, so the second costs no miss.
+// leaves in the pairs only in a count of 3 or less (countClassic), in a
+// deeper one in a quarter of their own. A key may sit in either slot of its
+// pair: the two share a cache line, so the second costs no miss.
 #include "perft/perft.h"
 
 #include <sys/mman.h>
@@ -53,14 +54,27 @@ struct ClassicTable : PlainTable {
   static void keep(Slot slot, uint64_t key, uint64_t, Stored stored, uint64_t count) {
     if (count <= ENTRY_COUNT_MASK && count > stored >> 1) slot[stored & 1] = entryTag(key) | count;
   }
+  // The leaf parents' quarter (perft/perft.h): the last one to reach a slot
+  // takes it.
+  static constexpr bool KEEPS_LEAF_PARENTS_APART = !LEAF_PARENTS;
+  static uint64_t *leafParentSlot(uint64_t key) { return ::leafParentSlot(key); }
+  static bool findLeafParent(uint64_t key, uint64_t &count) {
+    uint64_t entry = *leafParentSlot(key);
+    count = entry & LEAF_COUNT_MASK;
+    return ((entry ^ key) & ~LEAF_COUNT_MASK) == 0 && count;
+  }
+  static void keepLeafParent(uint64_t key, uint64_t count) {
+    if (count && count <= LEAF_COUNT_MASK) *leafParentSlot(key) = leafParentEntry(key, count);
+  }
 };
 
-// From this depth on the leaf parents are counted rather than looked up: a
-// deep count has far more of them than the table has slots, so that their
-// probes mostly miss the caches and the table, and their entries push out
-// those of larger subtrees. Below it the table holds most of them, and their
-// hits pay (measured on six positions at depths 5 to 8).
-constexpr int LEAF_PARENTS_UNPROBED_DEPTH = 6;
+// From this depth on the leaf parents are kept in their own quarter rather
+// than in the pairs: a deep count has far more of them than the table has
+// slots, so that their probes there would mostly miss the caches and the
+// table, and their entries push out those of larger subtrees. Measured at
+// depths 5 and 6: with the quarter from depth 6 on only, counts of 5 took
+// 1.09 to 1.23 times as long; from depth 2 on, no count was faster.
+constexpr int LEAF_PARENTS_UNPROBED_DEPTH = 4;
 
 template <class Table>
 uint64_t countOver(CountState &state, int side, int depth, bool keyKingSquares) {

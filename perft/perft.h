@@ -5,11 +5,13 @@
 
 #include "perft/state.h"
 
-// 4,194,304 entries in pairs: a key's pair is the two slots from
-// key & HASH_MASK & ~1 (hashPair), in one cache line, and either may hold it.
-// An entry is its tag (entryTag: bits 22-63 of the probe key, and its bit 0,
-// which the pair does not give, in bit 21) over a leaf count below 2^21, so
-// that the whole key is compared on a probe.
+// 4,194,304 entries. The first quarter keeps the leaf parents of a deep count
+// (below), one word each; the rest is in pairs: a key's pair is the two slots
+// from key & HASH_MASK & ~1 (hashPair), moved up by a quarter when that falls
+// in the first, in one cache line, and either may hold it. An entry is its tag
+// (entryTag: bits 22-63 of the probe key, and its bit 0, which the pair does
+// not give, in bit 21) over a leaf count below 2^21, so that the whole key is
+// compared on a probe.
 inline constexpr int HASH_BITS = 22;
 inline constexpr uint64_t HASH_ENTRIES = 1ULL << HASH_BITS;
 inline constexpr uint64_t HASH_MASK = HASH_ENTRIES - 1;
@@ -18,7 +20,24 @@ inline constexpr uint64_t ENTRY_COUNT_MASK = (1ULL << 21) - 1;
 extern uint64_t hashTable[HASH_ENTRIES];
 
 inline uint64_t entryTag(uint64_t key) { return (key & ~HASH_MASK) | (key & 1) << 21; }
-inline uint64_t *hashPair(uint64_t key) { return &hashTable[key & HASH_MASK & ~1ULL]; }
+
+// The leaf parents' quarter: a key's slot is key & (LEAF_PARENT_ENTRIES - 1),
+// its entry the key's other bits over its count of moves (below 256, and not
+// 0, which marks an empty slot), so that here too the whole key is compared.
+// A deep count has many times more leaf parents than the table has slots, but
+// most of those that repeat do so within a few plies of each other (two moves
+// of one side played in either order), and a slot taken by the last one
+// there catches them. Measured best at a quarter of the table, above an eighth
+// and a half.
+inline constexpr uint64_t LEAF_PARENT_ENTRIES = HASH_ENTRIES / 4;
+inline constexpr uint64_t LEAF_COUNT_MASK = 0xff;
+
+inline uint64_t *hashPair(uint64_t key) {
+  uint64_t at = key & HASH_MASK & ~1ULL;
+  return &hashTable[at < LEAF_PARENT_ENTRIES ? at + LEAF_PARENT_ENTRIES : at];
+}
+inline uint64_t *leafParentSlot(uint64_t key) { return &hashTable[key & (LEAF_PARENT_ENTRIES - 1)]; }
+inline uint64_t leafParentEntry(uint64_t key, uint64_t count) { return (key & ~LEAF_COUNT_MASK) | count; }
 
 void clearHashTable();
 

@@ -103,25 +103,78 @@ TEST(Perft, ReplacementRule) {
   clearHashTable();
 }
 
-// A count of 6 plies or more counts its leaf parents rather than keeping them
-// in the table; a shallower one keeps them: the leaf parent after four plies
-// of a count of 5, and after five plies of a count of 6, each with its moves.
-TEST(Perft, LeafParentsAreKeptOnlyBelowDepthSix) {
-  for (int depth : {5, 6}) {
+// A count of 4 plies or more keeps its leaf parents in their own quarter of
+// the table rather than in the pairs; a shallower one in the pairs: the leaf
+// parent after two plies of a count of 3, and after three plies of a count of
+// 4, each with its moves.
+TEST(Perft, LeafParentsAreKeptInThePairsOnlyBelowDepthFour) {
+  for (int depth : {3, 4}) {
     clearHashTable();
     setFen(START_FEN);
     count(depth);
-    if (depth == 5)
-      play({"e2e4", "e7e5", "g1f3", "b8c6"});
+    if (depth == 3)
+      play({"e2e4", "e7e5"});
     else
-      play({"e2e4", "e7e5", "g1f3", "b8c6", "f1b5"});
-    int side = depth == 5 ? WHITE : BLACK;
+      play({"e2e4", "e7e5", "g1f3"});
+    int side = depth == 3 ? WHITE : BLACK;
     MoveList moves;
     generateMoves(pos, side, moves);
     uint64_t key = probeKey(pos, side, 1), *pair = hashPair(key), entry = entryTag(key) | (uint64_t)moves.size();
     bool kept = pair[0] == entry || pair[1] == entry;
-    EXPECT_EQ(kept, depth < 6) << depth;
+    EXPECT_EQ(kept, depth < 4) << depth;
+    EXPECT_EQ(*leafParentSlot(key) == leafParentEntry(key, moves.size()), depth >= 4) << depth;
   }
+  clearHashTable();
+}
+
+// A deep count reads its leaf parents from their quarter: a count planted
+// there for the first leaf parent the count of 6 from the start position
+// meets (the first move of each list, five times) replaces its moves each
+// time it is reached outside a subtree found in the pairs: the count grows by
+// a multiple of 200 less those moves. Another key planted in its slot is not
+// taken for it. No pair lies in the quarter: the index of one that would is
+// moved up.
+TEST(Perft, DeepCountReadsLeafParentsFromTheirQuarter) {
+  clearHashTable();
+  setFen(START_FEN);
+  int side = WHITE;
+  MoveList moves;
+  for (int ply = 0; ply < 5; ply++, side ^= 1) {
+    generateMoves(pos, side, moves);
+    makeMove(pos, moves[0]);
+  }
+  uint64_t key = probeKey(pos, side, 1);
+  generateMoves(pos, side, moves);
+  ASSERT_GT(moves.size(), 0);
+  setFen(START_FEN);
+  *leafParentSlot(key) = leafParentEntry(key, 200);
+  uint64_t planted = count(6);
+  EXPECT_GT(planted, 119060324u);
+  EXPECT_EQ((planted - 119060324u) % (200 - moves.size()), 0u) << planted;
+  clearHashTable();
+  *leafParentSlot(key) = leafParentEntry(key ^ LEAF_PARENT_ENTRIES, 200);
+  EXPECT_EQ(count(6), 119060324u);
+  clearHashTable();
+  for (uint64_t k : {uint64_t(0), uint64_t(1), LEAF_PARENT_ENTRIES - 1, LEAF_PARENT_ENTRIES, HASH_MASK, ~uint64_t(0), key, ~key})
+    EXPECT_GE(hashPair(k), &hashTable[LEAF_PARENT_ENTRIES]) << k;
+}
+
+// On a board of fewer than 16 pieces the nodes above the leaf parents are
+// counted at once, and the quarter stays empty: position 3 (10 pieces) at
+// depth 5; Kiwipete (32) at depth 4 fills some of it.
+TEST(Perft, FewPiecesLeaveTheLeafParentsQuarterEmpty) {
+  auto quarterUsed = [] {
+    size_t used = 0;
+    for (uint64_t i = 0; i < LEAF_PARENT_ENTRIES; i++) used += hashTable[i] != 0;
+    return used;
+  };
+  clearHashTable();
+  setFen("8/2p5/3p4/KP5r/1R3p1k/8/4P1P1/8 w - - 0 1");
+  EXPECT_EQ(count(5), 674624u);
+  EXPECT_EQ(quarterUsed(), 0u);
+  setFen(KIWIPETE);
+  EXPECT_EQ(count(4), 4085603u);
+  EXPECT_GT(quarterUsed(), 0u);
   clearHashTable();
 }
 
