@@ -13,6 +13,7 @@
 #include "compare/process.h"
 #include "compare/report.h"
 #include "compare/search.h"
+#include "position/fenwriter.h"
 
 int main(int argc, char **argv) {
   FenOptions reading = takeChess960Option(argc, argv);
@@ -34,11 +35,12 @@ int main(int argc, char **argv) {
   if (!readyCounter(counter, o.count, pos, o.depth, "perft-compare")) return 2;
   WaitRules rules{o.timeoutMs, o.idleMs, false}, referenceRules{o.timeoutMs, o.idleMs, true};
   std::unique_ptr<Engine> engine =
-      o.perftree ? perftreeEngine(o.command, rules) : uciEngine(o.command, rules, o.setOptions);
+      o.perftree ? perftreeEngine(o.command, rules) : uciEngine(o.command, rules, o.setOptions, pos.castling->chess960);
   std::unique_ptr<Engine> reference;
   if (o.hasReference)
     reference = o.reference.perftree ? perftreeEngine(o.reference.command, referenceRules)
-                                     : uciEngine(o.reference.command, referenceRules, o.setOptions);
+                                     : uciEngine(o.reference.command, referenceRules, o.setOptions,
+                                                                 pos.castling->chess960);
   Finding f = findFault(*engine, read.position, read.form, o.moves, o.depth, counter, reference.get());
   f.stray = engine->strayLines();
   engine.reset();

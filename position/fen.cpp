@@ -246,13 +246,12 @@ bool onlyChess960(const Position &pos, std::string_view field, std::vector<FenNo
 // that only the Chess960 reading can give makes the game Chess960; otherwise
 // K and Q stand for king e1 (e8) and rook h1 or a1 (a8, h8), as in standard
 // chess. A right that its pieces cannot have is dropped with a note, and so
-// is one that a later letter replaces.
+// is one that a later letter replaces. Sets pos.castling to the game's rules.
 void readCastling(Position &pos, std::string_view field, FenOptions options, std::vector<FenNote> &notes) {
-  setStandardCastling();
   bool chess960 = options.chess960;
   for (char c : field) chess960 |= isFileLetter(c);
   if (!chess960) chess960 = onlyChess960(pos, field, notes);
-  castlingRules.chess960 = chess960;
+  CastlingRules rules = standardCastlingRules(chess960);
   auto drop = [&](std::string text) { notes.push_back({FenNoteKind::CASTLING_RIGHT_DROPPED, std::move(text)}); };
   char setBy[2][2] = {};  // the letter that gave each right
   for (size_t i = 0; i < field.size(); i++) {
@@ -267,7 +266,7 @@ void readCastling(Position &pos, std::string_view field, FenOptions options, std
     if (!chess960) {
       int wing = upper == 'K';
       if (standardRight(pos, colour, wing)) {
-        pos.stateFlags |= castlingRules.rights[colour][wing].right;
+        pos.stateFlags |= rules.rights[colour][wing].right;
         continue;
       }
       drop(format("the castling right %c is dropped: %s has no king on e%c with a rook on %c%c", c,
@@ -289,7 +288,7 @@ void readCastling(Position &pos, std::string_view field, FenOptions options, std
     }
     // One right per side of the king: a second letter for it names another
     // rook (HG, or KG where K is the rook on h1), and the later is read.
-    const CastlingRight &before = castlingRules.rights[colour][wing];
+    const CastlingRight &before = rules.rights[colour][wing];
     if (setBy[colour][wing] && before.rook != rook)
       notes.push_back({FenNoteKind::CASTLING_RIGHT_REPLACED,
                        format("the castling rights %c and %c name two rooks of %s's %s side, %s and %s: %c, the "
@@ -297,9 +296,10 @@ void readCastling(Position &pos, std::string_view field, FenOptions options, std
                               setBy[colour][wing], c, COLOUR_NAMES[colour], WING_NAMES[wing],
                               squareName(before.rook).c_str(), squareName(rook).c_str(), c, setBy[colour][wing])});
     setBy[colour][wing] = c;
-    setCastlingRight(colour, wing, king, rook);
-    pos.stateFlags |= castlingRules.rights[colour][wing].right;
+    setCastlingRight(rules, colour, wing, king, rook);
+    pos.stateFlags |= rules.rights[colour][wing].right;
   }
+  pos.castling = keepCastlingRules(rules);
 }
 
 // X-FEN unless the field names rooks by file letters only.
@@ -355,7 +355,7 @@ __attribute__((cold)) FenReading readFen(const char *text, FenOptions options) {
     pos.occupied = pos.colourBoards[WHITE] | pos.colourBoards[BLACK];
     std::string_view castling = f.castling.empty() ? std::string_view("-") : f.castling;
     readCastling(pos, castling, options, r.notes);
-    pos.hashKey ^= castlingRules.hashSalt;
+    pos.hashKey ^= pos.castling->hashSalt;
     read = readEnPassant(pos, f.ep, r.notes, r.error);
     r.form = {counter(f.halfmoves, 0), counter(f.fullmoves, 1), namesByXfen(castling)};
   }

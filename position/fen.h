@@ -69,7 +69,7 @@ struct FenReading {
 // king or rook is not where the right needs them, and an en-passant square
 // that no double step can have produced, are dropped. The move counters are
 // read into the form, whatever they hold, and nothing may follow them. The
-// castling field is read as position/castling.h says, and sets castlingRules;
+// castling field is read as position/castling.h says, into the position's rules;
 // KQkq is read as X-FEN without options.chess960 where only that reading gives
 // a right of the field (a king or rook off its standard square).
 FenReading readFen(const char *text, FenOptions options = {});

@@ -413,7 +413,7 @@ uint64_t leavesWithoutTable(const std::string &fen, int depth) {
   EXPECT_TRUE(read.ok()) << fen;
   Position position = read.position;
   uint64_t leaves = 0;
-  walkTree(position, position.sideToMove, depth - 1, [&](int side, int left) {
+  walkTree(position, depth - 1, [&](int side, int left) {
     if (!left) leaves += countMoves(position, side);
   });
   return leaves;

@@ -67,7 +67,6 @@ bool refuseUnusable() {
 // refused command leaves the position of the command before.
 void position(const std::vector<std::string> &w) {
   Position before = pos;
-  SavedCastling castlingBefore = saveCastling();
   size_t i = 1;
   std::string fen;
   if (i < w.size() && w[i] == "startpos") {
@@ -86,7 +85,6 @@ void position(const std::vector<std::string> &w) {
     return tell("error: \"" + clip(w[i]) + "\" where moves was expected; the position is unchanged");
   FenReading read = readFen(fen.c_str(), reading);
   if (!read.ok()) {
-    restoreCastling(castlingBefore);
     return tell("error: invalid FEN: " + read.error + "; the position is unchanged");
   }
   pos = read.position;
@@ -98,7 +96,6 @@ void position(const std::vector<std::string> &w) {
   }
   if (std::string why = playUciMoves(pos, moves); !why.empty()) {
     pos = before;
-    restoreCastling(castlingBefore);
     return tell("error: " + why + "; the position is unchanged");
   }
   positionUnusable = false;
@@ -137,7 +134,7 @@ void countAndTell(Position start, int depth, const CountStop *stop) {
                   start, depth,
                   [&](const RootCount &root) {
                     overflowed = root.overflowed || __builtin_add_overflow(total, root.count, &total);
-                    if (!overflowed) lines += uciText(root.move) + ": " + std::to_string(root.count) + "\n";
+                    if (!overflowed) lines += uciText(start, root.move) + ": " + std::to_string(root.count) + "\n";
                     return !overflowed;
                   },
                   request) &&
