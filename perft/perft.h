@@ -5,20 +5,28 @@
 
 #include "perft/state.h"
 
-// 4,194,304 entries in pairs: a key's pair is the two slots from
-// key & HASH_MASK & ~1 (hashPair), in one cache line, and either may hold it.
-// An entry is its tag (entryTag: bits 22-63 of the probe key, and its bit 0,
-// which the pair does not give, in bit 21) over a leaf count below 2^21, so
-// that the whole key is compared on a probe.
+// 32 MiB in 524,288 buckets of eight one-word slots, each bucket one 64-byte
+// cache line: a key's bucket is key & BUCKET_MASK (hashBucket), and any slot
+// of it may hold the key. A narrow entry is the key's bits above the bucket
+// index (entryTag) over a count from 1 to WIDE_MARK - 1, so that the whole key
+// is compared on a probe. A larger count, any 64-bit number, takes slots
+// WIDE_SLOT and WIDE_SLOT + 1 as one wide entry: the tag over WIDE_MARK, then
+// the count itself.
 inline constexpr int HASH_BITS = 22;
 inline constexpr uint64_t HASH_ENTRIES = 1ULL << HASH_BITS;
 inline constexpr uint64_t HASH_MASK = HASH_ENTRIES - 1;
-inline constexpr uint64_t ENTRY_COUNT_MASK = (1ULL << 21) - 1;
+inline constexpr int BUCKET_SLOTS = 8;
+inline constexpr int BUCKET_BITS = HASH_BITS - 3;
+inline constexpr uint64_t BUCKET_MASK = (1ULL << BUCKET_BITS) - 1;
+inline constexpr uint64_t ENTRY_COUNT_MASK = BUCKET_MASK;
+inline constexpr uint64_t WIDE_MARK = ENTRY_COUNT_MASK;
+inline constexpr int WIDE_SLOT = 6;
 
 extern uint64_t hashTable[HASH_ENTRIES];
 
-inline uint64_t entryTag(uint64_t key) { return (key & ~HASH_MASK) | (key & 1) << 21; }
-inline uint64_t *hashPair(uint64_t key) { return &hashTable[key & HASH_MASK & ~1ULL]; }
+inline uint64_t entryTag(uint64_t key) { return key & ~ENTRY_COUNT_MASK; }
+inline uint64_t *hashBucket(uint64_t key) { return &hashTable[(key & BUCKET_MASK) * BUCKET_SLOTS]; }
+inline bool holdsWideEntry(const uint64_t *bucket) { return (bucket[WIDE_SLOT] & ENTRY_COUNT_MASK) == WIDE_MARK; }
 
 void clearHashTable();
 
