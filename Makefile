@@ -75,8 +75,8 @@ test-sanitize:
 test-tsan:
 	@$(call configure,$(TSAN),-DCMAKE_BUILD_TYPE=Release -DPERFT_TSAN=ON)
 	cmake --build $(TSAN) -j $(JOBS) --target unit_tests compare_tests tool_tests perft perft-suite
-	TSAN_OPTIONS=halt_on_error=1 ./$(TSAN)/tests/unit_tests --gtest_filter='Parallel*:SharedTable*:StatsThreads*:Chess960*'
-	TSAN_OPTIONS=halt_on_error=1 ./$(TSAN)/tests/compare_tests --gtest_filter='UciFrontEnd.CommandsAreReadWhileCounting:UciFrontEnd.PipedCommandsGetEveryCount:CompareEngine.OwnCountTakesThreadsAndHash:Compare.FindsEachFaultAtItsPositionAndMove'
+	TSAN_OPTIONS=halt_on_error=1 ./$(TSAN)/tests/unit_tests --gtest_filter='Parallel*:SharedTable*:StatsThreads*:Chess960*:Counter*'
+	TSAN_OPTIONS=halt_on_error=1 ./$(TSAN)/tests/compare_tests --gtest_filter='UciFrontEnd.CommandsAreReadWhileCounting:UciFrontEnd.PipedCommandsGetEveryCount:UciFrontEnd.ThreadsAndHashGiveTheSameCounts:CompareEngine.OwnCountTakesThreadsAndHash:Compare.FindsEachFaultAtItsPositionAndMove'
 	TSAN_OPTIONS=halt_on_error=1 ./$(TSAN)/tests/tool_tests --gtest_filter='Robust.ProgressLineIsClearedWhenAStopSignalEndsTheCount:Split.JobCountsOnThreadsWithTheSameResultLine'
 
 # Whole-program timings against the published counts (and stockfish, when it is

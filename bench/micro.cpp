@@ -69,8 +69,11 @@ void BM_hashProbeHit(benchmark::State &state) {
 }
 
 // Random slots of the 32 MiB table: the cost of a probe that misses the cache.
+// The table is got ready as a count gets it: otherwise its untouched pages
+// are all the kernel's one zero page, which the cache holds.
 void BM_hashProbeRandom(benchmark::State &state) {
   setUp(state);
+  readyClassicTable();
   uint64_t key = 0x9e3779b97f4a7c15ULL, sum = 0;
   for (auto _ : state) {
     key = key * 6364136223846793005ULL + 1442695040888963407ULL;

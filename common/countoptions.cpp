@@ -1,7 +1,6 @@
 // Reading --threads and --hash, and making the table they ask for.
 #include "common/countoptions.h"
 
-#include <pthread.h>
 #include <sched.h>
 
 #include <algorithm>
@@ -11,8 +10,6 @@
 
 #include "common/toolargs.h"
 #include "movegen/movelist.h"
-#include "perft/perft.h"
-#include "perft/table.h"
 
 int coresAvailable() {
   cpu_set_t set;
@@ -40,7 +37,7 @@ bool readTableSize(const char *text, uint64_t *bytes, uint64_t *asked) {
   if (*end == 'G' || *end == 'g') shift = 30, end++;
   else if (*end == 'M' || *end == 'm') end++;
   if (*end || v > (UINT64_MAX >> shift)) return false;
-  *bytes = (uint64_t)1 << (63 - __builtin_clzll(v << shift));
+  *bytes = Counter::tableSize(v << shift);
   if (asked) *asked = v << shift;
   return true;
 }
@@ -68,40 +65,26 @@ std::optional<std::string> setCountOption(const Argument &a, CountOptions &optio
   return std::nullopt;
 }
 
-namespace {
-
-// What each thread started reserves for its stack, the most it may use.
-uint64_t threadStackBytes() {
-  pthread_attr_t attr;
-  size_t size = 8 << 20;
-  if (pthread_getattr_default_np(&attr) == 0) {
-    pthread_attr_getstacksize(&attr, &size);
-    pthread_attr_destroy(&attr);
-  }
-  return size;
+void configureCounter(Counter &counter, const CountOptions &options) {
+  counter.configure(options.threads, options.tableBytes(), options.hashBytes != 0);
 }
 
-}  // namespace
-
-bool prepareSharedTable(const CountOptions &options, const char *program, int workers) {
-  uint64_t bytes = options.tableBytes();
+bool prepareSharedTable(Counter &counter, const CountOptions &options, const char *program, int workers) {
+  configureCounter(counter, options);
+  MemoryNeed m = counter.memoryNeed(workers);
+  uint64_t bytes = m.tableBytes, threads = m.threads, available = m.availableBytes, need = m.needBytes;
   std::string size = options.hashText ? clip(options.hashText) : std::to_string(bytes >> 20);
-  uint64_t stack = threadStackBytes(), threads = (uint64_t)options.threads, available = memoryAvailable();
-  uint64_t each = bytes + threads * stack, need = each * (uint64_t)workers;
-  // A table that does not fit alone is refused by its allocation below.
-  if (bytes <= available && need > available) {
+  if (m.exceedsMemory()) {
     std::string what = "a table of " + std::to_string(bytes >> 20) + " MiB and " + std::to_string(threads) +
                        (threads == 1 ? " thread's stack" : " threads' stacks") + " of " +
-                       std::to_string(stack >> 20) + " MiB";
+                       std::to_string(m.stackBytes >> 20) + " MiB";
     if (workers > 1) what = std::to_string(workers) + " workers, each with " + what + ",";
     return refuse(program, "--hash " + size + " with --threads " + std::to_string(threads) +
                                (workers > 1 ? " and --jobs " + std::to_string(workers) : "") + ": " + what +
                                " need " + std::to_string(need >> 20) + " MiB, more than the " +
                                std::to_string(available >> 20) + " MiB of memory available");
   }
-  // Cleared by every core, however few threads will count: on one core a
-  // table of 4 GiB takes seconds.
-  if (allocateSharedTable(bytes)) {
+  if (counter.allocateTable()) {
     if (options.hashBytes && options.hashAskedBytes != bytes)
       std::fprintf(stderr, "%s: warning: --hash %s is rounded down to %llu MiB, a power of two\n", program,
                    size.c_str(), (unsigned long long)(bytes >> 20));
@@ -116,6 +99,10 @@ bool prepareSharedTable(const CountOptions &options, const char *program, int wo
                              " MiB cannot be allocated" + why);
 }
 
-int countingThreads(const Position &pos, const CountOptions &options) {
-  return options.shared() && !kingSquaresHidden(pos, pos.sideToMove) ? options.threads : 0;
+bool readyCounter(Counter &counter, const CountOptions &options, const Position &pos, int depth,
+                  const char *program) {
+  configureCounter(counter, options);
+  if (counter.threadsFor(pos) && !counter.hasTable() && !prepareSharedTable(counter, options, program)) return false;
+  counter.prepare(pos, depth);
+  return true;
 }

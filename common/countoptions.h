@@ -7,6 +7,7 @@
 #include <string>
 
 #include "common/commandline.h"
+#include "perft/counter.h"
 #include "position/position.h"
 
 inline constexpr int MAX_THREADS = 1024;
@@ -20,7 +21,7 @@ struct CountOptions {
   // table; any other run is exactly the single-thread one.
   bool shared() const { return threads > 1 || hashBytes; }
   // The size asked for, or that of a run that gives --threads alone.
-  uint64_t tableBytes() const { return hashBytes ? hashBytes : (uint64_t)1 << 30; }
+  uint64_t tableBytes() const { return hashBytes ? hashBytes : Counter::DEFAULT_TABLE_BYTES; }
 };
 
 // Every core the process may run on (its affinity mask).
@@ -40,17 +41,18 @@ bool isCountOption(const Argument &a);
 // message naming the option and its bad value, that the caller prints.
 std::optional<std::string> setCountOption(const Argument &a, CountOptions &options);
 
-// The threads that a run with options counts pos on, 0 standing for the
-// single-thread count with the classic table: 0 unless the options ask for the
-// shared table and pos is within the rules of chess. Outside them the count
-// must key the king squares (kingSquaresHidden in perft/perft.h), which only
-// the single-thread count does, so such a position is counted as without
-// options.
-int countingThreads(const Position &pos, const CountOptions &options);
+// The counter set to count as the options ask: on their threads over a
+// shared table of their size, or on one thread with the classic table.
+void configureCounter(Counter &counter, const CountOptions &options);
 
-// Allocates the shared table for a run with options and clears it on every
-// core; on failure prints the error about --hash (or the default size) and
-// returns false. Refused before anything is allocated: workers processes
-// (perft-suite's --jobs), each with such a table and its threads' stacks,
-// that need more than the memory available. A size rounded down is said.
-bool prepareSharedTable(const CountOptions &options, const char *program, int workers = 1);
+// Allocates the counter's shared table for a run with options; on failure
+// prints the error about --hash (or the default size) and returns false.
+// Refused before anything is allocated: workers processes (perft-suite's
+// --jobs), each with such a table and its threads' stacks, that need more than
+// the memory available. A size rounded down is said.
+bool prepareSharedTable(Counter &counter, const CountOptions &options, const char *program, int workers = 1);
+
+// The counter configured for options and its tables ready for the counts of
+// pos up to depth (Counter::prepare), the shared table allocated first when
+// pos is counted on threads; false, after the message, when it cannot be.
+bool readyCounter(Counter &counter, const CountOptions &options, const Position &pos, int depth, const char *program);

@@ -272,8 +272,8 @@ void CountProgress::show(const ParallelProgress &p) {
   line.show(text);
 }
 
-ThreadedCount CountProgress::count(int threads) {
-  return {threads, [this](const ParallelProgress &p) { show(p); }};
+ProgressShown CountProgress::sink() {
+  return [this](const ParallelProgress &p) { show(p); };
 }
 
 RootMovesProgress::RootMovesProgress(CountProgress &shown, uint64_t moves) : progress(shown), done{0, moves, 0} {
@@ -308,6 +308,13 @@ void RootMovesProgress::rootDone(uint64_t leaves) {
   done.jobsDone++;
   done.leavesDone += leaves;
   progress.partDoneAt = progress.line.elapsed();
+}
+
+void RootMovesProgress::partsDone(const ParallelProgress &p) {
+  if (!ticker.joinable()) return;
+  std::lock_guard<std::mutex> guard(lock);
+  if (p.jobsDone != done.jobsDone) progress.partDoneAt = progress.line.elapsed();
+  done = p;
 }
 
 std::unique_lock<std::mutex> RootMovesProgress::hold() {

@@ -15,7 +15,7 @@
 #include <utility>
 #include <vector>
 
-#include "perft/parallel.h"
+#include "perft/jobs.h"
 
 // The line's numbers: "950", "12.3 k", "7.10 G" (three digits and a unit of
 // 1000), and seconds as "4.2 s", "42 s", "3 min 20 s", "2 h 5 min", past 100
@@ -143,8 +143,8 @@ struct CountProgress {
 
   void show(const ParallelProgress &p);
   void clear() { line.clear(); }
-  // What the threaded count is given: threads, and this as its progress.
-  ThreadedCount count(int threads);
+  // What a threaded count is given as its progress: this line.
+  ProgressShown sink();
 
  private:
   std::future<double> foreseen;
@@ -166,6 +166,8 @@ class RootMovesProgress {
 
   bool running() const { return ticker.joinable(); }
   void rootDone(uint64_t leaves);
+  // The root moves done so far, as a count on one thread reports them.
+  void partsDone(const ParallelProgress &p);
   // Takes the line off the terminal and keeps it off while the guard lives,
   // for a line of output.
   std::unique_lock<std::mutex> hold();

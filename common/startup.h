@@ -12,8 +12,8 @@
 // Builds the tables every program reads, each layer's own from those below:
 // the squares, the attacks, the keys, the standard castling rules. Run before
 // the position is read. No count table is touched: a program that counts gets
-// its table ready itself (readyClassicTable, allocateSharedTable), so that one
-// that only reads positions stays small.
+// its tables ready through its Counter (perft/counter.h), so that one that
+// only reads positions stays small.
 void buildTables();
 
 // Reads the depth argument as "%d" would: leading white space, an optional

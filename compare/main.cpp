@@ -13,8 +13,6 @@
 #include "compare/process.h"
 #include "compare/report.h"
 #include "compare/search.h"
-#include "perft/parallel.h"
-#include "perft/perft.h"
 
 int main(int argc, char **argv) {
   takeChess960Option(argc, argv);
@@ -31,10 +29,8 @@ int main(int argc, char **argv) {
   // A dead engine shows as a failed write, not as the end of this process.
   signal(SIGPIPE, SIG_IGN);
   endChildrenOnStopSignals();
-  int threads = countingThreads(pos, o.count);
-  if (threads && !prepareSharedTable(o.count, "perft-compare")) return 2;
-  if (threads) fitSharedTable(pos, pos.sideToMove, o.depth);
-  else readyClassicTable();
+  Counter counter;
+  if (!readyCounter(counter, o.count, pos, o.depth, "perft-compare")) return 2;
   WaitRules rules{o.timeoutMs, o.idleMs, false}, referenceRules{o.timeoutMs, o.idleMs, true};
   std::unique_ptr<Engine> engine =
       o.perftree ? perftreeEngine(o.command, rules) : uciEngine(o.command, rules, o.setOptions);
@@ -42,7 +38,7 @@ int main(int argc, char **argv) {
   if (o.hasReference)
     reference = o.reference.perftree ? perftreeEngine(o.reference.command, referenceRules)
                                      : uciEngine(o.reference.command, referenceRules, o.setOptions);
-  Finding f = findFault(*engine, o.fen, o.moves, o.depth, reference.get(), threads);
+  Finding f = findFault(*engine, o.fen, o.moves, o.depth, counter, reference.get());
   f.stray = engine->strayLines();
   engine.reset();
   reference.reset();

@@ -12,8 +12,6 @@
 #include "common/progress.h"
 #include "common/ucimove.h"
 #include "compare/describe.h"
-#include "perft/divide.h"
-#include "perft/stop.h"
 #include "movegen/generate.h"
 #include "position/fen.h"
 #include "position/makemove.h"
@@ -117,20 +115,22 @@ bool askReference(Engine &reference, const std::string &fen, const std::vector<s
 // when the engine fails. False, with f saying why, when the engine failed.
 // What the count throws (bad_alloc) is thrown again here.
 bool askEngine(Engine &engine, const std::string &fen, const std::vector<std::string> &moves, int d,
-               const Position &pos, bool ourCount, int threads, Answers &a, Finding &f) {
+               const Position &pos, bool ourCount, Counter &counter, Answers &a, Finding &f) {
   std::exception_ptr thrown;
   std::atomic<bool> counted{false};
+  CountStop stop;
   auto count = [&, d] {
     try {
-      ThreadedCount threaded{threads, nullptr};
-      divide(
-          pos, pos.sideToMove, d,
+      CountRequest request;
+      request.stop = &stop;
+      counter.divide(
+          pos, d,
           [&](const RootCount &root) {
             a.ours.push_back({root.move, root.count});
             a.ourTotal += root.count;
             return true;
           },
-          threads ? &threaded : nullptr);
+          request);
     } catch (...) {
       thrown = std::current_exception();
     }
@@ -146,7 +146,7 @@ bool askEngine(Engine &engine, const std::string &fen, const std::vector<std::st
   f.queries++;
   bool answered = engine.divide(fen, moves, d, a.theirs, f.failure);
   if (counting.joinable()) {
-    if (!answered) countStopRequested = true;
+    if (!answered) stop.stop();
     ProgressLine progress(2, false);
     while (answered && !counted && progress.onTerminal()) {
       std::this_thread::sleep_for(std::chrono::milliseconds(100));
@@ -154,7 +154,6 @@ bool askEngine(Engine &engine, const std::string &fen, const std::vector<std::st
                     readableSeconds(progress.elapsed() / 1000.0));
     }
     counting.join();
-    countStopRequested = false;
   }
   if (thrown) std::rethrow_exception(thrown);
   if (!answered) {
@@ -230,7 +229,7 @@ bool settled(Finding &f, const Answers &a, int d, int depth, bool reference) {
 }  // namespace
 
 Finding findFault(Engine &engine, const Position &start, const FenForm &form,
-                  const std::vector<std::string> &rootMoves, int depth, Engine *reference, int threads) {
+                  const std::vector<std::string> &rootMoves, int depth, Counter &counter, Engine *reference) {
   Finding f;
   // The engine is asked about the position as perft read it, written out in
   // Shredder-FEN, which needs no option to mean Chess960, and the moves in
@@ -253,7 +252,7 @@ Finding findFault(Engine &engine, const Position &start, const FenForm &form,
     f.depth = d;
     Answers a;
     if (reference && !askReference(*reference, fen, moves, d, pos, a, f)) return f;
-    if (!askEngine(engine, fen, moves, d, pos, !reference, threads, a, f)) return f;
+    if (!askEngine(engine, fen, moves, d, pos, !reference, counter, a, f)) return f;
     f.path.push_back({movedBy, d, a.ourTotal, a.theirs.total});
     if (d != depth) {
       if (a.theirs.total != engineAbove)
@@ -279,8 +278,8 @@ Finding findFault(Engine &engine, const Position &start, const FenForm &form,
 }
 
 Finding findFault(Engine &engine, const std::string &fen, const std::vector<std::string> &rootMoves, int depth,
-                  Engine *reference, int threads) {
+                  Counter &counter, Engine *reference) {
   Position start;
   parseFen(start, fen.c_str());
-  return findFault(engine, start, fenFormOf(fen.c_str()), rootMoves, depth, reference, threads);
+  return findFault(engine, start, fenFormOf(fen.c_str()), rootMoves, depth, counter, reference);
 }

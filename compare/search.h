@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "compare/engine.h"
+#include "perft/counter.h"
 #include "position/fenwriter.h"
 #include "position/position.h"
 
@@ -64,12 +65,11 @@ struct Finding {
 // With a reference, its divide takes the place of perft's own ("ours"), and a
 // reference whose moves are not the legal ones, or whose total is not their
 // sum, ends the search with a note. Perft's own count runs on a thread beside
-// the engine's, on threads threads over the shared table (allocated) when
-// threads is not 0.
+// the engine's, by counter (its tables ready for the start).
 Finding findFault(Engine &engine, const Position &start, const FenForm &form,
-                  const std::vector<std::string> &rootMoves, int depth, Engine *reference = nullptr,
-                  int threads = 0);
+                  const std::vector<std::string> &rootMoves, int depth, Counter &counter,
+                  Engine *reference = nullptr);
 // The same from a FEN text that the reader takes (castlingRules are then
 // its game's), in that text's form.
 Finding findFault(Engine &engine, const std::string &fen, const std::vector<std::string> &rootMoves, int depth,
-                  Engine *reference = nullptr, int threads = 0);
+                  Counter &counter, Engine *reference = nullptr);

@@ -20,9 +20,7 @@
 #include "driver/options.h"
 #include "driver/usage.h"
 #include "job/job.h"
-#include "perft/jobs.h"
-#include "perft/parallel.h"
-#include "perft/perft.h"
+#include "perft/counter.h"
 #include "position/fen.h"
 #include "driver/statsmode.h"
 #include "uci/frontend.h"
@@ -52,17 +50,15 @@ int runPerftree(int argc, char **argv, const DriverOptions &options) {
     std::fprintf(stderr, "perft: %s\n", why.c_str());
     return 1;
   }
-  int threads = countingThreads(pos, options.count);
-  if (threads && !prepareSharedTable(options.count, "perft")) return 1;
-  if (threads) fitSharedTable(pos, pos.sideToMove, depth);
-  else readyClassicTable();
+  Counter counter;
+  if (!readyCounter(counter, options.count, pos, depth, "perft")) return 1;
   // Depth 0 is the position itself: no moves, one leaf.
   Total total;
   total.nodes = depth ? 0 : 1;
   DivideFormat format;
   format.perftree = true;
   format.sorted = options.sort;
-  if (depth && !runDivide(pos, depth, total, format, threads)) return finishOutput("perft", 1);
+  if (depth && !runDivide(counter, pos, depth, total, format)) return finishOutput("perft", 1);
   if (!total.printable()) return finishOutput("perft", 1);
   std::printf("\n%llu\n", (unsigned long long)total.nodes);
   return finishOutput("perft", 0);
@@ -116,10 +112,8 @@ int run(int argc, char **argv) {
       return 1;
     }
 
-  int threads = countingThreads(pos, options.count);
-  if (threads && !prepareSharedTable(options.count, "perft")) return 1;
-  if (threads) fitSharedTable(pos, pos.sideToMove, depth);
-  else readyClassicTable();
+  Counter counter;
+  if (!readyCounter(counter, options.count, pos, depth, "perft")) return 1;
 
   printBoard(pos);
   uint64_t start = tickCount();
@@ -127,8 +121,7 @@ int run(int argc, char **argv) {
   DivideFormat format;
   format.uciText = options.uciMoves;
   format.sorted = options.sort;
-  bool ok = divide ? runDivide(pos, depth, total, format, threads)
-                   : runPerDepth(pos, depth, start, total, threads);
+  bool ok = divide ? runDivide(counter, pos, depth, total, format) : runPerDepth(counter, pos, depth, start, total);
   if (!ok || !printSummary(total, start)) return finishOutput("perft", 1);
   return finishOutput("perft", 0);
 }

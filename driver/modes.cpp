@@ -16,7 +16,6 @@
 #include "common/ucimove.h"
 #include "common/printers.h"
 #include "movegen/generate.h"
-#include "perft/divide.h"
 #include "position/position.h"
 
 bool refuseOverflow() {
@@ -47,21 +46,18 @@ double microseconds() {
       .count();
 }
 
-// The single-thread count of depth d below pos; on a terminal, root move by
-// root move, so that a line can show how far it is without a counter in the
-// count.
-CountResult countOnThisThread(const Position &pos, int d, CountProgress &progress) {
-  if (!progress.line.onTerminal()) return countDepth(pos, pos.sideToMove, d);
-  MoveList moves;
-  generateMoves(pos, pos.sideToMove, moves);
-  RootMovesProgress shown(progress, (uint64_t)moves.size());
-  CountResult result{0, false};
-  divide(pos, pos.sideToMove, d, [&](const RootCount &root) {
-    result.overflowed = root.overflowed || __builtin_add_overflow(result.leaves, root.count, &result.leaves);
-    shown.rootDone(root.count);
-    return !result.overflowed;
-  });
-  return result;
+// The count of depth d below pos with its progress: on threads, the line
+// from the jobs; on one thread, on a terminal, from the root moves done.
+CountResult countWithProgress(Counter &counter, const Position &pos, int d, CountProgress &progress) {
+  CountRequest request;
+  if (counter.threadsFor(pos)) {
+    request.progress = progress.sink();
+    return counter.count(pos, d, request);
+  }
+  if (!progress.line.onTerminal()) return counter.count(pos, d);
+  RootMovesProgress shown(progress, 0);
+  request.progress = [&shown](const ParallelProgress &p) { shown.partsDone(p); };
+  return counter.count(pos, d, request);
 }
 
 // Says once, on a terminal, that the rest of a run will take more than a
@@ -77,13 +73,13 @@ void noteLongCount(bool &noted, const CountProgress &progress, int from, int to,
 
 }  // namespace
 
-bool runPerDepth(const Position &pos, int depth, uint64_t start, Total &total, int threads) {
+bool runPerDepth(Counter &counter, const Position &pos, int depth, uint64_t start, Total &total) {
   std::vector<uint64_t> counts;
   // The rate of the last depth that took long enough to measure, which
   // foresees the time of those after it: a few milliseconds on one thread,
   // whose rate changes little with the depth; a quarter of a second on
   // threads, whose rate at shallow depths is a fraction of their rate later.
-  double rate = 0, measurable = threads ? 250000 : 20000;
+  double rate = 0, measurable = counter.threadsFor(pos) ? 250000 : 20000;
   bool noted = false;
   for (int d = 1; d <= depth; d++) {
     CountProgress progress;
@@ -91,9 +87,8 @@ bool runPerDepth(const Position &pos, int depth, uint64_t start, Total &total, i
     progress.left.expectedLeaves = foreseenLeaves(counts, d);
     if (rate > 0) progress.left.expectedSeconds = progress.left.expectedLeaves / rate;
     noteLongCount(noted, progress, d, depth, false, foreseenLeavesUpTo(counts, depth), rate);
-    ThreadedCount threaded = progress.count(threads);
     double began = microseconds();
-    CountResult result = threads ? countDepth(pos, pos.sideToMove, d, &threaded) : countOnThisThread(pos, d, progress);
+    CountResult result = countWithProgress(counter, pos, d, progress);
     uint64_t count = result.leaves;
     double took = microseconds() - began;
     if (took >= measurable) rate = (double)count * 1e6 / took;
@@ -112,7 +107,7 @@ bool runPerDepth(const Position &pos, int depth, uint64_t start, Total &total, i
   return true;
 }
 
-double foreseeLeaves(const Position &pos, int depth, uint64_t *counted) {
+double foreseeLeaves(Counter &counter, const Position &pos, int depth, uint64_t *counted) {
   // Depths of depth's parity below it, from the shallowest up to the last of
   // them whose leaves, foreseen from the two before, are at most a budget of
   // about a third of a second of one thread: the threads' count does not wait
@@ -121,12 +116,14 @@ double foreseeLeaves(const Position &pos, int depth, uint64_t *counted) {
   const double budget = 3e8;
   std::vector<uint64_t> counts = {1};
   int k = depth % 2;
-  if (k) counts[0] = countDepth(pos, pos.sideToMove, 1).leaves;
+  CountRequest here;
+  here.oneThread = true;
+  if (k) counts[0] = counter.count(pos, 1, here).leaves;
   if (counted) *counted = counts[0];
   for (; k + 2 <= depth - 2; k += 2) {
     size_t n = counts.size();
     if (n >= 2 && counts[n - 2] && (double)counts[n - 1] * counts[n - 1] / (double)counts[n - 2] > budget) break;
-    CountResult r = countDepth(pos, pos.sideToMove, k + 2);
+    CountResult r = counter.count(pos, k + 2, here);
     if (r.overflowed) return 0;
     counts.push_back(r.leaves);
     if (counted) *counted += r.leaves;
@@ -149,7 +146,8 @@ bool printDivideLine(const RootCount &root, DivideFormat format) {
 
 }  // namespace
 
-bool runDivide(const Position &pos, int depth, Total &total, DivideFormat format, int threads) {
+bool runDivide(Counter &counter, const Position &pos, int depth, Total &total, DivideFormat format) {
+  int threads = counter.threadsFor(pos);
   CountProgress progress;
   progress.depth = depth;
   progress.divide = true;
@@ -160,10 +158,10 @@ bool runDivide(const Position &pos, int depth, Total &total, DivideFormat format
   if (threads) {
     // Before a job is done, the threads' rate is foreseen as that of the
     // foresight on each of them.
-    progress.foresee = [&pos, depth, &progress, threads] {
+    progress.foresee = [&counter, &pos, depth, &progress, threads] {
       uint64_t counted = 0;
       double began = microseconds();
-      double leaves = foreseeLeaves(pos, depth, &counted), took = microseconds() - began;
+      double leaves = foreseeLeaves(counter, pos, depth, &counted), took = microseconds() - began;
       if (took > 0) progress.foreseenRate = (double)counted * 1e6 / took * threads;
       return leaves;
     };
@@ -172,7 +170,7 @@ bool runDivide(const Position &pos, int depth, Total &total, DivideFormat format
     if (depth >= 6) {
       uint64_t counted = 0;
       double began = microseconds();
-      double leaves = foreseeLeaves(pos, depth, &counted), took = microseconds() - began;
+      double leaves = foreseeLeaves(counter, pos, depth, &counted), took = microseconds() - began;
       double rate = took > 0 ? (double)counted * 1e6 / took : 0;
       progress.left.expectedLeaves = leaves;
       if (rate > 0) progress.left.expectedSeconds = leaves / rate;
@@ -183,10 +181,11 @@ bool runDivide(const Position &pos, int depth, Total &total, DivideFormat format
     generateMoves(pos, pos.sideToMove, moves);
     shown.emplace(progress, (uint64_t)moves.size());
   }
-  ThreadedCount threaded = progress.count(threads);
+  CountRequest request;
+  if (threads) request.progress = progress.sink();
   std::vector<std::pair<std::string, RootCount>> held;
-  bool ok = divide(
-      pos, pos.sideToMove, depth,
+  bool ok = counter.divide(
+      pos, depth,
       [&](const RootCount &root) {
         if (shown) shown->rootDone(root.count);
         std::unique_lock<std::mutex> quiet = shown ? shown->hold() : std::unique_lock<std::mutex>();
@@ -198,7 +197,7 @@ bool runDivide(const Position &pos, int depth, Total &total, DivideFormat format
         }
         return printDivideLine(root, format);
       },
-      threads ? &threaded : nullptr);
+      request);
   shown.reset();
   if (!ok) return false;
   std::sort(held.begin(), held.end(), [](const auto &a, const auto &b) { return a.first < b.first; });

@@ -3,15 +3,15 @@
 // wrapped is printed) or standard output could not be written (said once); a
 // sum that passes 2^64 - 1 only voids the total, every count that fits being
 // printed.
-// With threads 0 the count is the single-thread one with the classic table;
-// otherwise that many threads count over the shared table, which must be
-// allocated, and a progress line goes to standard error when it is a terminal
-// and a count takes more than a second or two.
+// The counter, its tables ready for pos (Counter::prepare), counts on one
+// thread or on its threads; a progress line goes to standard error when it is
+// a terminal and a count takes more than a second or two.
 #pragma once
 
 #include <cstdint>
 #include <string>
 
+#include "perft/counter.h"
 #include "position/position.h"
 
 // The sum of the counts of a report, void when it passed 2^64 - 1.
@@ -27,7 +27,7 @@ struct Total {
 };
 
 // One line per depth 1..depth of pos: "%2d %5d %6llu %11llu".
-bool runPerDepth(const Position &pos, int depth, uint64_t start, Total &total, int threads = 0);
+bool runPerDepth(Counter &counter, const Position &pos, int depth, uint64_t start, Total &total);
 
 // How the divide lines are written: the move as "Pe2-e4: 20", with uciText as
 // "e2e4: 20", with perftree as "e2e4 20" (the perftree tool's script lines);
@@ -41,12 +41,7 @@ struct DivideFormat {
 };
 
 // One line per legal root move of pos, depth >= 1.
-bool runDivide(const Position &pos, int depth, Total &total, DivideFormat format, int threads = 0);
-inline bool runDivide(const Position &pos, int depth, Total &total, bool uciText = false, int threads = 0) {
-  DivideFormat format;
-  format.uciText = uciText;
-  return runDivide(pos, depth, total, format, threads);
-}
+bool runDivide(Counter &counter, const Position &pos, int depth, Total &total, DivideFormat format = {});
 
 bool refuseOverflow();
 
@@ -55,9 +50,9 @@ bool refuseOverflow();
 bool printSummary(const Total &total, uint64_t start);
 
 // The leaves of depth below pos foreseen from counts of depths of the same
-// parity below it (foreseenLeavesTwoPlies), counted on the calling thread
-// with the classic table, none of more than about 3e8 leaves; 0 when fewer
+// parity below it (foreseenLeavesTwoPlies), counted by counter on the calling
+// thread with the classic table, none of more than about 3e8 leaves; 0 when fewer
 // than three such depths exist. For the progress line of a count that does
 // not count the depths before it; counted, when given, is set to the leaves
 // it counted.
-double foreseeLeaves(const Position &pos, int depth, uint64_t *counted = nullptr);
+double foreseeLeaves(Counter &counter, const Position &pos, int depth, uint64_t *counted = nullptr);

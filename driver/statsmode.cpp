@@ -21,13 +21,10 @@
 #include "driver/modes.h"
 #include "driver/options.h"
 #include "movegen/generate.h"
-#include "perft/divide.h"
 #include "position/fen.h"
-#include "perft/stats.h"
+#include "perft/counter.h"
 
 namespace {
-
-constexpr uint64_t STATS_TABLE_BYTES = 128ULL << 20;
 
 struct Row {
   std::string label;  // the depth, or the root move's text
@@ -106,23 +103,6 @@ void printJson(const char *fen, int depth, bool divide, const std::vector<Row> &
   std::printf("%s\n", json.text().c_str());
 }
 
-// The statistics of depth d on one thread; on a terminal root move by root
-// move, so that the progress line shows as for the plain count.
-StatsResult statsOnThisThread(const Position &pos, int d, CountProgress &progress) {
-  if (!progress.line.onTerminal()) return countStatsDepth(pos, pos.sideToMove, d);
-  MoveList moves;
-  generateMoves(pos, pos.sideToMove, moves);
-  RootMovesProgress shown(progress, (uint64_t)moves.size());
-  StatsResult sum{Stats{}, false};
-  divideStats(pos, pos.sideToMove, d, [&](const RootStats &root) {
-    sum.overflowed |= root.result.overflowed;
-    addStats(sum.stats, root.result.stats, sum.overflowed);
-    shown.rootDone(root.result.stats.nodes);
-    return !sum.overflowed;
-  });
-  return sum;
-}
-
 // Adds a row's leaves to total; false, with the message, when its count
 // overflowed.
 bool addRow(Total &total, const StatsResult &r) { return total.add(r.stats.nodes, r.overflowed); }
@@ -156,11 +136,11 @@ int readStatsArguments(int argc, char **argv, StatsArguments &a) {
 
 // The table of the count: the shared one on threads, else the statistics'
 // own; false, with the message, when it cannot be had.
-bool prepareStatsTable(int threads, const CountOptions &count) {
-  if (threads) return prepareSharedTable(count, "perft");
-  if (initStatsTable(STATS_TABLE_BYTES)) return true;
+bool prepareStatsTable(Counter &counter, const Position &pos, const CountOptions &count) {
+  if (counter.threadsFor(pos)) return prepareSharedTable(counter, count, "perft");
+  if (counter.prepareStats(pos)) return true;
   std::fprintf(stderr, "perft: out of memory: the statistics' table of %llu MiB cannot be allocated\n",
-               (unsigned long long)(STATS_TABLE_BYTES >> 20));
+               (unsigned long long)(Counter::STATS_TABLE_BYTES >> 20));
   return false;
 }
 
@@ -168,8 +148,9 @@ bool prepareStatsTable(int threads, const CountOptions &count) {
 // counts show their progress as the plain count's do.
 class StatsReport {
  public:
-  StatsReport(const Position &position, int threadCount, bool divideRows, bool jsonOut)
-      : pos(position), threads(threadCount), divide(divideRows), json(jsonOut), blocks(!jsonOut && isatty(1)) {}
+  StatsReport(Counter &statsCounter, const Position &position, bool divideRows, bool jsonOut)
+      : counter(statsCounter), pos(position), threads(statsCounter.threadsFor(position)), divide(divideRows),
+        json(jsonOut), blocks(!jsonOut && isatty(1)) {}
 
   void printHead() const {
     if (json) return;
@@ -199,47 +180,57 @@ class StatsReport {
     return true;
   }
 
-  const ThreadedCount *onThreads(int d) {
+  // A new progress line for the count of depth d; on threads, the request's
+  // progress.
+  CountRequest startProgress(int d) {
     progress = std::make_unique<CountProgress>();
     progress->depth = d;
     progress->divide = divide;
-    return threads ? &(threaded = progress->count(threads)) : nullptr;
+    CountRequest request;
+    if (threads) request.progress = progress->sink();
+    return request;
   }
 
   bool countDivide(int depth) {
-    const ThreadedCount *counting = onThreads(depth);
-    if (counting) {
-      progress->foresee = [this, depth] { return foreseeLeaves(pos, depth); };
+    CountRequest request = startProgress(depth);
+    if (threads) {
+      progress->foresee = [this, depth] { return foreseeLeaves(counter, pos, depth); };
     } else {
       MoveList moves;
       generateMoves(pos, pos.sideToMove, moves);
       shown.emplace(*progress, (uint64_t)moves.size());
     }
-    return divideStats(pos, pos.sideToMove, depth, [&](const RootStats &root) {
+    return counter.divideStats(pos, depth, [&](const RootStats &root) {
       char text[8];
       formatMove(root.move, text);
       return add(Row{text, root.result.stats, root.move}, root.result);
-    }, counting);
+    }, request);
   }
 
   bool countDepths(int depth) {
     bool ok = true;
     std::vector<uint64_t> counts;
     for (int d = 1; d <= depth && ok; d++) {
-      const ThreadedCount *counting = onThreads(d);
+      CountRequest request = startProgress(d);
       progress->left.expectedLeaves = foreseenLeaves(counts, d);
-      StatsResult r = counting ? countStatsDepth(pos, pos.sideToMove, d, counting)
-                               : statsOnThisThread(pos, d, *progress);
+      // On one thread, on a terminal, the line shows the root moves done.
+      std::optional<RootMovesProgress> rootsShown;
+      if (!threads && progress->line.onTerminal()) {
+        rootsShown.emplace(*progress, 0);
+        request.progress = [&rootsShown](const ParallelProgress &p) { rootsShown->partsDone(p); };
+      }
+      StatsResult r = counter.countStats(pos, d, request);
+      rootsShown.reset();
       counts.push_back(r.stats.nodes);
       ok = add(Row{std::to_string(d), r.stats}, r);
     }
     return ok;
   }
 
+  Counter &counter;
   const Position &pos;
   int threads;
   bool divide, json, blocks;
-  ThreadedCount threaded{0, nullptr};
   std::unique_ptr<CountProgress> progress;
   std::optional<RootMovesProgress> shown;  // a divide's on one thread
 };
@@ -258,11 +249,11 @@ int runStats(int argc, char **argv) {
   // As in the plain count, a position outside the rules is counted on one
   // thread with the table of its own, and so is a divide of depth 1, which
   // only classifies the root moves.
-  int threads = countingThreads(pos, a.options.count);
-  if (divide && depth == 1) threads = 0;
-  if (!prepareStatsTable(threads, a.options.count)) return 1;
+  Counter counter;
+  if (!(divide && depth == 1)) configureCounter(counter, a.options.count);
+  if (!prepareStatsTable(counter, pos, a.options.count)) return 1;
 
-  StatsReport report(pos, threads, divide, a.options.json);
+  StatsReport report(counter, pos, divide, a.options.json);
   report.printHead();
   uint64_t start = tickCount();
   if (!report.count(depth)) return finishOutput("perft", 1);

@@ -18,9 +18,7 @@
 #include "driver/modes.h"
 #include "job/resultfile.h"
 #include "movegen/movelist.h"
-#include "perft/divide.h"
-#include "perft/parallel.h"
-#include "perft/perft.h"
+#include "perft/counter.h"
 #include "position/fen.h"
 #include "position/position.h"
 
@@ -123,21 +121,18 @@ int readJobFile(const JobArguments &a, const char *tool, std::vector<CountedJob>
 }
 
 // The count of one job on the threads the options give it.
-bool countJob(const CountedJob &job, const CountOptions &options, bool &tableReady, uint64_t &leaves) {
+bool countJob(Counter &counter, const CountedJob &job, const CountOptions &options, uint64_t &leaves) {
   // Read once more, quietly: its warnings were given before the first count.
   Position pos;
   parseFen(pos, job.line.fen.c_str());
-  int threads = countingThreads(pos, options), depth = job.line.depth;
-  if (threads && !tableReady && !(tableReady = prepareSharedTable(options, "perft"))) return false;
-  // A position outside the rules gets a fresh table, as in perft-suite.
-  if (!threads) readyClassicTable();
-  if (!threads && positionProblems(pos)) clearHashTable();
-  if (threads) fitSharedTable(pos, pos.sideToMove, depth);
+  int depth = job.line.depth;
+  if (!readyCounter(counter, options, pos, depth, "perft")) return false;
   CountProgress progress;
   progress.depth = depth;
-  progress.foresee = [&pos, depth] { return foreseeLeaves(pos, depth); };
-  ThreadedCount threaded = progress.count(threads);
-  CountResult result = countDepth(pos, pos.sideToMove, depth, threads ? &threaded : nullptr);
+  progress.foresee = [&counter, &pos, depth] { return foreseeLeaves(counter, pos, depth); };
+  CountRequest request;
+  if (counter.threadsFor(pos)) request.progress = progress.sink();
+  CountResult result = counter.count(pos, depth, request);
   progress.clear();
   if (result.overflowed) {
     std::fprintf(stderr, "perft: %s\n", COUNT_TOO_LARGE);
@@ -168,10 +163,10 @@ int runJob(int argc, char **argv) {
   std::string why;
   if (!a.output.empty() && !output.open(a.output, why)) return refuse(tool, why);
   FILE *out = a.output.empty() ? stdout : output.stream();
-  bool tableReady = false;
+  Counter counter;
   for (const CountedJob &job : jobs) {
     uint64_t leaves;
-    if (!countJob(job, a.count, tableReady, leaves)) return a.output.empty() ? finishOutput("perft", 1) : 1;
+    if (!countJob(counter, job, a.count, leaves)) return a.output.empty() ? finishOutput("perft", 1) : 1;
     std::fputs(resultLineText(job.id, job.line.multiplicity, leaves, job.line.depth).c_str(), out);
     // A task that is killed keeps the lines it finished on standard output.
     if (a.output.empty() && !flushOutput("perft")) return 1;

@@ -44,13 +44,14 @@ struct JobCollector {
 
   void collect(int side, int plies) {
     int group = -1;
-    walkTree(pos, side, plies, [&](int sideOfNode, int left) {
-      if (divide && left == plies - 1) group++;
-      if (left == 0) record(sideOfNode, divide ? group : 0);
+    Move root = 0;
+    walkTree(pos, side, plies, [&](int sideOfNode, int left, Move reached) {
+      if (divide && left == plies - 1) group++, root = reached;
+      if (left == 0) record(sideOfNode, divide ? group : 0, root);
     });
   }
 
-  void record(int side, int group) {
+  void record(int side, int group, Move root) {
     Position b = pos;
     b.sideToMove = side;
     uint64_t key = b.hashKey ^ ((uint64_t)b.stateFlags << 40) ^ ((uint64_t)group * 0x9e3779b97f4a7c15ULL);
@@ -63,7 +64,7 @@ struct JobCollector {
       }
     }
     seen.emplace(key, jobs.size());
-    jobs.push_back({b, group, 1});
+    jobs.push_back({b, group, 1, root});
   }
 };
 
@@ -186,7 +187,7 @@ class JobRun {
 
   // The caller's part: each group handed to done in order as soon as it is
   // whole, the progress shown between; false when done stopped the count.
-  bool handGroups(const GroupDone &done, const ProgressShown &progress) {
+  bool handGroups(const std::vector<Move> &roots, const GroupDone &done, const ProgressShown &progress) {
     auto lastShown = std::chrono::steady_clock::now();
     std::unique_lock<std::mutex> guard(lock);
     bool stopped = false;
@@ -195,7 +196,7 @@ class JobRun {
         Group g = state[shown];
         guard.unlock();
         // Stopping leaves the jobs not yet taken to nobody.
-        if (!done(shown, g.count, g.overflowed)) stopped = true, next = jobs.size();
+        if (!done(shown, roots[shown], g.count, g.overflowed)) stopped = true, next = jobs.size();
         guard.lock();
         shown++;
         continue;
@@ -241,12 +242,15 @@ class JobRun {
 
 bool runJobs(const Position &pos, int side, int depth, bool divide, int threads, const JobCount &countJob,
              const GroupDone &done, const ProgressShown &progress, const JobsPlanned &planned) {
-  int groups = 1;
+  // Each group's root move, in the order of the cut's walk: that of the
+  // generator.
+  std::vector<Move> roots = {0};
   if (divide) {
-    MoveList roots;
-    generateMoves(pos, side, roots);
-    groups = roots.size();
+    MoveList list;
+    generateMoves(pos, side, list);
+    roots.assign(list.begin(), list.end());
   }
+  int groups = (int)roots.size();
   Position root = pos;
   JobCollector collector{root, divide, {}, {}};
   int plies = cutPlies(collector, side, depth, threads);
@@ -256,7 +260,7 @@ bool runJobs(const Position &pos, int side, int depth, bool divide, int threads,
   JobRun run(jobs, groups, countJob, side ^ (plies & 1), depth - plies);
   std::function<void()> work = [&run] { run.work(); };
   pool.start(threads, work);
-  bool whole = run.handGroups(done, progress);
+  bool whole = run.handGroups(roots, done, progress);
   pool.wait();
   run.rethrowFailure();
   return whole;

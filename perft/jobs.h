@@ -23,17 +23,20 @@ struct ParallelProgress {
 };
 
 // Called in list order for each group (root move in divide mode, the whole
-// count otherwise) as soon as it and every group before it are counted;
-// overflowed when its count passed 2^64 - 1. Returns false to stop the count.
-using GroupDone = std::function<bool(int group, uint64_t count, bool overflowed)>;
+// count otherwise) as soon as it and every group before it are counted, with
+// its root move (0 for the whole count); overflowed when its count passed
+// 2^64 - 1. Returns false to stop the count.
+using GroupDone = std::function<bool(int group, Move root, uint64_t count, bool overflowed)>;
 using ProgressShown = std::function<void(const ParallelProgress &)>;
 
 // A job: a position some plies below the root, the number of move sequences
-// from the root that reach it, and its group.
+// from the root that reach it, its group, and in divide mode the root move
+// its sequences begin with (0 otherwise).
 struct Job {
   Position board;
   int group;
   uint64_t paths;
+  Move root;
 };
 
 // Counts one job on a worker thread with that thread's state, side to move

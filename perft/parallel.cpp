@@ -1,4 +1,4 @@
-// The shared table as the walk's table, and the threaded leaf count.
+// The shared table as the walk's table, and its size fitted to a count.
 #include "perft/parallel.h"
 
 #include <algorithm>
@@ -86,19 +86,4 @@ void sharedKeys(const Position &pos, uint64_t placement, int side, int depth, ui
 
 uint64_t countShared(CountState &state, int side, int depth) {
   return Walk<SharedLeafTable, LeafTally>::count(state, side, depth);
-}
-
-bool countParallel(const Position &pos, int side, int depth, bool divide, int threads, const GroupDone &done,
-                   const ProgressShown &progress) {
-  auto count = [](const Job &job, size_t, CountState &state, int jobSide, int jobDepth, bool &over) {
-    // A divide of depth 1 cuts at the root moves, each one leaf.
-    if (jobDepth == 0) return job.paths;
-    state.start(job.board, jobDepth);
-    state.placement = placementVerifyKey(state.pos);
-    uint64_t leaves = countShared(state, jobSide, jobDepth);
-    over = state.overflowed || __builtin_mul_overflow(leaves, job.paths, &leaves);
-    return leaves;
-  };
-  sharedTable.phase = countPhase(side, depth);
-  return runJobs(pos, side, depth, divide, threads, count, done, progress);
 }

@@ -1,25 +1,10 @@
-// The leaf count on several threads over the shared table, the work cut into
-// the jobs of perft/jobs.h.
+// The shared table as the walk's table: the leaves of a job of a threaded
+// count, and the table fitted to a count.
 #pragma once
 
 #include <cstdint>
 
 #include "perft/jobs.h"
-
-// How a caller asks for the threaded count: the threads and, when set, what
-// shows its progress.
-struct ThreadedCount {
-  int threads;
-  ProgressShown progress;
-};
-
-// Counts `depth` plies below pos (side to move) on `threads` threads with the
-// shared table, which must be allocated. With divide, group i is the i-th root
-// move of generateMoves and depth counts from the root, so that depth 1 gives
-// 1 for each move; otherwise there is one group. Returns false when done
-// stopped the count.
-bool countParallel(const Position &pos, int side, int depth, bool divide, int threads, const GroupDone &done,
-                   const ProgressShown &progress = nullptr);
 
 // Makes the shared table's part in use (perft/table.h) no larger than a count
 // of `depth` plies below pos (side to move) can fill, foreseen from the

@@ -132,7 +132,7 @@ bool kingSquaresHidden(const Position &pos, int side) {
 }
 
 uint64_t countClassic(CountState &state, int side, int depth, bool keyKingSquares) {
-  readyClassicTable();
+  if (depth >= CLASSIC_READY_DEPTH) readyClassicTable();
   uint64_t salt = generationKey ^ (keyKingSquares ? kingSquaresKey(state.pos) : 0);
   state.pos.hashKey ^= salt;
   uint64_t leaves = depth < LEAF_PARENTS_UNPROBED_DEPTH ? countOver<ClassicTable<true>>(state, side, depth, keyKingSquares)

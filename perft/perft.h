@@ -32,9 +32,15 @@ void clearHashTable();
 
 // Gets the table ready for its first count: clears it (asking for huge pages
 // and touching every page, so that the kernel's work is done before a count's
-// start tick) unless it was cleared before, whose entries it keeps. A program that counts on one thread calls
-// it before timing; countClassic calls it too, for any caller that did not.
-// Until then the table takes no memory.
+// start tick) unless it was cleared before, whose entries it keeps. Until
+// then the table is the kernel's zero pages, empty entries that take no
+// memory until a count writes them. The Counter readies it before the timing
+// of a run (Counter::prepare), and countClassic for any count that was not,
+// from CLASSIC_READY_DEPTH on: the faults of the pages a deeper count's probes
+// reach cost more than the clear on huge pages, about a millisecond (without
+// it, depths 4 and 5 take 3 times as long); a shallower count touches a few
+// dozen entries, and perft 1 keeps to a few MiB.
+inline constexpr int CLASSIC_READY_DEPTH = 3;
 void readyClassicTable();
 
 // Starts a new generation of the table: every later count meets none of the
@@ -58,7 +64,7 @@ void newHashGeneration();
 bool kingSquaresHidden(const Position &pos, int side);
 
 // The leaves `depth` (>= 1) plies below the state's position, side to move,
-// with the classic table; the position is the same on return. With
-// keyKingSquares (kingSquaresHidden of the position the count began from) the
-// keys hold the king squares too.
+// with the classic table, got ready first from CLASSIC_READY_DEPTH plies on;
+// the position is the same on return. With keyKingSquares (kingSquaresHidden
+// of the position the count began from) the keys hold the king squares too.
 uint64_t countClassic(CountState &state, int side, int depth, bool keyKingSquares = false);

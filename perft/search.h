@@ -25,7 +25,6 @@
 #include "movegen/count.h"
 #include "movegen/generate.h"
 #include "perft/state.h"
-#include "perft/stop.h"
 #include "position/makemove.h"
 #include "position/zobrist.h"
 
@@ -164,7 +163,7 @@ struct Walk {
   // A node of depth 2 or more whose children are looked up.
   static Value expand(CountState &s, int side, int depth, int ply) {
     // A stopped count's value is void: marked overflowed, so that no table keeps it.
-    if (depth >= 3 && countStopRequested.load(std::memory_order_relaxed)) {
+    if (depth >= 3 && s.stopRequested->load(std::memory_order_relaxed)) {
       s.overflowed = true;
       return Value{};
     }

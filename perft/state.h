@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "movegen/movelist.h"
+#include "perft/stop.h"
 #include "position/position.h"
 
 class CountState {
@@ -16,6 +17,9 @@ class CountState {
   Position pos;
   bool overflowed = false;  // a sum passed 2^64 - 1; the count is then void
   uint64_t placement = 0;   // the placement key of pos under the shared table's second keys
+  // The stop of the count under way; the count's owner points it at its
+  // count's flag and back at NEVER_STOPPED when the count ends.
+  const std::atomic<bool> *stopRequested = &NEVER_STOPPED;
 
   // The stacks of one ply: its move list and, for each of its moves (by its
   // index in the list), the child's state flags, placement key and probe

@@ -1,17 +1,19 @@
 // The statistics count: the columns of perft/statscolumns.h below a position,
-// per depth or per root move, on one thread or on several.
+// on the calling thread with the statistics' own table or for one job of a
+// threaded count over the shared table. The counts are asked of the Counter
+// (perft/counter.h), which owns the tables.
 #pragma once
 
 #include <cstdint>
-#include <functional>
 
-#include "perft/parallel.h"
+#include "perft/jobs.h"
 #include "perft/statscolumns.h"
-#include "position/position.h"
+#include "perft/state.h"
 
 struct StatsResult {
   Stats stats;
-  bool overflowed;  // the nodes passed 2^64 - 1; the statistics are then void
+  bool overflowed = false;  // the nodes passed 2^64 - 1; the statistics are then void
+  bool stopped = false;     // ended by its stop before its end, and void
 };
 
 struct RootStats {
@@ -20,21 +22,20 @@ struct RootStats {
 };
 
 // The single-thread statistics table: `bytes` rounded down to a power of two
-// of 64-byte buckets (at least one), cleared. Called before the first count on one
-// thread; false, with no table, when the memory cannot be had.
-bool initStatsTable(uint64_t bytes);
+// of 64-byte buckets (at least one), cleared; false, with no table, when the
+// memory cannot be had.
+bool allocateStatsTable(uint64_t bytes);
+bool statsTableAllocated();
 
-// The statistics of the leaves `depth` (>= 1) plies below pos, side to move:
-// on the calling thread with the statistics table, or, with threaded set, by
-// its threads over the shared table, which must be allocated.
-StatsResult countStatsDepth(const Position &pos, int side, int depth, const ThreadedCount *threaded = nullptr);
+// The statistics of the leaves `depth` (>= 1) plies below the state's
+// position, side to move, on the calling thread with the statistics' own
+// table; with keyKingSquares (kingSquaresHidden of the start) the keys hold
+// the king squares too.
+StatsResult countStatsHere(CountState &state, int side, int depth, bool keyKingSquares);
 
-// The statistics below each legal move of side in pos, depth >= 1 plies from
-// the position, handed to report in list order (report returns false to stop
-// there, and this then returns false). At depth 1 each row is the move itself,
-// classified, on the calling thread whatever threaded says.
-bool divideStats(const Position &pos, int side, int depth, const std::function<bool(const RootStats &)> &report,
-                 const ThreadedCount *threaded = nullptr);
+// The statistics of one job of a threaded count over the shared table, times
+// its paths.
+StatsResult countStatsJob(const Job &job, CountState &state, int side, int depth);
 
 // Adds the move itself as one leaf, classified, to out: the move must be legal
 // for side in pos, which is the same on return.

@@ -17,7 +17,9 @@ uint64_t tableMask = 0;
 
 using namespace ownstats;
 
-bool initStatsTable(uint64_t bytes) {
+bool statsTableAllocated() { return table != nullptr; }
+
+bool allocateStatsTable(uint64_t bytes) {
   uint64_t entries = 1;
   while (entries * 2 * sizeof(Bucket) <= bytes) entries *= 2;
   std::free(table);

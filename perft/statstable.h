@@ -26,7 +26,7 @@ constexpr uint64_t SMALL_NODES = 0xffff;
 constexpr uint64_t KEY_BITS = ~SMALL_NODES;
 
 // Aligned to 2 MiB so that the kernel can back it with huge pages: every probe
-// is a random access. Set by initStatsTable.
+// is a random access. Set by allocateStatsTable.
 extern Bucket *table;
 extern uint64_t tableMask;
 

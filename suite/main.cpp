@@ -13,7 +13,6 @@
 #include "common/countoptions.h"
 #include "common/progress.h"
 #include "common/startup.h"
-#include "perft/table.h"
 #include "suite/entries.h"
 #include "suite/options.h"
 #include "suite/pool.h"
@@ -49,8 +48,11 @@ struct CurrentPosition {
 // each worker then makes its own. False when refused.
 bool checkSharedTable(const Options &opt) {
   if (!opt.count.shared()) return true;
-  if (!prepareSharedTable(opt.count, "perft-suite", opt.jobs)) return false;
-  freeSharedTable();
+  {
+    // Allocated only to be refused here: freed before the workers start.
+    Counter trial;
+    if (!prepareSharedTable(trial, opt.count, "perft-suite", opt.jobs)) return false;
+  }
   countWithThreads(opt.count);
   return true;
 }

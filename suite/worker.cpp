@@ -20,10 +20,8 @@
 #include "compare/process.h"
 #include "compare/report.h"
 #include "compare/search.h"
-#include "perft/divide.h"
-#include "perft/parallel.h"
-#include "perft/perft.h"
-#include "perft/table.h"
+#include "common/countoptions.h"
+#include "perft/counter.h"
 #include "position/fen.h"
 #include "position/fenwriter.h"
 #include "position/position.h"
@@ -31,8 +29,10 @@
 namespace {
 
 CountOptions counting;
-bool threaded;  // this position is counted by threads over the shared table
 bool progressLines;
+// The worker's counts: on the threads of counting, set for each position it
+// counts; on one thread for perft-compare's descent beside an engine.
+Counter counter;
 
 // With an engine to check: its command, kept for every position, and the
 // form of the reports.
@@ -52,76 +52,39 @@ bool readFull(int fd, void *data, size_t size) {
   return true;
 }
 
-// The classic table for a count of pos: a position outside the rules gets a
-// fresh table, as in a perft process; all others a new generation of it, so
-// that its counts do not depend on which worker counted it, without the cost
-// of clearing 32 MiB for each position.
-void prepareClassicTable(const Position &pos) {
-  if (positionProblems(pos)) clearHashTable();
-  else newHashGeneration();
-}
-
-// The part of the shared table that may hold entries: none in a fresh
-// mapping, which the kernel gives zeroed.
-uint64_t touchedBytes;
-
-// The shared table for a threaded count of pos up to depth: its part fitted to
-// that count, as perft fits it, and cleared only where the count can reach and
-// an earlier position's count may have left entries, so that a small position
-// after a large one, or in a table of many GiB, costs no more than its part.
-bool prepareThreadedTable(const Position &pos, int depth) {
-  if (!sharedTable.words) {
-    if (!allocateSharedTable(counting.tableBytes())) {
-      std::printf("X the table of %llu MiB cannot be allocated\n", (unsigned long long)(counting.tableBytes() >> 20));
-      return false;
-    }
-    touchedBytes = 0;
-  }
-  fitSharedTable(pos, pos.sideToMove, depth);
-  clearSharedTablePart(std::min(touchedBytes, sharedTable.bytes), counting.threads);
-  touchedBytes = std::max(touchedBytes, sharedTable.bytes);
-  return true;
-}
-
 void printDivide(const Position &pos, int depth) {
   std::printf("V %d\n", depth);
-  ThreadedCount threads{counting.threads, nullptr};
-  divide(
-      pos, pos.sideToMove, depth,
-      [](const RootCount &root) {
-        std::printf("M ");
-        printMove(root.move);
-        std::printf(" %s %llu %d\n", uciText(root.move).c_str(), (unsigned long long)root.count,
-                    root.overflowed ? 1 : 0);
-        return true;
-      },
-      threaded ? &threads : nullptr);
+  counter.divide(pos, depth, [](const RootCount &root) {
+    std::printf("M ");
+    printMove(root.move);
+    std::printf(" %s %llu %d\n", uciText(root.move).c_str(), (unsigned long long)root.count, root.overflowed ? 1 : 0);
+    return true;
+  });
 }
 
 void countEntry(const Entry &e) {
-  readyClassicTable();
   uint64_t start = tickCount();
   Position pos;
   parseFen(pos, e.fen.c_str());
-  // A position outside the rules is counted on one thread (countingThreads).
-  threaded = countingThreads(pos, counting) != 0;
-  bool ready = true;
-  if (threaded) ready = prepareThreadedTable(pos, e.depths.back());
-  else prepareClassicTable(pos);
+  // A position outside the rules is counted on one thread (Counter::threadsFor).
+  configureCounter(counter, counting);
+  bool threaded = counter.threadsFor(pos) != 0, ready = counter.prepareNewPosition(pos, e.depths.back());
+  if (!ready)
+    std::printf("X the table of %llu MiB cannot be allocated\n", (unsigned long long)(counter.tableBytes() >> 20));
   int firstBad = 0;
   for (int d : e.depths) {
     if (!ready) break;
-    ThreadedCount threads{counting.threads, nullptr};
+    CountRequest request;
     uint64_t depthStart = tickCount();
-    if (progressLines)
-      threads.progress = [d, depthStart](const ParallelProgress &p) {
+    if (progressLines && threaded)
+      request.progress = [d, depthStart](const ParallelProgress &p) {
         std::printf("P %d %llu %llu %llu %llu\n", d, (unsigned long long)p.jobsDone, (unsigned long long)p.jobs,
                     (unsigned long long)p.leavesDone, (unsigned long long)(tickCount() - depthStart));
         std::fflush(stdout);
       };
     CountResult counted;
     try {
-      counted = countDepth(pos, pos.sideToMove, d, threaded ? &threads : nullptr);
+      counted = counter.count(pos, d, request);
     } catch (const ThreadsUnavailable &unavailable) {
       std::printf("X %s\n", unavailable.what());
       break;
@@ -213,9 +176,9 @@ void askEngine(const Entry &e) {
   }
   std::printf("T %llu\n", (unsigned long long)(tickCount() - start));
   if (firstBad && engine) {
-    prepareClassicTable(pos);
+    counter.prepareNewPosition(pos, firstBad);
     // The positions of the report keep the file's move counters.
-    Finding f = findFault(*engine, pos, fenFormOf(e.fen.c_str()), {}, firstBad);
+    Finding f = findFault(*engine, pos, fenFormOf(e.fen.c_str()), {}, firstBad, counter);
     f.stray = engine->strayLines();
     if (f.result == Finding::ENGINE_FAILED) {
       engineFailed(f.failure, f.lastLines);

@@ -18,10 +18,12 @@
 #include "driver/modes.h"
 #include "movegen/count.h"
 #include "movegen/rules.h"
-#include "perft/divide.h"
+#include "perft/counter.h"
+#include "perft/parallel.h"
 #include "perft/stats.h"
 #include "perft/statstable.h"
 #include "perft/table.h"
+#include "perft/walk.h"
 #include "position/fen.h"
 #include "position/fenwriter.h"
 #include "position_state.h"
@@ -43,6 +45,21 @@ constexpr T bySanitizers(T sanitized, T optimised) {
 
 // The position the tests read their FENs into and hand to the code under test.
 inline Position pos;
+
+// The tests' counter, set to count on `threads` threads over the shared table
+// (which the test allocates), or with 0 on one thread with the classic table.
+inline Counter &testCounter(int threads = 0) {
+  static Counter counter;
+  counter.configure(threads ? threads : 1, 0, threads != 0);
+  return counter;
+}
+
+// The leaves of position with side to move, asked as a front end asks them.
+inline CountResult countOf(const Position &position, int side, int depth, int threads = 0) {
+  Position p = position;
+  p.sideToMove = side;
+  return testCounter(threads).count(p, depth);
+}
 
 // Reads a FEN that must be valid.
 inline void setFen(const std::string &fen) {

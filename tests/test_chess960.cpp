@@ -12,7 +12,7 @@
 #include "common/printers.h"
 #include "helpers.h"
 #include "movegen/generate.h"
-#include "perft/divide.h"
+#include "perft/counter.h"
 #include "perft/perft.h"
 #include "perft/table.h"
 #include "position/castling.h"
@@ -58,8 +58,7 @@ const Counted HAND_MADE[] = {
 constexpr uint64_t LIMIT = bySanitizers<uint64_t>(300000, 10000000);
 
 uint64_t counted(int depth, int threads) {
-  ThreadedCount threaded{threads, nullptr};
-  CountResult n = countDepth(pos, pos.sideToMove, depth, threads ? &threaded : nullptr);
+  CountResult n = countOf(pos, pos.sideToMove, depth, threads);
   EXPECT_FALSE(n.overflowed);
   return n.leaves;
 }
@@ -377,14 +376,14 @@ TEST(Chess960, MoveTextsOfCastling) {
 // The statistics' castles column against castlings found by making every
 // move of the last ply, on positions of both colours' castlings.
 TEST(Chess960, StatsCastlesColumnAgreesWithAnIndependentCount) {
-  initStatsTable(1 << 20);
+  allocateStatsTable(1 << 20);
   for (const char *fen : {"r1k4r/8/8/8/8/8/8/R1K4R w HAha - 0 1", "2rk4/8/8/8/8/8/8/5KR1 w Gc - 0 1",
                           "2r1kr2/8/8/8/8/8/8/2R1KR2 w FCfc - 0 1",
                           "bqnb1rkr/pp3ppp/3ppn2/2p5/5P2/P2P4/NPP1P1PP/BQ1BNRKR w HFhf - 2 9"}) {
     setChess960(fen);
     uint64_t castles = 0;
     for (int depth = 1; depth <= 3; depth++) {
-      Stats s = countStatsDepth(pos, pos.sideToMove, depth).stats;
+      Stats s = testCounter().countStats(pos, depth).stats;
       EXPECT_EQ(s.castles, castlesBelow(pos.sideToMove, depth)) << fen << " depth " << depth;
       castles += s.castles;
     }

@@ -5,7 +5,7 @@
 
 #include "helpers.h"
 #include "movegen/generate.h"
-#include "perft/divide.h"
+#include "perft/counter.h"
 #include "perft/parallel.h"
 #include "perft/perft.h"
 #include "perft/table.h"
@@ -21,12 +21,9 @@ constexpr uint64_t TINY = 16 * BUCKET_BYTES, LARGE = 64ULL << 20;
 uint64_t perDepth(int depth, int threads, bool *overflowed = nullptr) {
   uint64_t result = 0;
   bool over = false;
-  countParallel(pos, pos.sideToMove, depth, false, threads, [&](int group, uint64_t count, bool o) {
-    EXPECT_EQ(group, 0);
-    result = count;
-    over = o;
-    return true;
-  });
+  CountResult r = testCounter(threads).count(pos, depth);
+  result = r.leaves;
+  over = r.overflowed;
   if (overflowed) *overflowed = over;
   return result;
 }
@@ -37,16 +34,14 @@ std::vector<uint64_t> divideCounts(int depth, int threads) {
   MoveList roots;
   generateMoves(pos, pos.sideToMove, roots);
   std::vector<uint64_t> counts;
-  ThreadedCount threaded{threads, nullptr};
-  bool done = divide(
-      pos, pos.sideToMove, depth,
+  bool done = testCounter(threads).divide(
+      pos, depth,
       [&](const RootCount &root) {
         EXPECT_EQ(root.move, roots[counts.size()]) << "root moves out of order";
         EXPECT_FALSE(root.overflowed);
         counts.push_back(root.count);
         return true;
-      },
-      threads ? &threaded : nullptr);
+      });
   EXPECT_TRUE(done);
   EXPECT_EQ((int)counts.size(), roots.size());
   return counts;
@@ -127,7 +122,7 @@ TEST(Parallel, EdgesOfTheCut) {
   for (const Case &c : cases) {
     setFen(c.fen);
     clearHashTable();
-    uint64_t single = countDepth(pos, pos.sideToMove, c.depth).leaves;
+    uint64_t single = testCounter().count(pos, c.depth).leaves;
     uint64_t expected = c.count < 0 ? single : (uint64_t)c.count;
     EXPECT_EQ(single, expected) << c.fen << " depth " << c.depth << " (single thread)";
     EXPECT_EQ(perDepth(c.depth, c.threads), expected) << c.fen << " depth " << c.depth;
@@ -144,9 +139,8 @@ TEST(Parallel, EdgesOfTheCut) {
 TEST(Parallel, DivideStopsWhenTheReportSaysSo) {
   ASSERT_TRUE(allocateSharedTable(LARGE));
   setFen(KIWIPETE);
-  ThreadedCount threaded{4, nullptr};
   int reported = 0;
-  EXPECT_FALSE(divide(pos, pos.sideToMove, 4, [&](const RootCount &) { return ++reported < 3; }, &threaded));
+  EXPECT_FALSE(testCounter(4).divide(pos, 4, [&](const RootCount &) { return ++reported < 3; }));
   EXPECT_EQ(reported, 3);
   freeSharedTable();
 }
@@ -378,7 +372,7 @@ TEST(Parallel, AFailedAllocationOfAThreadIsThrownToTheCaller) {
       return 1;
     };
     int groups = 0;
-    EXPECT_THROW(runJobs(pos, pos.sideToMove, 4, true, threads, failing, [&](int, uint64_t, bool) {
+    EXPECT_THROW(runJobs(pos, pos.sideToMove, 4, true, threads, failing, [&](int, Move, uint64_t, bool) {
                    groups++;
                    return true;
                  }),

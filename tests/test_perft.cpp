@@ -6,7 +6,7 @@
 #include "driver/modes.h"
 #include "helpers.h"
 #include "movegen/generate.h"
-#include "perft/divide.h"
+#include "perft/counter.h"
 #include "perft/perft.h"
 #include "perft/table.h"
 #include "position/makemove.h"
@@ -15,7 +15,7 @@
 namespace {
 
 uint64_t count(int depth, int side = pos.sideToMove) {
-  CountResult result = countDepth(pos, side, depth);
+  CountResult result = countOf(pos, side, depth);
   EXPECT_FALSE(result.overflowed);
   return result.leaves;
 }
@@ -237,7 +237,8 @@ TEST(Perft, DriverRefusesAnOverflowedCount) {
     testing::internal::CaptureStdout();
     testing::internal::CaptureStderr();
     int threads = c.planted ? 1 : 0;
-    bool ok = c.divide ? runDivide(pos, c.depth, total, false, threads) : runPerDepth(pos, c.depth, 0, total);
+    Counter &counter = testCounter(threads);
+    bool ok = c.divide ? runDivide(counter, pos, c.depth, total) : runPerDepth(counter, pos, c.depth, 0, total);
     bool summed = ok && printSummary(total, 0);
     std::fflush(stdout);
     std::string out = testing::internal::GetCapturedStdout(), err = testing::internal::GetCapturedStderr();

@@ -435,3 +435,13 @@ TEST(Program, ProgramsThatDoNotCountStaySmall) {
     EXPECT_LT(kib, 8 * 1024) << c.binary << ": " << kib << " KiB";
   }
 }
+
+// A count of one or two plies probes a few dozen entries of the classic table,
+// which is then not cleared: perft 1 took 37 MB to count 20 moves.
+TEST(Program, AShallowCountLeavesTheClassicTableUntouched) {
+  if (bySanitizers(true, false)) GTEST_SKIP() << "the sanitizers' own memory is counted as the program's";
+  for (const char *depth : {"1", "2", "-2"}) {
+    long kib = peakKiB(PERFT_BINARY, {depth, KIWIPETE});
+    EXPECT_LT(kib, 8 * 1024) << "perft " << depth << ": " << kib << " KiB";
+  }
+}

@@ -136,8 +136,9 @@ TEST(Progress, ForeseeingCounts) {
   buildTables();
   Position pos;
   parseFen(pos, START_FEN);
-  EXPECT_NEAR(foreseeLeaves(pos, 7) / 3195901860.0, 1, 0.05);
-  EXPECT_EQ(foreseeLeaves(pos, 3), 0);
+  Counter counter;
+  EXPECT_NEAR(foreseeLeaves(counter, pos, 7) / 3195901860.0, 1, 0.05);
+  EXPECT_EQ(foreseeLeaves(counter, pos, 3), 0);
 }
 
 namespace {

@@ -14,7 +14,7 @@
 
 #include "common/jobline.h"
 #include "helpers.h"
-#include "perft/divide.h"
+#include "perft/counter.h"
 #include "tools.h"
 
 namespace {
@@ -141,7 +141,7 @@ TEST(Split, JobsCountedInProcessAndSummedGiveThePublishedCounts) {
       EXPECT_EQ(job->depth, c.depth - c.split);
       multiplicities += job->multiplicity;
       setFen(job->fen);
-      uint64_t leaves = countDepth(pos, pos.sideToMove, job->depth).leaves;
+      uint64_t leaves = testCounter().count(pos, job->depth).leaves;
       results += job->id + " " + std::to_string(job->multiplicity) + " " + std::to_string(leaves) + "\n";
     }
     EXPECT_EQ(multiplicities, c.sequences);
@@ -339,7 +339,7 @@ TEST(Split, Chess960JobsSumToThePublishedCounts) {
     std::string results;
     for (const PrintedJob &job : jobLines(run.out)) {
       setFen(job.fen);
-      uint64_t leaves = countDepth(pos, pos.sideToMove, job.depth).leaves;
+      uint64_t leaves = testCounter().count(pos, job.depth).leaves;
       results += job.id + " " + std::to_string(job.multiplicity) + " " + std::to_string(leaves) + "\n";
     }
     TempFile file(results);
@@ -709,7 +709,7 @@ TEST(Split, JobFileCountsItsLinesAndTheirResultsSumToThePublishedCount) {
   ProgramRun one = perft({"--job-file", jobs.file.path, "17"});
   PrintedJob job = jobLines(jobs.run.out)[16];
   setFen(job.fen);
-  EXPECT_EQ(one.out, job.id + " 1 " + std::to_string(countDepth(pos, pos.sideToMove, job.depth).leaves) + " depth " +
+  EXPECT_EQ(one.out, job.id + " 1 " + std::to_string(testCounter().count(pos, job.depth).leaves) + " depth " +
                          std::to_string(job.depth) + "\n");
 }
 

@@ -10,7 +10,7 @@
 #include "attack_reference.h"
 #include "helpers.h"
 #include "movegen/generate.h"
-#include "perft/divide.h"
+#include "perft/counter.h"
 #include "perft/perft.h"
 #include "perft/walk.h"
 #include "perft/table.h"
@@ -25,13 +25,21 @@ constexpr uint64_t NODE_LIMIT = bySanitizers<uint64_t>(2000000, 200000000);
 // The leaves the reference classifier is given at the most.
 constexpr uint64_t REFERENCE_LIMIT = bySanitizers<uint64_t>(5000, 40000);
 
+// The statistics of the tests' position with side to move, asked as a front
+// end asks them.
+StatsResult statsWith(int side, int depth, int threads = 0) {
+  Position p = pos;
+  p.sideToMove = side;
+  return testCounter(threads).countStats(p, depth);
+}
+
 Stats statsOf(int depth) {
-  StatsResult r = countStatsDepth(pos, pos.sideToMove, depth);
+  StatsResult r = statsWith(pos.sideToMove, depth);
   EXPECT_FALSE(r.overflowed);
   return r.stats;
 }
 
-uint64_t plainCount(int depth) { return countDepth(pos, pos.sideToMove, depth).leaves; }
+uint64_t plainCount(int depth) { return countOf(pos, pos.sideToMove, depth).leaves; }
 
 std::string describe(const Stats &s) {
   uint64_t v[STATS_COLUMNS];
@@ -205,19 +213,18 @@ const HandCase HAND_CASES[] = {
 // mode, one per root move in divide mode, checked to come in list order.
 std::vector<Stats> threadedStats(int depth, bool divide, int threads) {
   std::vector<Stats> groups;
-  ThreadedCount threaded{threads, nullptr};
   bool done = true;
   if (divide) {
     MoveList roots;
     generateMoves(pos, pos.sideToMove, roots);
-    done = divideStats(pos, pos.sideToMove, depth, [&](const RootStats &root) {
+    done = testCounter(threads).divideStats(pos, depth, [&](const RootStats &root) {
       EXPECT_EQ(root.move, roots[groups.size()]) << "groups out of order";
       EXPECT_FALSE(root.result.overflowed);
       groups.push_back(root.result.stats);
       return true;
-    }, &threaded);
+    });
   } else {
-    StatsResult r = countStatsDepth(pos, pos.sideToMove, depth, &threaded);
+    StatsResult r = statsWith(pos.sideToMove, depth, threads);
     EXPECT_FALSE(r.overflowed);
     groups.push_back(r.stats);
   }
@@ -234,7 +241,7 @@ std::vector<Stats> rootStats(int depth, bool reference) {
     if (reference)
       referenceStats(pos.sideToMove ^ 1, depth - 1, move, s);
     else
-      s = countStatsDepth(pos, pos.sideToMove ^ 1, depth - 1).stats;
+      s = statsWith(pos.sideToMove ^ 1, depth - 1).stats;
     return s;
   };
   forEachRootMove(pos, pos.sideToMove, below, [&](const Stats &s) {
@@ -272,7 +279,7 @@ Stats fromValues(const uint64_t v[STATS_COLUMNS]) {
 }  // namespace
 
 TEST(Stats, PublishedValuesOfEveryColumn) {
-  initStatsTable(32 << 20);
+  allocateStatsTable(32 << 20);
   std::vector<Published> rows = readPublished();
   ASSERT_EQ(rows.size(), 16u);
   for (const Published &row : rows) {
@@ -283,7 +290,7 @@ TEST(Stats, PublishedValuesOfEveryColumn) {
 }
 
 TEST(Stats, HandBuiltPositionsOfTheRareKinds) {
-  initStatsTable(1 << 20);
+  allocateStatsTable(1 << 20);
   for (const HandCase &c : HAND_CASES) {
     setFen(c.fen);
     Stats expected = fromValues(c.values);
@@ -304,7 +311,7 @@ TEST(Stats, AgreeWithTheReferenceOverASuite) {
   ASSERT_GT(entries.size(), 100u);
   for (const EpdEntry &e : readEpd(REFERENCE_EPD)) entries.push_back(e);
   for (uint64_t tableBytes : {uint64_t(1) << 20, uint64_t(0)}) {
-    initStatsTable(tableBytes);
+    allocateStatsTable(tableBytes);
     for (const EpdEntry &e : entries) {
       setFen(e.fen);
       int depth = referenceDepth(e, 1);
@@ -321,11 +328,11 @@ TEST(Stats, AgreeWithTheReferenceOverASuite) {
       EXPECT_EQ(describe(statsOf(3)), describe(referenceOf(3))) << c.what;
     }
   }
-  initStatsTable(1 << 20);
+  allocateStatsTable(1 << 20);
 }
 
 TEST(Stats, PositionAndFlagsUnchanged) {
-  initStatsTable(1 << 20);
+  allocateStatsTable(1 << 20);
   for (const HandCase &c : HAND_CASES) {
     setFen(c.fen);
     Position before = pos;
@@ -349,7 +356,7 @@ TEST(Stats, OverflowOfTheNodesIsFlagged) {
 // and as the sum of a divide; each root move's row equal to the single-thread
 // count below it.
 TEST(StatsThreads, PublishedValuesForEveryThreadCountAndTableSize) {
-  initStatsTable(1 << 20);
+  allocateStatsTable(1 << 20);
   std::vector<Published> rows = readPublished();
   for (ThreadCase c : THREAD_CASES) {
     ASSERT_TRUE(allocateSharedTable(c.bytes));

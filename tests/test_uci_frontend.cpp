@@ -165,6 +165,21 @@ TEST(UciFrontEnd, ThreadsAndHashGiveTheSameCounts) {
     threaded.perft(5, &total);
     EXPECT_EQ(total, 4865609u) << "the start position after ucinewgame";
   }
+  // Threads changed once the table is made, down to one thread over it (the
+  // Hash stays given); and Threads alone, whose table is made at the first
+  // count.
+  for (const char *threads : {"2", "1"}) {
+    EXPECT_EQ(threaded.one(std::string("setoption name Threads value ") + threads), "");
+    threaded.engine.send(std::string("position fen ") + KIWIPETE);
+    uint64_t total = 0;
+    threaded.perft(4, &total);
+    EXPECT_EQ(total, 4085603u) << "Threads " << threads << " after Threads 4";
+  }
+  EXPECT_EQ(plain.one("setoption name Threads value 3"), "");
+  plain.engine.send("position startpos");
+  uint64_t total = 0;
+  plain.perft(5, &total);
+  EXPECT_EQ(total, 4865609u) << "Threads 3 without Hash";
 }
 
 // The position command of a game: 1.e4 after n times the knights out and back.

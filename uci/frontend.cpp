@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cctype>
+#include <memory>
 #include <cstdio>
 #include <mutex>
 #include <new>
@@ -21,10 +22,7 @@
 #include "common/suggest.h"
 #include "common/toolargs.h"
 #include "common/ucimove.h"
-#include "perft/divide.h"
-#include "perft/perft.h"
-#include "perft/stop.h"
-#include "perft/table.h"
+#include "perft/counter.h"
 #include "position/castling.h"
 #include "position/fen.h"
 #include "position/fenwriter.h"
@@ -38,12 +36,15 @@ Position pos;
 // The options: Threads and Hash (MiB). Until one of them asks for more than
 // the default, the count is the single-thread one with the classic table.
 constexpr int HASH_DEFAULT_MIB = 32;
-constexpr int HASH_MAX_MIB = (int)(MAX_TABLE_BYTES >> 20);
+const int HASH_MAX_MIB = (int)(Counter::largestTable() >> 20);
 int threadsOption = 1;
 int hashMiB = HASH_DEFAULT_MIB;
 bool hashGiven = false;
 
-bool sharedCount() { return threadsOption > 1 || hashGiven; }
+// Every count of the session, over the tables the options ask for.
+Counter counter;
+
+void configure() { counter.configure(threadsOption, Counter::tableSize((uint64_t)hashMiB << 20), hashGiven); }
 
 // What it says often quotes its input, which may hold control characters.
 void tell(const std::string &text) { std::printf("info string %s\n", printable(text).c_str()); }
@@ -99,12 +100,12 @@ void position(const std::vector<std::string> &w) {
   positionUnusable = false;
 }
 
-// The shared table of hashMiB, rounded down to a power of two, cleared by
-// every core; false, with the error told, when it cannot be had.
+// The shared table of the options, fresh; false, with the error told, when
+// it cannot be had.
 bool makeTable() {
-  uint64_t bytes = (uint64_t)1 << (63 - __builtin_clzll((uint64_t)hashMiB << 20));
-  if (allocateSharedTable(bytes)) return true;
-  tell("error: a table of " + std::to_string(bytes >> 20) + " MiB cannot be allocated");
+  configure();
+  if (counter.allocateTable()) return true;
+  tell("error: a table of " + std::to_string(counter.tableBytes() >> 20) + " MiB cannot be allocated");
   return false;
 }
 
@@ -113,29 +114,30 @@ bool makeTable() {
 std::mutex outputLock;
 
 // The count of the last "go perft", on a thread of its own so that commands
-// are read while it runs.
+// are read while it runs, and its stop.
 std::thread counting;
+std::unique_ptr<CountStop> countStop;
 
 // Counts depth plies below the position on the counting thread and writes the
 // result, or that the count was stopped.
-void countAndTell(Position start, int depth, bool shared, int threads) {
+void countAndTell(Position start, int depth, const CountStop *stop) {
   uint64_t total = 0;
   bool overflowed = false, stopped = false;
   std::string lines;
-  ThreadedCount threaded{threads, nullptr};
   std::string unavailable;
+  CountRequest request;
+  request.stop = stop;
   try {
-    divide(
-        start, start.sideToMove, depth,
-        [&](const RootCount &root) {
-          // A root count the stop cut short comes after the stop was asked:
-          // it and the counts after it are void.
-          if (countStopRequested.load()) return stopped = true, false;
-          overflowed = root.overflowed || __builtin_add_overflow(total, root.count, &total);
-          if (!overflowed) lines += uciText(root.move) + ": " + std::to_string(root.count) + "\n";
-          return !overflowed;
-        },
-        shared ? &threaded : nullptr);
+    // A root count the stop cut short is not reported: the divide ends there.
+    stopped = !counter.divide(
+                  start, depth,
+                  [&](const RootCount &root) {
+                    overflowed = root.overflowed || __builtin_add_overflow(total, root.count, &total);
+                    if (!overflowed) lines += uciText(root.move) + ": " + std::to_string(root.count) + "\n";
+                    return !overflowed;
+                  },
+                  request) &&
+              stop->stopped();
   } catch (const ThreadsUnavailable &e) {
     unavailable = e.what();
   } catch (const std::bad_alloc &) {
@@ -152,9 +154,8 @@ void countAndTell(Position start, int depth, bool shared, int threads) {
 // Waits for the running count, if any, to end; with stop, ends it first.
 void endCount(bool stop) {
   if (!counting.joinable()) return;
-  if (stop) countStopRequested = true;
+  if (stop) countStop->stop();
   counting.join();
-  countStopRequested = false;
 }
 
 // "go perft N": stockfish's format, a line "move: count" per legal move, an
@@ -175,11 +176,12 @@ void goPerft(const std::vector<std::string> &w) {
                 "\"");
   if (refuseUnusable()) return;
   // A position outside the rules is counted on one thread, as perft does.
-  bool shared = sharedCount() && !kingSquaresHidden(pos, pos.sideToMove);
-  if (shared && !sharedTable.words && !makeTable()) return;
-  if (!shared) readyClassicTable();
+  configure();
+  if (counter.threadsFor(pos) && !counter.hasTable() && !makeTable()) return;
+  counter.prepare(pos, depth);
+  countStop = std::make_unique<CountStop>();
   try {
-    counting = std::thread(countAndTell, pos, depth, shared, threadsOption);
+    counting = std::thread(countAndTell, pos, depth, countStop.get());
   } catch (const std::system_error &e) {
     tell(std::string("error: no thread can be started for the count: ") + e.what());
   }
@@ -215,7 +217,7 @@ void setOption(const std::vector<std::string> &w) {
     // Made now, so that a size the machine cannot give is told at once; a
     // size refused leaves the option and the table as they were.
     int oldMiB = hashMiB;
-    bool hadTable = sharedTable.words != nullptr, oldGiven = hashGiven;
+    bool hadTable = counter.hasTable(), oldGiven = hashGiven;
     hashMiB = v;
     hashGiven = true;
     if (makeTable()) return;
@@ -223,6 +225,7 @@ void setOption(const std::vector<std::string> &w) {
     hashGiven = oldGiven;
     tell("Hash stays " + std::to_string(hashMiB) + " MiB");
     if (hadTable) makeTable();
+    configure();
     return;
   }
   std::string near = nearestOption(name, {"threads", "hash", "uci_chess960"});
@@ -265,8 +268,7 @@ bool answer(const std::string &line) {
   } else if (command == "isready") {
     std::printf("readyok\n");
   } else if (command == "ucinewgame") {
-    clearHashTable();
-    if (sharedTable.words) clearSharedTable(std::max(threadsOption, coresAvailable()));
+    counter.clearTables(std::max(threadsOption, coresAvailable()));
     parseFen(pos, START_FEN);
     positionUnusable = false;
   } else if (command == "position") {

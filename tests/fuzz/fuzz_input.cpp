@@ -27,7 +27,7 @@
 #include "common/printers.h"
 #include "movegen/count.h"
 #include "movegen/generate.h"
-#include "perft/divide.h"
+#include "perft/counter.h"
 #include "perft/perft.h"
 #include "perft/walk.h"
 #include "position/fen.h"
@@ -208,12 +208,15 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
     if (!(pos.pieceBoards[KING] & pos.colourBoards[c] & squareBit[pos.kingSquare[c]])) kingsHome = false;
   printBoard(pos);
 
+  // On one thread: the classic table, a new generation of it for a position
+  // outside the rules (clearing it would cost each input 32 MiB).
+  static Counter counter;
   if (!legal) newHashGeneration();
   Position before = pos;
   int d = depth < 3 ? depth : 3;
   uint64_t perDepth = 0;
   if (d >= 1) {
-    CountResult counted = countDepth(pos, pos.sideToMove, d);
+    CountResult counted = counter.count(pos, d);
     perDepth = counted.leaves;
     require(!counted.overflowed, "a shallow count cannot overflow");
     require(sameState(before, pos), "perft leaves the position as it was");
@@ -235,7 +238,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
   // The driver's divide mode, whose counts must add up to the per-depth count.
   Total divided;
   if (d >= 1) {
-    bool ok = runDivide(pos, d, divided);
+    bool ok = runDivide(counter, pos, d, divided);
     require(ok, "a shallow divide cannot overflow");
     require(sameState(before, pos), "divide mode leaves the position as it was");
   }
