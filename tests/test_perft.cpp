@@ -83,6 +83,31 @@ TEST(Perft, TransposedPositionIsCountedFromTheTable) {
   clearHashTable();
 }
 
+// An en-passant square that no pawn of the side to move attacks changes
+// nothing below, so the position after a double step shares the entry of the
+// same position without the square; one that a pawn attacks keeps its own
+// (865 leaves at depth 2, as stockfish counts them).
+TEST(Perft, UnusableEnPassantSquareSharesTheEntryWithoutIt) {
+  struct Case {
+    const char *withoutSquare, *withSquare;
+    uint64_t counted;
+  } cases[] = {
+      {"rnbqkbnr/pppppppp/8/8/4P3/8/PPPP1PPP/RNBQKBNR b KQkq - 0 1",
+       "rnbqkbnr/pppppppp/8/8/4P3/8/PPPP1PPP/RNBQKBNR b KQkq e3 0 1", 12345},
+      {"rnbqkbnr/ppp1pppp/8/8/3pP3/8/PPPP1PPP/RNBQKBNR b KQkq - 0 1",
+       "rnbqkbnr/ppp1pppp/8/8/3pP3/8/PPPP1PPP/RNBQKBNR b KQkq e3 0 1", 865},
+  };
+  for (const Case &c : cases) {
+    clearHashTable();
+    setFen(c.withoutSquare);
+    uint64_t key = probeKey(pos, BLACK, 2);
+    hashBucket(key)[3] = entryTag(key) | 12345;
+    setFen(c.withSquare);
+    EXPECT_EQ(count(2), c.counted) << c.withSquare;
+  }
+  clearHashTable();
+}
+
 TEST(Perft, ReplacementRule) {
   clearHashTable();
   setFen(START_FEN);
