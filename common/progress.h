@@ -16,6 +16,9 @@
 #include <vector>
 
 #include "perft/jobs.h"
+#include "position/position.h"
+
+class Counter;
 
 // The line's numbers: "950", "12.3 k", "7.10 G" (three digits and a unit of
 // 1000), and seconds as "4.2 s", "42 s", "3 min 20 s", "2 h 5 min", past 100
@@ -70,6 +73,14 @@ double foreseenLeaves(const std::vector<uint64_t> &counts, int d);
 // depths 6, 4 and 2, 1.035 times the truth on the start position at depth 8;
 // from 5, 3 and 1, 0.995 on Kiwipete at depth 7.
 double foreseenLeavesTwoPlies(uint64_t k, uint64_t kMinus2, uint64_t kMinus4, int steps);
+
+// The leaves of depth below pos foreseen from counts of depths of the same
+// parity below it (foreseenLeavesTwoPlies), counted by counter on the calling
+// thread with the classic table, none of more than about 3e8 leaves; 0 when fewer
+// than three such depths exist. For the progress line of a count that does
+// not count the depths before it; counted, when given, is set to the leaves
+// it counted.
+double foreseeLeaves(Counter &counter, const Position &pos, int depth, uint64_t *counted = nullptr);
 
 // The leaves of the depths after those of counts (counts[k] the leaves of
 // depth k + 1) up to depth to, each foreseen from the three before it

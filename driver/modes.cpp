@@ -107,32 +107,6 @@ bool runPerDepth(Counter &counter, const Position &pos, int depth, uint64_t star
   return true;
 }
 
-double foreseeLeaves(Counter &counter, const Position &pos, int depth, uint64_t *counted) {
-  // Depths of depth's parity below it, from the shallowest up to the last of
-  // them whose leaves, foreseen from the two before, are at most a budget of
-  // about a third of a second of one thread: the threads' count does not wait
-  // for this one at its end for long. On the calling thread, with the classic
-  // table, which the threaded count does not use.
-  const double budget = 3e8;
-  std::vector<uint64_t> counts = {1};
-  int k = depth % 2;
-  CountRequest here;
-  here.oneThread = true;
-  if (k) counts[0] = counter.count(pos, 1, here).leaves;
-  if (counted) *counted = counts[0];
-  for (; k + 2 <= depth - 2; k += 2) {
-    size_t n = counts.size();
-    if (n >= 2 && counts[n - 2] && (double)counts[n - 1] * counts[n - 1] / (double)counts[n - 2] > budget) break;
-    CountResult r = counter.count(pos, k + 2, here);
-    if (r.overflowed) return 0;
-    counts.push_back(r.leaves);
-    if (counted) *counted += r.leaves;
-  }
-  size_t n = counts.size();
-  if (n < 3) return 0;
-  return foreseenLeavesTwoPlies(counts[n - 1], counts[n - 2], counts[n - 3], (depth - k) / 2);
-}
-
 namespace {
 
 bool printDivideLine(const RootCount &root, DivideFormat format) {

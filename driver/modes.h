@@ -49,10 +49,3 @@ bool refuseOverflow();
 // message instead of the line, when the total is void.
 bool printSummary(const Total &total, uint64_t start);
 
-// The leaves of depth below pos foreseen from counts of depths of the same
-// parity below it (foreseenLeavesTwoPlies), counted by counter on the calling
-// thread with the classic table, none of more than about 3e8 leaves; 0 when fewer
-// than three such depths exist. For the progress line of a count that does
-// not count the depths before it; counted, when given, is set to the leaves
-// it counted.
-double foreseeLeaves(Counter &counter, const Position &pos, int depth, uint64_t *counted = nullptr);

@@ -15,7 +15,6 @@
 #include "common/progress.h"
 #include "common/startup.h"
 #include "common/toolargs.h"
-#include "driver/modes.h"
 #include "job/resultfile.h"
 #include "movegen/movelist.h"
 #include "perft/counter.h"

@@ -2,6 +2,7 @@
 #include "job/resultfile.h"
 
 #include <fcntl.h>
+#include <pthread.h>
 #include <signal.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -52,12 +53,24 @@ bool ResultFile::open(const std::string &path, std::string &why) {
   std::string pattern = (slash == std::string::npos ? "" : folder) + "." + name + ".XXXXXX";
   std::vector<char> text(pattern.begin(), pattern.end());
   text.push_back('\0');
+  // A stop signal between making the file and naming it to the handler
+  // would leave it behind: the signals wait until the handler knows it.
+  removeAsideOnStopSignals();
+  sigset_t stops, before;
+  sigemptyset(&stops);
+  for (int sig : {SIGINT, SIGTERM, SIGHUP}) sigaddset(&stops, sig);
+  pthread_sigmask(SIG_BLOCK, &stops, &before);
   int fd = mkstemp(text.data());
+  int made = errno;
+  if (fd >= 0) {
+    aside = text.data();
+    pendingPath = aside.c_str();
+  }
+  pthread_sigmask(SIG_SETMASK, &before, nullptr);
   if (fd < 0) {
-    why = "cannot create a file in " + folder + ": " + std::strerror(errno);
+    why = "cannot create a file in " + folder + ": " + std::strerror(made);
     return false;
   }
-  aside = text.data();
   // mkstemp makes the file private; the results get the mode of any file
   // the user creates.
   mode_t mask = umask(0);
@@ -71,8 +84,6 @@ bool ResultFile::open(const std::string &path, std::string &why) {
     return false;
   }
   target = path;
-  pendingPath = aside.c_str();
-  removeAsideOnStopSignals();
   return true;
 }
 

@@ -2,17 +2,20 @@
 // rules exactly; in check through the evasions' own walk (evasions.cpp). The
 // unpinned pawns are counted together by shifting their set: each target
 // belongs to one pawn and one direction, so the sum equals the per-pawn counts.
+// Below it, the nodes two plies above the leaves, counted without a list.
 #include "movegen/count.h"
 
+#include <type_traits>
+
+#include "movegen/generate.h"
 #include "movegen/rules.h"
+#include "position/makemove.h"
 
 namespace {
 
-// Measured on the four usual rows: fewer targets are cheaper one by one.
-constexpr int MAP_KING_TARGETS = 4;
-
+// Not inlined: the two-ply counter below calls it from many places.
 template <int S>
-int countFor(const Position &pos) {
+[[gnu::noinline]] int countFor(const Position &pos) {
   constexpr Bitboard LAST = LAST_RANK[S];
   Square k = pos.kingSquare[S];
   Bitboard pinned;
@@ -20,20 +23,9 @@ int countFor(const Position &pos) {
   if (countIfInCheck<S>(pos, k, pinned, evasions)) return evasions;
 
   Bitboard own = pos.colourBoards[S], enemy = pos.colourBoards[S ^ 1], empty = ~pos.occupied;
-  Bitboard kingTargets = kingAttacks[k] & ~own;
-  // The map of the enemy's attacks pays when a castling path is empty or the
-  // king has many targets (an endgame king); otherwise the king's few targets
-  // are tested one by one, and no castling is open.
-  bool map = popCount(kingTargets) >= MAP_KING_TARGETS;
-  Bitboard need = kingTargets;
-  if (pos.stateFlags & castleRightsOf(S))
-    for (const CastlingRight &row : castlingRules.rights[S])
-      if ((pos.stateFlags & row.right) && !(pos.occupied & row.empty)) {
-        map = true;
-        need |= row.safe;
-      }
-  Bitboard attacked = map ? attackedSquares<S>(pos, pos.occupied, need) : 0;
-  Bitboard safe = map ? kingTargets & ~attacked : safeSquares(pos, kingTargets, S);
+  Bitboard attacked;
+  bool map;
+  Bitboard safe = safeKingTargets<S>(pos, kingAttacks[k] & ~own, attacked, map);
   int count = popCount(safe);
   Bitboard free = own & ~pinned;
 
@@ -74,7 +66,148 @@ int countFor(const Position &pos) {
   return count;
 }
 
+// The leaves two plies below pos, S to move: each legal move made on a child
+// position and its replies counted, with no move list. The moves are visited
+// by piece kind, from the generator's rules, so that the make of a common move
+// has its piece known at compile time; the order does not matter to the sum.
+// In check the node takes the generator's list (evasions are few).
+//
+// GCC's vectorizer would pack the child's fields into wide stores, which the
+// leaf counter's plain loads of the same fields then wait on: without it the
+// count measured 1.03 times as fast.
+#if defined(__GNUC__) && !defined(__clang__)
+#pragma GCC push_options
+#pragma GCC optimize("no-tree-slp-vectorize")
+#endif
+template <int S>
+uint64_t countTwoPliesFor(const Position &pos, MoveList &list) {
+  constexpr int P1 = pawnStep(S), WEST = S == WHITE ? 7 : -9, EAST = S == WHITE ? 9 : -7;
+  int flags = pos.stateFlags;
+  uint64_t sum = 0;
+  // Any move, as the walk makes it: castling, promotions, en passant, evasions.
+  auto reply = [&](Move move) {
+    Position child = pos;
+    moveBoards(child, move, S);
+    child.stateFlags = flagsAfterMove(move, S, flags);
+    sum += countFor<S ^ 1>(child);
+  };
+  // Every other move: moveBoards written out for a piece of kind P taking
+  // `victim` (a piece code, NO_PIECE for none) on `to`, each field of the
+  // child computed from the parent's and stored once; a copy changed in place
+  // stalls on reading back its fresh stores.
+  auto plain = [&](auto piece, Square from, Square to, int victim) {
+    constexpr int P = decltype(piece)::value;
+    Position child;
+    Bitboard m = squareBit[from] ^ squareBit[to], taken = victim ? squareBit[to] : 0;
+    for (int i = 0; i < 8; i++) child.pieceBoards[i] = pos.pieceBoards[i] ^ (i == P ? m : 0) ^ (i == victim ? taken : 0);
+    child.colourBoards[S] = pos.colourBoards[S] ^ m;
+    child.colourBoards[S ^ 1] = pos.colourBoards[S ^ 1] ^ taken;
+    child.occupied = child.colourBoards[WHITE] | child.colourBoards[BLACK];
+    child.kingSquare[S] = P == KING ? (pos.kingSquare[S] == from ? to : from) : pos.kingSquare[S];
+    child.kingSquare[S ^ 1] = pos.kingSquare[S ^ 1];
+    child.stateFlags = flagsAfterMove(encodeMove(from, to, S, P, victim), S, flags);
+    sum += countFor<S ^ 1>(child);
+  };
+  Square k = pos.kingSquare[S];
+  Bitboard own = pos.colourBoards[S], enemy = pos.colourBoards[S ^ 1], empty = ~pos.occupied;
+  Bitboard checkers, pinned;
+  checkersAndPins(pos, k, S, checkers, pinned);
+  if (checkers) {
+    generateMoves(pos, S, list);
+    for (Move move : list) reply(move);
+    return sum;
+  }
+  CodePlanes codes = codePlanes(pos);
+  // A piece of kind P from `from` to each target, its capture code read for
+  // the captures only.
+  auto moves = [&](auto piece, Square from, Bitboard targets) {
+    for (Bitboard set = targets & enemy; set;) {
+      Square t = popLowest(set);
+      plain(piece, from, t, codeAt(codes, t));
+    }
+    for (Bitboard set = targets & empty; set;) plain(piece, from, popLowest(set), NO_PIECE);
+  };
+  auto promotions = [&](Square from, Bitboard captures, Bitboard quiets) {
+    for (Bitboard set = captures; set;) {
+      Square t = popLowest(set);
+      for (int promotion : PROMOTION_ORDER) reply(encodeMove(from, t, S, PAWN, codeAt(codes, t), promotion));
+    }
+    for (Bitboard set = quiets; set;) {
+      Square t = popLowest(set);
+      for (int promotion : PROMOTION_ORDER) reply(encodeMove(from, t, S, PAWN, NO_PIECE, promotion));
+    }
+  };
+  using King = std::integral_constant<int, KING>;
+  using Pawn = std::integral_constant<int, PAWN>;
+
+  Bitboard kingTargets = kingAttacks[k] & ~own, known = kingTargets, kingSafe;
+  if (popCount(kingTargets) >= KING_MAP_THRESHOLD) {
+    kingSafe = ~attackedSquares<S>(pos, pos.occupied);
+    known = ~0ULL;
+  } else {
+    kingSafe = safeSquares(pos, kingTargets, S);
+  }
+  moves(King{}, k, kingTargets & kingSafe);
+  Bitboard free = own & ~pinned;
+  if (flags & castleRightsOf(S))
+    for (Bitboard set = pos.pieceBoards[ROOK] & free; set;)
+      if (Move castle = castlingThrough(pos, popLowest(set), S, known, kingSafe)) reply(castle);
+
+  Bitboard pawns = pos.pieceBoards[PAWN] & free;
+  auto [push1, push2, westward, eastward] = pawnSetTargets<S>(pawns & ~EVE_RANK[S], empty, enemy);
+  for (Bitboard set = push1; set;) {
+    Square t = popLowest(set);
+    plain(Pawn{}, t - P1, t, NO_PIECE);
+  }
+  for (Bitboard set = push2; set;) {
+    Square t = popLowest(set);
+    plain(Pawn{}, t - 2 * P1, t, NO_PIECE);
+  }
+  for (Bitboard set = westward; set;) {
+    Square t = popLowest(set);
+    plain(Pawn{}, t - WEST, t, codeAt(codes, t));
+  }
+  for (Bitboard set = eastward; set;) {
+    Square t = popLowest(set);
+    plain(Pawn{}, t - EAST, t, codeAt(codes, t));
+  }
+  for (Bitboard set = pawns & EVE_RANK[S]; set;) {
+    Square q = popLowest(set);
+    promotions(q, pawnAttacks[S][q] & enemy, pawnPushTargets(q, S, empty));
+  }
+  if (int ep = flags & EP_MASK)
+    for (Bitboard set = enPassantTakers(pos, ep, S, k, pawns); set;) reply(encodeMove(popLowest(set), ep, S, PAWN, ENPASSANT));
+  forEachPinnedPawn(pos, S, k, pinned, [&](Square q, Bitboard captures, Bitboard quiets) {
+    if (squareBit[q] & EVE_RANK[S]) {
+      promotions(q, captures, quiets);
+    } else {
+      for (Bitboard set = captures; set;) {
+        Square t = popLowest(set);
+        reply(encodeMove(q, t, S, PAWN, codeAt(codes, t)));
+      }
+      moves(Pawn{}, q, quiets);
+    }
+  });
+
+  forEachPiece(pos, free, pinned, k, [&](Square q, int piece, Bitboard targets, bool) {
+    switch (piece) {
+      case KNIGHT: return moves(std::integral_constant<int, KNIGHT>{}, q, targets);
+      case BISHOP: return moves(std::integral_constant<int, BISHOP>{}, q, targets);
+      case ROOK: return moves(std::integral_constant<int, ROOK>{}, q, targets);
+      default: return moves(std::integral_constant<int, QUEEN>{}, q, targets);
+    }
+  });
+  return sum;
+}
+
+#if defined(__GNUC__) && !defined(__clang__)
+#pragma GCC pop_options
+#endif
 }  // namespace
+
+uint64_t countTwoPlies(const Position &pos, int side, MoveList &scratch) {
+  return side == WHITE ? countTwoPliesFor<WHITE>(pos, scratch) : countTwoPliesFor<BLACK>(pos, scratch);
+}
 
 int countMoves(const Position &pos, int side) {
   return side == WHITE ? countFor<WHITE>(pos) : countFor<BLACK>(pos);

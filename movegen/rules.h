@@ -90,6 +90,29 @@ inline Bitboard attackedSquares(const Position &pos, Bitboard occupied, Bitboard
   return attacked;
 }
 
+// The safe ones of kingTargets, the targets of the king of S not in check, for
+// the counter and the statistics' leaves. The map of the enemy's attacks pays
+// when a castling path is empty or the king has many targets (an endgame
+// king); otherwise the king's few targets are tested one by one, and no
+// castling is open. With `map` set, `attacked` is the map, whole on the king's
+// targets and the open castling paths.
+// Measured on the four usual rows: fewer targets are cheaper one by one.
+inline constexpr int COUNT_MAP_KING_TARGETS = 4;
+
+template <int S>
+inline Bitboard safeKingTargets(const Position &pos, Bitboard kingTargets, Bitboard &attacked, bool &map) {
+  map = popCount(kingTargets) >= COUNT_MAP_KING_TARGETS;
+  Bitboard need = kingTargets;
+  if (pos.stateFlags & castleRightsOf(S))
+    for (const CastlingRight &row : castlingRules.rights[S])
+      if ((pos.stateFlags & row.right) && !(pos.occupied & row.empty)) {
+        map = true;
+        need |= row.safe;
+      }
+  attacked = map ? attackedSquares<S>(pos, pos.occupied, need) : 0;
+  return map ? kingTargets & ~attacked : safeSquares(pos, kingTargets, S);
+}
+
 // From this many targets on, the generator and the evasions' walk read the
 // king's safe squares from that map rather than testing them one by one
 // (measured on the four usual rows, in and out of check; the counter keeps a

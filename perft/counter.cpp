@@ -40,8 +40,9 @@ struct LeafCount {
   using Value = uint64_t;
   using Result = CountResult;
   static constexpr bool CLASSIC_TABLE = true;
-  static Value here(CountState &state, int side, int depth, bool keyKingSquares) {
-    return countClassic(state, side, depth, keyKingSquares);
+  // wholeDepth: the depth of the count this one is part of (below).
+  static Value here(CountState &state, int side, int depth, bool keyKingSquares, int wholeDepth) {
+    return countClassic(state, side, depth, keyKingSquares, wholeDepth);
   }
   static Value job(const Job &job, CountState &state, int side, int depth, bool &over) {
     state.start(job.board, depth);
@@ -62,7 +63,7 @@ struct StatsCount {
   using Value = Stats;
   using Result = StatsResult;
   static constexpr bool CLASSIC_TABLE = false;
-  static Value here(CountState &state, int side, int depth, bool keyKingSquares) {
+  static Value here(CountState &state, int side, int depth, bool keyKingSquares, int) {
     return countStatsHere(state, side, depth, keyKingSquares).stats;
   }
   static Value job(const Job &job, CountState &state, int side, int depth, bool &over) {
@@ -151,7 +152,9 @@ bool Counter::countDivided(const Position &pos, int depth, const Report &report,
     Row row{move, Value{}, false};
     if (depth == 1) return row;
     state.start(root, depth - 1);
-    row.value = Tally::here(state, side ^ 1, depth - 1, keyKingSquares);
+    // Each root move one ply short, into the same table: the policies of the
+    // count are those of its whole depth.
+    row.value = Tally::here(state, side ^ 1, depth - 1, keyKingSquares, depth);
     row.over = state.overflowed;
     return row;
   };
@@ -203,7 +206,7 @@ typename Tally::Result Counter::countWhole(const Position &pos, int depth, const
   CountState &state = threadCountState();
   StopSeen seen(state, stopFlag(request));
   state.start(pos, depth);
-  sum = Tally::here(state, pos.sideToMove, depth, kingSquaresHidden(pos, pos.sideToMove));
+  sum = Tally::here(state, pos.sideToMove, depth, kingSquaresHidden(pos, pos.sideToMove), depth);
   return Tally::result(sum, state.overflowed, stopped(request));
 }
 

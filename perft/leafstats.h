@@ -4,8 +4,8 @@
 // intersection with the enemy's pieces), the checks among them found from the
 // squares each piece kind checks from and the pieces that uncover a line to
 // the enemy king; a check is made only to see whether any reply is left, and
-// only the rare moves (en-passant captures, pinned pawns' moves, castlings
-// that may check) are made and classified whole.
+// only the rare moves (en-passant captures, pinned pawns' moves) are made and
+// classified whole.
 // Included by the statistics count (perft/stats.cpp) alone, and internal to
 // it: the compiler then inlines and specialises the classifier for the walk
 // as in one file, which the count's speed depends on.
@@ -71,8 +71,8 @@ void classify(Position &pos, Move move, int side, Stats &out) {
 // The statistics of the moves of S in pos, each a leaf: the legal move
 // counter's rules, with the target sets split as above. Most moves are
 // counted in bulk; a move that gives check is known to from the sets, and is
-// made only to see whether it mates. En-passant captures, pinned pawns' moves
-// and castlings that may check are made and classified whole; evasions
+// made only to see whether it mates. En-passant captures and pinned pawns'
+// moves are made and classified whole; evasions
 // receives the list of a side in check.
 template <int S>
 class LeafClassifier {
@@ -86,13 +86,21 @@ class LeafClassifier {
     bool inCheck = evadeIfInCheck(pos, S, k, pinned, evasions);
     findCheckSquares(pos, S, cs);
     if (inCheck) return addEvasions();
-    Bitboard own = pos.colourBoards[S];
-    Bitboard kingTargets = kingAttacks[k] & ~own;
-    Bitboard safe = safeSquares(pos, kingTargets, S);
+    Bitboard own = pos.colourBoards[S], free = own & ~pinned;
+    Bitboard attacked;
+    bool map;
+    Bitboard safe = safeKingTargets<S>(pos, kingAttacks[k] & ~own, attacked, map);
     Bulk bulk;
     addTargets(bulk, k, KING, safe);
     addPawns(bulk, k, pinned);
-    addPieces(bulk, k, own & ~pinned, pinned, kingTargets, safe);
+    addPieces(bulk, free, pinned, k);
+    // Castlings in any order, the statistics needing none: without the map
+    // no castling path is empty.
+    if (map && (pos.stateFlags & castleRightsOf(S)))
+      for (const CastlingRight &row : castlingRules.rights[S])
+        if ((pos.stateFlags & row.right) && (free & squareBit[row.rook]) && !(pos.occupied & row.empty) &&
+            !(row.safe & attacked))
+          addCastling(bulk, row);
     st.nodes += bulk.nodes;
     st.captures += bulk.captures;
     st.castles += bulk.castles;
@@ -239,26 +247,32 @@ class LeafClassifier {
 
   // A castling checks only through its rook on the enemy king's rank or
   // file, or by emptying the square of a discoverer, or both its squares on
-  // the king's rank; the others are counted without being made.
-  void addCastling(Bulk &bulk, Move m) {
-    int rookFrom, rookTo;
-    castlingRook(moveTo(m), rookFrom, rookTo);
+  // the king's rank; the others are counted at once. Those that may check are
+  // not made: their checkers are found on the board after them, all of them,
+  // as a made move's are, and only a check is made, to see whether it mates.
+  void addCastling(Bulk &bulk, const CastlingRight &row) {
+    bulk.nodes++;
+    bulk.castles++;
     Square ek = cs.king;
-    if ((squareBit[rookTo] & (rankLine(ek) | fileLine(ek))) ||
-        ((squareBit[moveFrom(m)] | squareBit[rookFrom]) & (cs.discoverers | rankLine(ek)))) {
-      add(m);
-    } else {
-      bulk.nodes++;
-      bulk.castles++;
-    }
+    Bitboard rook = squareBit[row.rookTo], left = squareBit[row.king] | squareBit[row.rook];
+    if (!(rook & (rankLine(ek) | fileLine(ek))) && !(left & (cs.discoverers | rankLine(ek)))) return;
+    Bitboard own = pos.colourBoards[S];
+    Bitboard occupied = (pos.occupied ^ left) | squareBit[row.kingTo] | rook;
+    Bitboard orthogonal = (own & (pos.pieceBoards[ROOK] | pos.pieceBoards[QUEEN]) & ~squareBit[row.rook]) | rook;
+    Bitboard diagonal = own & (pos.pieceBoards[BISHOP] | pos.pieceBoards[QUEEN]);
+    Bitboard checkers = (rookAttacks(ek, occupied) & orthogonal) | (bishopAttacks(ek, occupied) & diagonal) |
+                        (knightAttacks[ek] & own & pos.pieceBoards[KNIGHT]) |
+                        (pawnAttacks[S ^ 1][ek] & own & pos.pieceBoards[PAWN]);
+    if (!checkers) return;
+    bool direct = checkers & rook;
+    int others = popCount(checkers & ~rook);
+    addCheck(row.move, direct ? (others ? DIRECT_DISCOVERED : DIRECT) : (others > 1 ? DOUBLE_DISCOVERED : SINGLE_DISCOVERED));
   }
 
-  void addPieces(Bulk &bulk, Square k, Bitboard free, Bitboard pinned, Bitboard kingTargets, Bitboard safe) {
+  void addPieces(Bulk &bulk, Bitboard free, Bitboard pinned, Square k) {
     Bitboard own = pos.colourBoards[S];
-    forEachPiece(pos, free, pinned, k, [&](Square sq, int piece, Bitboard attacks, bool freeRook) {
+    forEachPiece(pos, free, pinned, k, [&](Square sq, int piece, Bitboard attacks, bool) {
       addTargets(bulk, sq, piece, attacks & ~own);
-      if (freeRook && (pos.stateFlags & castleRightsOf(S)))
-        if (Move castling = castlingThrough(pos, sq, S, kingTargets, safe)) addCastling(bulk, castling);
     });
   }
 

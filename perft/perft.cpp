@@ -131,11 +131,11 @@ bool kingSquaresHidden(const Position &pos, int side) {
   return isAttacked(p, p.kingSquare[side], side);
 }
 
-uint64_t countClassic(CountState &state, int side, int depth, bool keyKingSquares) {
+uint64_t countClassic(CountState &state, int side, int depth, bool keyKingSquares, int wholeDepth) {
   if (depth >= CLASSIC_READY_DEPTH) readyClassicTable();
   uint64_t salt = generationKey ^ (keyKingSquares ? kingSquaresKey(state.pos) : 0);
   state.pos.hashKey ^= salt;
-  uint64_t leaves = depth < LEAF_PARENTS_UNPROBED_DEPTH ? countOver<ClassicTable<true>>(state, side, depth, keyKingSquares)
+  uint64_t leaves = std::max(depth, wholeDepth) < LEAF_PARENTS_UNPROBED_DEPTH ? countOver<ClassicTable<true>>(state, side, depth, keyKingSquares)
                                                         : countOver<ClassicTable<false>>(state, side, depth, keyKingSquares);
   state.pos.hashKey ^= salt;
   if (state.overflowed) newHashGeneration();

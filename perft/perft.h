@@ -67,4 +67,7 @@ bool kingSquaresHidden(const Position &pos, int side);
 // with the classic table, got ready first from CLASSIC_READY_DEPTH plies on;
 // the position is the same on return. With keyKingSquares (kingSquaresHidden
 // of the position the count began from) the keys hold the king squares too.
-uint64_t countClassic(CountState &state, int side, int depth, bool keyKingSquares = false);
+// wholeDepth, when given, is the depth of the count this one is part of (a
+// divide counts its root moves one ply short, into the same table), which
+// decides whether leaf parents are looked up.
+uint64_t countClassic(CountState &state, int side, int depth, bool keyKingSquares = false, int wholeDepth = 0);

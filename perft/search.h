@@ -20,6 +20,9 @@
 //   slot(key), find(slot, key, verify, value, stored), keep(slot, key, verify, stored, value)
 // Tally: what the walk adds up.
 //   Value, leafParent(state, side), add(state, sum, value)
+//   COUNTS_TWO_PLIES, twoPlies(state, side)  (optional) a node two plies above
+//                          the leaves counted at once where the table keeps
+//                          no leaf parent
 #pragma once
 
 #include "movegen/count.h"
@@ -73,12 +76,22 @@ struct KingSquaresKeyed : Table {
   static constexpr bool KEYS_KING_SQUARES = true;
 };
 
-// The leaves: the last ply is the legal move count.
+// The leaves: the last ply is the legal move count, and the last two, where
+// the table keeps no leaf parent, the counter's own walk over them.
 struct LeafTally {
   using Value = uint64_t;
+  static constexpr bool COUNTS_TWO_PLIES = true;
   static Value leafParent(CountState &s, int side) { return countMoves(s.pos, side); }
+  static Value twoPlies(CountState &s, int side) { return countTwoPlies(s.pos, side, s.leafList()); }
   static void add(CountState &s, Value &sum, Value v) { addLeaves(sum, v, s.overflowed); }
 };
+
+// Whether a tally counts a node two plies above the leaves at once
+// (COUNTS_TWO_PLIES, with twoPlies(state, side)); the others make its children.
+template <class Tally>
+constexpr auto countsTwoPlies(int) -> decltype(Tally::COUNTS_TWO_PLIES) { return Tally::COUNTS_TWO_PLIES; }
+template <class Tally>
+constexpr bool countsTwoPlies(long) { return false; }
 
 template <class Table, class Tally>
 struct Walk {
@@ -106,7 +119,10 @@ struct Walk {
 
   static Value below(CountState &s, int side, int depth, int ply) {
     if (depth == 1) return Tally::leafParent(s, side);
-    if (!Table::PROBES_LEAF_PARENTS && depth == 2) return countLeafParents(s, side, ply);
+    if (!Table::PROBES_LEAF_PARENTS && depth == 2) {
+      if constexpr (countsTwoPlies<Tally>(0)) return Tally::twoPlies(s, side);
+      return countLeafParents(s, side, ply);
+    }
     return expand(s, side, depth, ply);
   }
 

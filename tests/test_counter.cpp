@@ -93,6 +93,9 @@ TEST(Counter, AStoppedCountLeavesNoEntryBehind) {
     std::string where = std::to_string(c.threads) + (c.divide ? " threads, divide" : " threads, per depth");
     Counter counter;
     configureOn(counter, c.threads);
+    // The tables are the process's: the case before left this count in them,
+    // which would end it before the stop could.
+    counter.clearTables(2);
     counter.prepare(position3, depth);
     CountStop stop;
     CountRequest request;

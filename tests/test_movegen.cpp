@@ -7,6 +7,7 @@
 #include "movegen/evasions.h"
 #include "movegen/generate.h"
 #include "perft/walk.h"
+#include "position/fenwriter.h"
 
 constexpr uint64_t PLAIN_COUNT_LIMIT = bySanitizers<uint64_t>(200000, 5000000);
 
@@ -175,6 +176,29 @@ TEST(CountMoves, StalemateAndMate) {
 
 namespace {
 
+std::string fenText(Position p, int side) {
+  char text[FEN_TEXT_SIZE];
+  p.sideToMove = side;
+  writeFen(p, text, sizeof text);
+  return text;
+}
+
+// The two-ply counter against the replies counted after each listed move.
+void checkTwoPlies(int side, int &failures) {
+  MoveList list, scratch;
+  generateMoves(pos, side, list);
+  uint64_t replies = 0;
+  Position before = pos;
+  for (Move move : list) {
+    makeMove(pos, move, side);
+    replies += countMoves(pos, side ^ 1);
+    pos = before;
+  }
+  uint64_t twoPlies = countTwoPlies(pos, side, scratch);
+  if (twoPlies != replies && failures++ < 5)
+    ADD_FAILURE() << "countTwoPlies " << twoPlies << " vs " << replies << " in " << fenText(pos, side);
+}
+
 // Walks the whole tree, checking at every node that the counter agrees with the
 // generator, that the move that led there kept the position consistent, and
 // that each of its moves applied twice restores the position.
@@ -184,6 +208,7 @@ void walk(int side, int depth, int &failures) {
     generateMoves(pos, sideOfNode, list);
     int counted = countMoves(pos, sideOfNode);
     if (counted != list.size() && failures++ < 5) ADD_FAILURE() << "countMoves " << counted << " vs " << list.size();
+    checkTwoPlies(sideOfNode, failures);
     int mover = sideOfNode ^ 1;
     bool consistent = pos.hashKey == placementHash(pos) && pos.occupied == (pos.colourBoards[0] | pos.colourBoards[1]) &&
                       pos.kingSquare[mover] == std::countr_zero(pos.pieceBoards[KING] & pos.colourBoards[mover]) &&
@@ -238,6 +263,29 @@ TEST(Trees, CounterEqualsGeneratorInCheck) {
     EXPECT_EQ(failures, 0) << c.fen;
     setFen(c.fen);
     EXPECT_EQ(plainCount(pos.sideToMove, 4), c.depth4) << c.fen;
+  }
+}
+
+// The two-ply counter through trees that the walk above cannot take, as their
+// positions are outside the rules (a side without a king or with two, a king
+// that can be taken, a pawn on its last rank), and through Chess960 castlings.
+TEST(Trees, TwoPlyCounterEqualsGeneratorOutsideTheRules) {
+  const char *fens[] = {
+      "8/8/8/3k4/8/8/1P6/8 w - - 0 1",
+      "8/8/8/3k4/8/8/1P4R1/8 b - - 0 1",
+      "r3k3/8/8/8/8/8/8/4K2K w q - 0 1",
+      "4k3/8/8/8/8/8/8/R3K1k1 w Q - 0 1",
+      "4k3/8/8/8/4R3/8/8/4K3 w - - 0 1",
+      "P3k3/8/8/8/3Pp3/8/8/2K4p b - d3 0 1",
+      "8/8/8/8/8/8/8/8 w - - 0 1",
+      "1r2k1r1/pppppppp/8/8/8/8/PPPPPPPP/1R2K1R1 w GBgb - 0 1",
+      "4k3/8/8/8/8/8/4PPP1/4NKR1 w G - 0 1",
+  };
+  for (const char *fen : fens) {
+    setFen(fen);
+    int failures = 0;
+    walkTree(pos, pos.sideToMove, 2, [&](int side, int) { checkTwoPlies(side, failures); });
+    EXPECT_EQ(failures, 0) << fen;
   }
 }
 

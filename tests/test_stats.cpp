@@ -60,7 +60,7 @@ void referenceLeaf(int side, Move last, Stats &out) {
   out.captures += captured != 0;
   out.enpassants += captured == ENPASSANT;
   Square moved = moveTo(last);
-  bool castling = movePiece(last) == KING && std::abs(moveTo(last) - moveFrom(last)) == 2;
+  bool castling = movePiece(last) == KING && isCastling(last);
   if (castling) {
     int rookFrom;
     castlingRook(moveTo(last), rookFrom, moved);
@@ -329,6 +329,27 @@ TEST(Stats, AgreeWithTheReferenceOverASuite) {
     }
   }
   allocateStatsTable(1 << 20);
+}
+
+// The same over Chess960 positions from games, castling rights kept, where
+// the king and the rook start anywhere on the first rank and a castling may
+// check from the rook or uncover a line the king or the rook leaves.
+TEST(Stats, AgreeWithTheReferenceInChess960) {
+  std::vector<EpdEntry> entries = readEpd(CHESS960_RANDOM);
+  ASSERT_GT(entries.size(), 100u);
+  allocateStatsTable(1 << 20);
+  uint64_t castles = 0;
+  for (const EpdEntry &e : entries) {
+    chess960Reading = true;
+    setFen(e.fen);
+    chess960Reading = false;
+    int depth = referenceDepth(e, 1);
+    Stats fast = statsOf(depth);
+    EXPECT_EQ(describe(fast), describe(referenceOf(depth))) << e.fen << " depth " << depth;
+    EXPECT_EQ(fast.nodes, e.counts[depth - 1]) << e.fen << " depth " << depth;
+    castles += fast.castles;
+  }
+  EXPECT_GT(castles, 0u);
 }
 
 TEST(Stats, PositionAndFlagsUnchanged) {
