@@ -80,7 +80,8 @@ struct ClassicTable : PlainTable {
 // deep count has far more of them than the table has slots, so that their
 // probes mostly miss the caches and the table, and their entries push out
 // those of larger subtrees. Below it the table holds most of them, and their
-// hits pay (measured on six positions at depths 5 to 8).
+// hits pay (measured on eight positions at depths 5 to 8, with the buckets of
+// eight slots: 6 took position 5's depth 5 1.11 times as long).
 constexpr int LEAF_PARENTS_UNPROBED_DEPTH = 5;
 
 template <class Table>
