@@ -1,7 +1,8 @@
 // The classic table: one word per entry, the key's high bits over the count,
 // eight to a bucket of one cache line, with its replacement rule; every node is
-// probed, those one ply above the leaves only in a shallow count
-// (countClassic). Every slot of a bucket shares the one miss of its line.
+// probed, those one ply above the leaves in the buckets only in a count of 3
+// or less (countClassic), in a deeper one in a quarter of their own. Every
+// slot of a bucket shares the one miss of its line.
 #include "perft/perft.h"
 
 #include <sys/mman.h>
@@ -74,15 +75,28 @@ struct ClassicTable : PlainTable {
     if (victim >= WIDE_SLOT && holdsWideEntry(bucket)) return;
     bucket[victim] = entryTag(key) | count;
   }
+  // The leaf parents' quarter (perft/perft.h): the last one to reach a slot
+  // takes it.
+  static constexpr bool KEEPS_LEAF_PARENTS_APART = !LEAF_PARENTS;
+  static uint64_t *leafParentSlot(uint64_t key) { return ::leafParentSlot(key); }
+  static bool findLeafParent(uint64_t key, uint64_t &count) {
+    uint64_t entry = *leafParentSlot(key);
+    count = entry & LEAF_COUNT_MASK;
+    return ((entry ^ key) & ~LEAF_COUNT_MASK) == 0 && count;
+  }
+  static void keepLeafParent(uint64_t key, uint64_t count) {
+    if (count && count <= LEAF_COUNT_MASK) *leafParentSlot(key) = leafParentEntry(key, count);
+  }
 };
 
-// From this depth on the leaf parents are counted rather than looked up: a
-// deep count has far more of them than the table has slots, so that their
-// probes mostly miss the caches and the table, and their entries push out
-// those of larger subtrees. Below it the table holds most of them, and their
-// hits pay (measured on eight positions at depths 5 to 8, with the buckets of
-// eight slots: 6 took position 5's depth 5 1.11 times as long).
-constexpr int LEAF_PARENTS_UNPROBED_DEPTH = 5;
+// From this depth on the leaf parents are kept in their own quarter rather
+// than in the buckets: a deep count has far more of them than the table has
+// slots, so that their probes there would mostly miss the caches and the
+// table, and their entries push out those of larger subtrees. Measured at
+// depths 5 and 6 with the pairs of slots: with the quarter from depth 6 on
+// only, counts of 5 took 1.09 to 1.23 times as long; from depth 2 on, no count
+// was faster.
+constexpr int LEAF_PARENTS_UNPROBED_DEPTH = 4;
 
 template <class Table>
 uint64_t countOver(CountState &state, int side, int depth, bool keyKingSquares) {

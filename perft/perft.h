@@ -5,13 +5,15 @@
 
 #include "perft/state.h"
 
-// 32 MiB in 524,288 buckets of eight one-word slots, each bucket one 64-byte
-// cache line: a key's bucket is key & BUCKET_MASK (hashBucket), and any slot
-// of it may hold the key. A narrow entry is the key's bits above the bucket
-// index (entryTag) over a count from 1 to WIDE_MARK - 1, so that the whole key
-// is compared on a probe. A larger count, any 64-bit number, takes slots
-// WIDE_SLOT and WIDE_SLOT + 1 as one wide entry: the tag over WIDE_MARK, then
-// the count itself.
+// 4,194,304 one-word entries. The first quarter keeps the leaf parents of a
+// deep count (below); the rest is in buckets of eight slots, each bucket one
+// 64-byte cache line: a key's bucket is key & BUCKET_MASK (hashBucket), moved
+// up by a quarter when that falls in the first, and any slot of it may hold
+// the key. A narrow entry is the key's bits above the bucket index (entryTag)
+// over a count from 1 to WIDE_MARK - 1, so that the whole key is compared on a
+// probe. A larger count, any 64-bit number, takes slots WIDE_SLOT and
+// WIDE_SLOT + 1 as one wide entry: the tag over WIDE_MARK, then the count
+// itself.
 inline constexpr int HASH_BITS = 22;
 inline constexpr uint64_t HASH_ENTRIES = 1ULL << HASH_BITS;
 inline constexpr uint64_t HASH_MASK = HASH_ENTRIES - 1;
@@ -25,8 +27,25 @@ inline constexpr int WIDE_SLOT = 6;
 extern uint64_t hashTable[HASH_ENTRIES];
 
 inline uint64_t entryTag(uint64_t key) { return key & ~ENTRY_COUNT_MASK; }
-inline uint64_t *hashBucket(uint64_t key) { return &hashTable[(key & BUCKET_MASK) * BUCKET_SLOTS]; }
 inline bool holdsWideEntry(const uint64_t *bucket) { return (bucket[WIDE_SLOT] & ENTRY_COUNT_MASK) == WIDE_MARK; }
+
+// The leaf parents' quarter: a key's slot is key & (LEAF_PARENT_ENTRIES - 1),
+// its entry the key's other bits over its count of moves (below 256, and not
+// 0, which marks an empty slot), so that here too the whole key is compared.
+// A deep count has many times more leaf parents than the table has slots, but
+// most of those that repeat do so within a few plies of each other (two moves
+// of one side played in either order), and a slot taken by the last one
+// there catches them. Measured best at a quarter of the table, above an eighth
+// and a half.
+inline constexpr uint64_t LEAF_PARENT_ENTRIES = HASH_ENTRIES / 4;
+inline constexpr uint64_t LEAF_COUNT_MASK = 0xff;
+
+inline uint64_t *hashBucket(uint64_t key) {
+  uint64_t at = (key & BUCKET_MASK) * BUCKET_SLOTS;
+  return &hashTable[at < LEAF_PARENT_ENTRIES ? at + LEAF_PARENT_ENTRIES : at];
+}
+inline uint64_t *leafParentSlot(uint64_t key) { return &hashTable[key & (LEAF_PARENT_ENTRIES - 1)]; }
+inline uint64_t leafParentEntry(uint64_t key, uint64_t count) { return (key & ~LEAF_COUNT_MASK) | count; }
 
 void clearHashTable();
 

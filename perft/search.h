@@ -8,6 +8,10 @@
 //   VERIFIED               entries are checked against a second key as well
 //   VERIFY_KEYS            the second key table (VERIFIED tables)
 //   PROBES_LEAF_PARENTS    whether nodes one ply above the leaves are looked up
+//   KEEPS_LEAF_PARENTS_APART  whether those that are not are kept all the same,
+//                          in a store of their own: leafParentSlot(key) (to
+//                          fetch it), findLeafParent(key, count),
+//                          keepLeafParent(key, count)
 //   DROPS_UNUSABLE_EP      whether an en-passant square that no pawn of the side
 //                          to move attacks is left out of the keys
 //   FORGETS_OVERFLOWED_COUNTS  whether the table's owner makes every entry of
@@ -22,8 +26,11 @@
 //   Value, leafParent(state, side), add(state, sum, value)
 //   COUNTS_TWO_PLIES, twoPlies(state, side)  (optional) a node two plies above
 //                          the leaves counted at once where the table keeps
-//                          no leaf parent
+//                          no leaf parent (where it keeps them apart, on a
+//                          board of fewer than LEAF_PARENTS_APART_PIECES)
 #pragma once
+
+#include <type_traits>
 
 #include "movegen/count.h"
 #include "movegen/generate.h"
@@ -52,6 +59,10 @@ struct PlainTable {
   static constexpr bool DROPS_UNUSABLE_EP = false;
   static constexpr bool FORGETS_OVERFLOWED_COUNTS = false;
   static constexpr bool KEYS_KING_SQUARES = false;
+  static constexpr bool KEEPS_LEAF_PARENTS_APART = false;
+  static const uint64_t *leafParentSlot(uint64_t) { return nullptr; }
+  static bool findLeafParent(uint64_t, uint64_t &) { return false; }
+  static void keepLeafParent(uint64_t, uint64_t) {}
 };
 
 // The king squares' part of a key: the keys of piece code 0, which never
@@ -93,6 +104,14 @@ constexpr auto countsTwoPlies(int) -> decltype(Tally::COUNTS_TWO_PLIES) { return
 template <class Tally>
 constexpr bool countsTwoPlies(long) { return false; }
 
+// Where a table keeps the leaf parents apart, a node two plies above them
+// with fewer pieces on the board than this is counted at once all the same:
+// with few pieces their counts are cheap and repeat less, and the lookups
+// cost what they save (position 3 at depth 8, ten pieces: 1.055 the time of
+// the two-ply count with them, against 0.91 to 0.98 on the positions of 30
+// pieces or more).
+inline constexpr int LEAF_PARENTS_APART_PIECES = 16;
+
 template <class Table, class Tally>
 struct Walk {
   using Value = typename Tally::Value;
@@ -120,14 +139,19 @@ struct Walk {
   static Value below(CountState &s, int side, int depth, int ply) {
     if (depth == 1) return Tally::leafParent(s, side);
     if (!Table::PROBES_LEAF_PARENTS && depth == 2) {
-      if constexpr (countsTwoPlies<Tally>(0)) return Tally::twoPlies(s, side);
+      if constexpr (countsTwoPlies<Tally>(0)) {
+        if (!Table::KEEPS_LEAF_PARENTS_APART || popCount(s.pos.occupied) < LEAF_PARENTS_APART_PIECES)
+          return Tally::twoPlies(s, side);
+      }
       return countLeafParents(s, side, ply);
     }
     return expand(s, side, depth, ply);
   }
 
   // A node two plies above the leaves whose children the table does not
-  // keep: each child is made and its moves counted, with no key found.
+  // keep among the others: each child is made and its moves counted, with no
+  // key found, or, where the table keeps them apart, its key is found first
+  // and its store fetched, and only a child not found there is made.
   static Value countLeafParents(CountState &s, int side, int ply) {
     Position &pos = s.pos;
     MoveList &list = *s.level(ply).list;
@@ -136,6 +160,37 @@ struct Walk {
     PositionSnapshot snapshot;
     if (n) saveSnapshot(pos, snapshot, side);
     Value sum{};
+    if constexpr (Table::KEEPS_LEAF_PARENTS_APART) {
+      static_assert(std::is_same_v<Value, uint64_t>, "leaf parents apart are kept as leaf counts");
+      const CountState::Level &level = s.level(ply);
+      uint64_t *keys = level.keys;
+      int *flags = level.flags;
+      const uint64_t *keyBase = &zobrist[keyBlock(1, side ^ 1)];
+      uint64_t nodeHash = pos.hashKey;
+      for (int i = 0; i < n; i++) {
+        Move move = list.moves[i];
+        int childFlags = flagsAfterMove(move, side, nodeFlags);
+        uint64_t hash = nodeHash ^ moveKeyDelta(move, side);
+        if constexpr (Table::KEYS_KING_SQUARES) hash ^= kingSquareDelta(pos, move, side);
+        uint64_t key = keyBase[keyFlags(s, childFlags, side ^ 1)] ^ hash;
+        flags[i] = childFlags;
+        keys[i] = key;
+        __builtin_prefetch(Table::leafParentSlot(key));
+      }
+      for (int i = 0; i < n; i++) {
+        uint64_t value;
+        if (!Table::findLeafParent(keys[i], value)) {
+          moveBoards(pos, list.moves[i], side);
+          pos.stateFlags = flags[i];
+          value = Tally::leafParent(s, side ^ 1);
+          restoreSnapshot(pos, snapshot, side);
+          Table::keepLeafParent(keys[i], value);
+        }
+        Tally::add(s, sum, value);
+      }
+      pos.stateFlags = nodeFlags;
+      return sum;
+    }
     for (int i = 0; i < n; i++) {
       moveBoards(pos, list.moves[i], side);
       pos.stateFlags = flagsAfterMove(list.moves[i], side, nodeFlags);

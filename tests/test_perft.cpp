@@ -8,6 +8,7 @@
 #include "movegen/generate.h"
 #include "perft/counter.h"
 #include "perft/perft.h"
+#include "perft/search.h"
 #include "perft/table.h"
 #include "position/makemove.h"
 #include "position/zobrist.h"
@@ -21,6 +22,12 @@ uint64_t count(int depth, int side = pos.sideToMove) {
 }
 
 uint64_t *bucketAt(int side, int depth) { return hashBucket(probeKey(pos, side, depth)); }
+
+// The classic table's key of pos: without an en-passant square that no pawn
+// of the side to move attacks.
+uint64_t classicKey(int side, int depth) {
+  return zobrist[keyBlock(depth, side) | keyFlagsWithoutUnusableEp(pos, pos.stateFlags, side)] ^ pos.hashKey;
+}
 
 bool bucketEmpty(const uint64_t *bucket) {
   for (int i = 0; i < BUCKET_SLOTS; i++)
@@ -181,26 +188,79 @@ TEST(Perft, DeepPublishedCountThroughWideEntries) {
   clearHashTable();
 }
 
-// A count of 5 plies or more counts its leaf parents rather than keeping them
-// in the table; a shallower one keeps them: the leaf parent after three plies
-// of a count of 4, and after four plies of a count of 5, each with its moves.
-TEST(Perft, LeafParentsAreKeptOnlyBelowDepthFive) {
-  for (int depth : {4, 5}) {
+// A count of 4 plies or more keeps its leaf parents in their own quarter of
+// the table rather than in the buckets; a shallower one in the buckets: the leaf
+// parent after two plies of a count of 3, and after three plies of a count of
+// 4, each with its moves.
+TEST(Perft, LeafParentsAreKeptInTheBucketsOnlyBelowDepthFour) {
+  for (int depth : {3, 4}) {
     clearHashTable();
     setFen(START_FEN);
     count(depth);
-    if (depth == 4)
-      play({"e2e4", "e7e5", "g1f3"});
+    if (depth == 3)
+      play({"e2e4", "e7e5"});
     else
-      play({"e2e4", "e7e5", "g1f3", "b8c6"});
-    int side = depth == 4 ? BLACK : WHITE;
+      play({"e2e4", "e7e5", "g1f3"});
+    int side = depth == 3 ? WHITE : BLACK;
     MoveList moves;
     generateMoves(pos, side, moves);
-    uint64_t key = probeKey(pos, side, 1), *bucket = hashBucket(key), entry = entryTag(key) | (uint64_t)moves.size();
+    uint64_t key = classicKey(side, 1), *bucket = hashBucket(key), entry = entryTag(key) | (uint64_t)moves.size();
     bool kept = false;
     for (int i = 0; i < BUCKET_SLOTS; i++) kept |= bucket[i] == entry;
-    EXPECT_EQ(kept, depth < 5) << depth;
+    EXPECT_EQ(kept, depth < 4) << depth;
+    EXPECT_EQ(*leafParentSlot(key) == leafParentEntry(key, moves.size()), depth >= 4) << depth;
   }
+  clearHashTable();
+}
+
+// A deep count reads its leaf parents from their quarter: a count planted
+// there for the first leaf parent the count of 6 from the start position
+// meets (the first move of each list, five times) replaces its moves each
+// time it is reached outside a subtree found in the buckets: the count grows
+// by a multiple of 200 less those moves. Another key planted in its slot is
+// not taken for it. No bucket lies in the quarter: the index of one that
+// would is moved up.
+TEST(Perft, DeepCountReadsLeafParentsFromTheirQuarter) {
+  clearHashTable();
+  setFen(START_FEN);
+  int side = WHITE;
+  MoveList moves;
+  for (int ply = 0; ply < 5; ply++, side ^= 1) {
+    generateMoves(pos, side, moves);
+    makeMove(pos, moves[0], side);
+  }
+  uint64_t key = classicKey(side, 1);
+  generateMoves(pos, side, moves);
+  ASSERT_GT(moves.size(), 0);
+  setFen(START_FEN);
+  *leafParentSlot(key) = leafParentEntry(key, 200);
+  uint64_t planted = count(6);
+  EXPECT_GT(planted, 119060324u);
+  EXPECT_EQ((planted - 119060324u) % (200 - moves.size()), 0u) << planted;
+  clearHashTable();
+  *leafParentSlot(key) = leafParentEntry(key ^ LEAF_PARENT_ENTRIES, 200);
+  EXPECT_EQ(count(6), 119060324u);
+  clearHashTable();
+  for (uint64_t k : {uint64_t(0), uint64_t(1), LEAF_PARENT_ENTRIES - 1, LEAF_PARENT_ENTRIES, HASH_MASK, ~uint64_t(0), key, ~key})
+    EXPECT_GE(hashBucket(k), &hashTable[LEAF_PARENT_ENTRIES]) << k;
+}
+
+// On a board of fewer than 16 pieces the nodes above the leaf parents are
+// counted at once, and the quarter stays empty: position 3 (10 pieces) at
+// depth 5; Kiwipete (32) at depth 4 fills some of it.
+TEST(Perft, FewPiecesLeaveTheLeafParentsQuarterEmpty) {
+  auto quarterUsed = [] {
+    size_t used = 0;
+    for (uint64_t i = 0; i < LEAF_PARENT_ENTRIES; i++) used += hashTable[i] != 0;
+    return used;
+  };
+  clearHashTable();
+  setFen("8/2p5/3p4/KP5r/1R3p1k/8/4P1P1/8 w - - 0 1");
+  EXPECT_EQ(count(5), 674624u);
+  EXPECT_EQ(quarterUsed(), 0u);
+  setFen(KIWIPETE);
+  EXPECT_EQ(count(4), 4085603u);
+  EXPECT_GT(quarterUsed(), 0u);
   clearHashTable();
 }
 
