@@ -51,7 +51,7 @@ void BM_makeMoveRestore(benchmark::State &state) {
   int flags = pos.stateFlags;
   for (auto _ : state) {
     for (int i = 0; i < list.size(); i++) {
-      makeMove(pos, list[i], pos.sideToMove);
+      applyMove(pos, list[i], pos.sideToMove);
       benchmark::DoNotOptimize(pos.hashKey);
       restoreSnapshot(pos, snapshot, pos.sideToMove);
       pos.stateFlags = flags;

@@ -3,7 +3,6 @@
 
 #include <cstdio>
 
-#include "position/castling.h"
 #include "position/position.h"
 
 void printBoard(const Position &pos) {
@@ -19,11 +18,11 @@ void printBoard(const Position &pos) {
   std::printf("\n");
 }
 
-void formatMove(Move move, char out[8]) {
+void formatMove(const Position &pos, Move move, char out[8]) {
   int from = moveFrom(move), to = moveTo(move);
   char *p = out;
   // In Chess960 a castling would read as a king step ("Kf1-g1" both ways).
-  if (isCastling(move) && castlingRules.chess960) {
+  if (isCastling(move) && pos.castling->chess960) {
     for (const char *c = (to & 7) == 6 ? "O-O" : "O-O-O"; *c; c++) *p++ = *c;
     *p = 0;
     return;
@@ -38,8 +37,8 @@ void formatMove(Move move, char out[8]) {
   *p = 0;
 }
 
-void printMove(Move move) {
+void printMove(const Position &pos, Move move) {
   char text[8];
-  formatMove(move, text);
+  formatMove(pos, move, text);
   std::fputs(text, stdout);
 }

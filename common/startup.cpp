@@ -17,7 +17,6 @@ void buildTables() {
   initLineTables();
   initLeaperTables();
   initZobrist();
-  setStandardCastling();
 }
 
 bool readDepth(const char *text, long long *value) {

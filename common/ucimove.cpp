@@ -20,18 +20,18 @@ std::string squarePair(Square from, Square to) {
 // The castling's other text, read but not written: the king's step to its
 // target in Chess960, king takes rook in standard chess; "" when there is
 // none (a king on g1 castling short does not step).
-std::string otherCastlingText(Move move) {
+std::string otherCastlingText(const CastlingRules &rules, Move move) {
   Square from = moveFrom(move), to = moveTo(move);
-  if (!castlingRules.chess960) return squarePair(from, castlingRightTo(to).rook);
+  if (!rules.chess960) return squarePair(from, castlingRightTo(rules, to).rook);
   return from == to ? "" : squarePair(from, to);
 }
 
 }  // namespace
 
-std::string uciText(Move move) {
+std::string uciText(const Position &pos, Move move) {
   int from = moveFrom(move), to = moveTo(move);
   // Chess960 castling is king takes own rook, as UCI_Chess960 engines write it.
-  if (isCastling(move) && castlingRules.chess960) return squarePair(from, castlingRightTo(to).rook);
+  if (isCastling(move) && pos.castling->chess960) return squarePair(from, castlingRightTo(*pos.castling, to).rook);
   std::string text = squarePair(from, to);
   if (movePromotion(move)) text += char(pieceLetters[movePromotion(move)] + 32);
   return text;
@@ -52,8 +52,8 @@ Move findUciMove(const Position &pos, int side, std::string_view text) {
   Move other = 0;
   int others = 0;
   for (Move move : list) {
-    if (uciText(move) == wanted) return move;
-    if (isCastling(move) && otherCastlingText(move) == wanted) other = move, others++;
+    if (uciText(pos, move) == wanted) return move;
+    if (isCastling(move) && otherCastlingText(*pos.castling, move) == wanted) other = move, others++;
   }
   // The other form of a castling only where no move has it as its own text
   // ("f1g1" in Chess960 is the king's step when it has one) and no other
@@ -66,8 +66,7 @@ std::string playUciMoves(Position &pos, std::string_view moves) {
     if (!isUciText(text)) return "the move \"" + clip(text) + "\" is not UCI text (e2e4, e7e8q)";
     Move move = findUciMove(pos, pos.sideToMove, text);
     if (!move) return "the move \"" + text + "\" is not legal in the position it is played from";
-    makeMove(pos, move, pos.sideToMove);
-    pos.sideToMove ^= 1;
+    makeMove(pos, move);
   }
   return "";
 }

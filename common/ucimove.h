@@ -11,8 +11,9 @@
 
 #include "position/position.h"
 
-// "e2e4", "e1g1" (Chess960 "e1h1"), "e7e8q".
-std::string uciText(Move move);
+// "e2e4", "e1g1" (Chess960 "e1h1"), "e7e8q": the text of a move in the game of
+// pos, a position of that game (the one the move is played from).
+std::string uciText(const Position &pos, Move move);
 
 // Whether the text has the form of a UCI move: two squares a1..h8 and an
 // optional promotion letter n, b, r or q, of either case (engines print "e7e8Q"

@@ -23,7 +23,7 @@ std::string describeMove(const Position &position, Move move) {
   if (isCastling(move))
     what += (to & 7) == 6 ? ", castling king-side" : ", castling queen-side";
   if (movePromotion(move)) what += std::string(", promotion to a ") + PIECE_NAMES[movePromotion(move)];
-  makeMove(pos, move, side);
+  makeMove(pos, move);
   int other = side ^ 1;
   if ((pos.pieceBoards[KING] & pos.colourBoards[other] & squareBit[pos.kingSquare[other]]) && isAttacked(pos, pos.kingSquare[other], other))
     what += ", check";

@@ -181,8 +181,8 @@ std::string hung(const std::string &who, const std::string &what, const WaitRule
 
 class UciEngine : public Engine {
  public:
-  UciEngine(const std::vector<std::string> &c, const WaitRules &r, const UciOptions &o)
-      : command(c), rules(r), options(o), who(r.reference ? "the reference" : "the engine"), program(programName(c)) {}
+  UciEngine(const std::vector<std::string> &c, const WaitRules &r, const UciOptions &o, bool chess960Game)
+      : command(c), rules(r), options(o), chess960(chess960Game), who(r.reference ? "the reference" : "the engine"), program(programName(c)) {}
   ~UciEngine() override {
     if (started) {
       child.send("quit");
@@ -280,7 +280,7 @@ class UciEngine : public Engine {
       std::string expected = step == std::string("uci") ? "uciok" : "readyok";
       if (expected == "readyok") {
         // A Chess960 game is asked for before the engine reads its first position.
-        if (castlingRules.chess960 && !child.send("setoption name UCI_Chess960 value true"))
+        if (chess960 && !child.send("setoption name UCI_Chess960 value true"))
           return failure = ended(child, who, " before its options were sent"), false;
         for (const auto &[name, value] : options)
           if (!child.send("setoption name " + name + (value.empty() ? "" : " value " + value)))
@@ -311,6 +311,7 @@ class UciEngine : public Engine {
   std::vector<std::string> command;
   WaitRules rules;
   UciOptions options;
+  bool chess960;
   std::string who, program;
   Child child;
   bool started = false;
@@ -390,8 +391,8 @@ AnswerLine readAnswerLine(const std::string &line, std::string &move, uint64_t &
 }
 
 std::unique_ptr<Engine> uciEngine(const std::vector<std::string> &command, const WaitRules &rules,
-                                  const UciOptions &options) {
-  return std::make_unique<UciEngine>(command, rules, options);
+                                  const UciOptions &options, bool chess960) {
+  return std::make_unique<UciEngine>(command, rules, options, chess960);
 }
 
 std::unique_ptr<Engine> perftreeEngine(const std::vector<std::string> &command, const WaitRules &rules) {

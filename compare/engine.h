@@ -69,8 +69,9 @@ struct WaitRules {
 };
 
 // The options (name, value) are sent as "setoption" after "uciok", in their
-// order; an empty value sends the name alone, as for a button.
+// order; an empty value sends the name alone, as for a button. For a Chess960
+// game UCI_Chess960 is set before them.
 using UciOptions = std::vector<std::pair<std::string, std::string>>;
 std::unique_ptr<Engine> uciEngine(const std::vector<std::string> &command, const WaitRules &rules,
-                                  const UciOptions &options = {});
+                                  const UciOptions &options = {}, bool chess960 = false);
 std::unique_ptr<Engine> perftreeEngine(const std::vector<std::string> &command, const WaitRules &rules);

@@ -13,6 +13,7 @@
 #include "compare/process.h"
 #include "compare/report.h"
 #include "compare/search.h"
+#include "position/fenwriter.h"
 
 int main(int argc, char **argv) {
   takeChess960Option(argc, argv);
@@ -21,6 +22,7 @@ int main(int argc, char **argv) {
   buildTables();
   Position pos;
   if (!loadPositionOrSay(pos, o.fen.c_str(), "perft-compare: ", "perft-compare: ")) return 2;
+  const Position start = pos;
   for (const std::string &m : o.moves)
     if (std::string why = playUciMoves(pos, m); !why.empty()) {
       std::fprintf(stderr, "perft-compare: --moves: %s\n", why.c_str());
@@ -33,12 +35,13 @@ int main(int argc, char **argv) {
   if (!readyCounter(counter, o.count, pos, o.depth, "perft-compare")) return 2;
   WaitRules rules{o.timeoutMs, o.idleMs, false}, referenceRules{o.timeoutMs, o.idleMs, true};
   std::unique_ptr<Engine> engine =
-      o.perftree ? perftreeEngine(o.command, rules) : uciEngine(o.command, rules, o.setOptions);
+      o.perftree ? perftreeEngine(o.command, rules) : uciEngine(o.command, rules, o.setOptions, pos.castling->chess960);
   std::unique_ptr<Engine> reference;
   if (o.hasReference)
     reference = o.reference.perftree ? perftreeEngine(o.reference.command, referenceRules)
-                                     : uciEngine(o.reference.command, referenceRules, o.setOptions);
-  Finding f = findFault(*engine, o.fen, o.moves, o.depth, counter, reference.get());
+                                     : uciEngine(o.reference.command, referenceRules, o.setOptions,
+                                                                 pos.castling->chess960);
+  Finding f = findFault(*engine, start, fenFormOf(o.fen.c_str()), o.moves, o.depth, counter, reference.get());
   f.stray = engine->strayLines();
   engine.reset();
   reference.reset();

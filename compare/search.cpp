@@ -27,8 +27,7 @@ void reach(Position &pos, FenForm &form, const Position &start, const std::vecto
   for (const std::string &m : moves) {
     Move move = findUciMove(pos, pos.sideToMove, m);
     advanceFenForm(form, move, pos.sideToMove);
-    makeMove(pos, move, pos.sideToMove);
-    pos.sideToMove ^= 1;
+    makeMove(pos, move);
   }
 }
 
@@ -51,13 +50,13 @@ std::string takeReference(const Position &pos, const EngineDivide &base, std::ve
   for (const EngineMove &m : base.moves) {
     Move move = findUciMove(pos, pos.sideToMove, m.text);
     if (!move) notLegal.append(" ").append(m.text);
-    else if (!listed.insert(uciText(move)).second) twice.append(" ").append(m.text);
+    else if (!listed.insert(uciText(pos, move)).second) twice.append(" ").append(m.text);
     else ours.push_back({move, m.count});
   }
   MoveList list;
   generateMoves(pos, pos.sideToMove, list);
   for (Move move : list)
-    if (!listed.count(uciText(move))) lacks.append(" ").append(uciText(move));
+    if (!listed.count(uciText(pos, move))) lacks.append(" ").append(uciText(pos, move));
   uint64_t sum = 0;
   bool overflow = false;
   for (const EngineMove &m : base.moves) overflow |= __builtin_add_overflow(sum, m.count, &sum);
@@ -78,9 +77,8 @@ std::vector<std::string> rootMoveTexts(const Position &start, const std::vector<
   Position pos = start;
   for (const std::string &m : rootMoves) {
     Move move = findUciMove(pos, pos.sideToMove, m);
-    moves.push_back(uciText(move));
-    makeMove(pos, move, pos.sideToMove);
-    pos.sideToMove ^= 1;
+    moves.push_back(uciText(pos, move));
+    makeMove(pos, move);
   }
   return moves;
 }
@@ -169,7 +167,7 @@ const OurMove *compareMoves(const Position &pos, Answers &a, Finding &f, uint64_
   // A castling in the form the engine chose, king step or king takes rook,
   // is taken as ours.
   for (EngineMove &m : a.theirs.moves)
-    if (Move move = findUciMove(pos, pos.sideToMove, m.text); move && isCastling(move)) m.text = uciText(move);
+    if (Move move = findUciMove(pos, pos.sideToMove, m.text); move && isCastling(move)) m.text = uciText(pos, move);
   std::map<std::string, uint64_t> engineCounts;
   for (const EngineMove &m : a.theirs.moves) {
     if (engineCounts.count(m.text)) {
@@ -179,10 +177,10 @@ const OurMove *compareMoves(const Position &pos, Answers &a, Finding &f, uint64_
     engineCounts[m.text] = m.count;
   }
   std::map<std::string, const OurMove *> ourByText;
-  for (const OurMove &m : a.ours) ourByText[uciText(m.move)] = &m;
+  for (const OurMove &m : a.ours) ourByText[uciText(pos, m.move)] = &m;
   const OurMove *down = nullptr;
   for (const OurMove &m : a.ours) {
-    std::string t = uciText(m.move);
+    std::string t = uciText(pos, m.move);
     auto it = engineCounts.find(t);
     if (it == engineCounts.end()) {
       f.missing.push_back({t, describeMove(pos, m.move), true, false, m.count, 0});
@@ -268,18 +266,11 @@ Finding findFault(Engine &engine, const Position &start, const FenForm &form,
     uint64_t downEngine = 0;
     const OurMove *down = compareMoves(pos, a, f, downEngine);
     if (settled(f, a, d, depth, reference)) return f;
-    movedBy = uciText(down->move);
+    movedBy = uciText(pos, down->move);
     moves.push_back(movedBy);
     engineAbove = downEngine;
     oursAbove = down->count;
     f.differing.clear();
   }
   return f;
-}
-
-Finding findFault(Engine &engine, const std::string &fen, const std::vector<std::string> &rootMoves, int depth,
-                  Counter &counter, Engine *reference) {
-  Position start;
-  parseFen(start, fen.c_str());
-  return findFault(engine, start, fenFormOf(fen.c_str()), rootMoves, depth, counter, reference);
 }

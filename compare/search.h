@@ -69,7 +69,3 @@ struct Finding {
 Finding findFault(Engine &engine, const Position &start, const FenForm &form,
                   const std::vector<std::string> &rootMoves, int depth, Counter &counter,
                   Engine *reference = nullptr);
-// The same from a FEN text that the reader takes (castlingRules are then
-// its game's), in that text's form.
-Finding findFault(Engine &engine, const std::string &fen, const std::vector<std::string> &rootMoves, int depth,
-                  Counter &counter, Engine *reference = nullptr);

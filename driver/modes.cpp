@@ -109,11 +109,11 @@ bool runPerDepth(Counter &counter, const Position &pos, int depth, uint64_t star
 
 namespace {
 
-bool printDivideLine(const RootCount &root, DivideFormat format) {
+bool printDivideLine(const Position &pos, const RootCount &root, DivideFormat format) {
   if (format.uciText || format.perftree)
-    std::fputs(::uciText(root.move).c_str(), stdout);
+    std::fputs(::uciText(pos, root.move).c_str(), stdout);
   else
-    printMove(root.move);
+    printMove(pos, root.move);
   std::printf(format.perftree ? " %llu\n" : ": %llu\n", (unsigned long long)root.count);
   return flushOutput("perft");
 }
@@ -166,17 +166,17 @@ bool runDivide(Counter &counter, const Position &pos, int depth, Total &total, D
         progress.clear();
         if (!total.add(root.count, root.overflowed)) return false;
         if (format.sorted) {
-          held.emplace_back(::uciText(root.move), root);
+          held.emplace_back(::uciText(pos, root.move), root);
           return true;
         }
-        return printDivideLine(root, format);
+        return printDivideLine(pos, root, format);
       },
       request);
   shown.reset();
   if (!ok) return false;
   std::sort(held.begin(), held.end(), [](const auto &a, const auto &b) { return a.first < b.first; });
   for (const auto &h : held)
-    if (!printDivideLine(h.second, format)) return false;
+    if (!printDivideLine(pos, h.second, format)) return false;
   return true;
 }
 

@@ -202,7 +202,7 @@ class StatsReport {
     }
     return counter.divideStats(pos, depth, [&](const RootStats &root) {
       char text[8];
-      formatMove(root.move, text);
+      formatMove(pos, root.move, text);
       return add(Row{text, root.result.stats, root.move}, root.result);
     }, request);
   }

@@ -88,7 +88,7 @@ uint64_t countTwoPliesFor(const Position &pos, MoveList &list) {
   auto reply = [&](Move move) {
     Position child = pos;
     moveBoards(child, move, S);
-    child.stateFlags = flagsAfterMove(move, S, flags);
+    child.stateFlags = flagsAfterMove(pos, move, S, flags);
     sum += countFor<S ^ 1>(child);
   };
   // Every other move: moveBoards written out for a piece of kind P taking
@@ -105,7 +105,8 @@ uint64_t countTwoPliesFor(const Position &pos, MoveList &list) {
     child.occupied = child.colourBoards[WHITE] | child.colourBoards[BLACK];
     child.kingSquare[S] = P == KING ? (pos.kingSquare[S] == from ? to : from) : pos.kingSquare[S];
     child.kingSquare[S ^ 1] = pos.kingSquare[S ^ 1];
-    child.stateFlags = flagsAfterMove(encodeMove(from, to, S, P, victim), S, flags);
+    child.castling = pos.castling;
+    child.stateFlags = flagsAfterMove(pos, encodeMove(from, to, S, P, victim), S, flags);
     sum += countFor<S ^ 1>(child);
   };
   Square k = pos.kingSquare[S];

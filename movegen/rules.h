@@ -103,11 +103,13 @@ template <int S>
 inline Bitboard safeKingTargets(const Position &pos, Bitboard kingTargets, Bitboard &attacked, bool &map) {
   map = popCount(kingTargets) >= COUNT_MAP_KING_TARGETS;
   Bitboard need = kingTargets;
+  // The rights are tested by their constant bits first, so that a node
+  // without one reads nothing of the game's rules.
   if (pos.stateFlags & castleRightsOf(S))
-    for (const CastlingRight &row : castlingRules.rights[S])
-      if ((pos.stateFlags & row.right) && !(pos.occupied & row.empty)) {
+    for (int wing = 0; wing < 2; wing++)
+      if ((pos.stateFlags & CASTLING_RIGHT_BITS[S][wing]) && !(pos.occupied & pos.castling->rights[S][wing].empty)) {
         map = true;
-        need |= row.safe;
+        need |= pos.castling->rights[S][wing].safe;
       }
   attacked = map ? attackedSquares<S>(pos, pos.occupied, need) : 0;
   return map ? kingTargets & ~attacked : safeSquares(pos, kingTargets, S);
@@ -207,7 +209,7 @@ inline bool castlingOpen(const Position &pos, const CastlingRight &row, Bitboard
 // The castling move tied to the rook on q, or 0; the generator lists it right
 // after that rook's moves.
 inline Move castlingThrough(const Position &pos, Square q, int side, Bitboard known = 0, Bitboard safe = 0) {
-  for (const CastlingRight &row : castlingRules.rights[side])
+  for (const CastlingRight &row : pos.castling->rights[side])
     if (castlingOpen(pos, row, squareBit[q])) return kingPathSafe(pos, row, side, known, safe) ? row.move : 0;
   return 0;
 }
@@ -216,9 +218,14 @@ inline Move castlingThrough(const Position &pos, Square q, int side, Bitboard kn
 // once per node rather than once per rook. A right's rook stands on its
 // square while the right is held; it must be in `unpinned`.
 inline int castlingCount(const Position &pos, int side, Bitboard unpinned, Bitboard known, Bitboard safe) {
+  // By the rights' constant bits first: most nodes have none left, and then
+  // read nothing of the game's rules.
+  if (!(pos.stateFlags & castleRightsOf(side))) return 0;
   int n = 0;
-  for (const CastlingRight &row : castlingRules.rights[side]) {
-    if (!(pos.stateFlags & row.right) || !(unpinned & squareBit[row.rook])) continue;
+  for (int wing = 0; wing < 2; wing++) {
+    if (!(pos.stateFlags & CASTLING_RIGHT_BITS[side][wing])) continue;
+    const CastlingRight &row = pos.castling->rights[side][wing];
+    if (!(unpinned & squareBit[row.rook])) continue;
     // kingPathSafe's test written out: the counter runs at every leaf parent,
     // and this shape costs the fewest instructions and mispredictions there.
     if ((pos.occupied & row.empty) || (row.safe & known & ~safe)) continue;

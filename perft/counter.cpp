@@ -52,7 +52,7 @@ struct LeafCount {
     return leaves;
   }
   // A root move at depth 1 is the one leaf below itself.
-  static Value rootLeaf(Position &, Move, int) { return 1; }
+  static Value rootLeaf(Position &, Move) { return 1; }
   static uint64_t nodes(Value v) { return v; }
   static void add(Value &sum, Value v, bool &over) { addLeaves(sum, v, over); }
   static Result result(Value v, bool over, bool stop) { return {v, over, stop}; }
@@ -72,9 +72,9 @@ struct StatsCount {
     return r.stats;
   }
   // A root move at depth 1 is classified with the position before it.
-  static Value rootLeaf(Position &pos, Move move, int side) {
+  static Value rootLeaf(Position &pos, Move move) {
     Stats s;
-    classifyMove(pos, move, side, s);
+    classifyMove(pos, move, s);
     return s;
   }
   static uint64_t nodes(const Value &v) { return v.nodes; }
@@ -110,7 +110,7 @@ bool countOnThreads(const Position &pos, int depth, bool divide, int threads, co
     jobs = &list;
   };
   sharedTable.phase = countPhase(pos.sideToMove, depth);
-  return runJobs(pos, pos.sideToMove, depth, divide, threads, count, groupDone, request.progress, planned);
+  return runJobs(pos, depth, divide, threads, count, groupDone, request.progress, planned);
 }
 
 // What each thread started reserves for its stack, the most it may use.
@@ -141,8 +141,7 @@ bool Counter::countDivided(const Position &pos, int depth, const Report &report,
   CountState &state = threadCountState();
   StopSeen seen(state, stopFlag(request));
   Position root = pos;
-  int side = pos.sideToMove;
-  bool keyKingSquares = kingSquaresHidden(pos, side);
+  bool keyKingSquares = kingSquaresHidden(pos);
   struct Row {
     Move move;
     Value value;
@@ -154,16 +153,16 @@ bool Counter::countDivided(const Position &pos, int depth, const Report &report,
     state.start(root, depth - 1);
     // Each root move one ply short, into the same table: the policies of the
     // count are those of its whole depth.
-    row.value = Tally::here(state, side ^ 1, depth - 1, keyKingSquares, depth);
+    row.value = Tally::here(state, root.sideToMove, depth - 1, keyKingSquares, depth);
     row.over = state.overflowed;
     return row;
   };
   auto reported = [&](Row row) {
     if (stopped(request)) return false;
-    if (depth == 1) row.value = Tally::rootLeaf(root, row.move, side);
+    if (depth == 1) row.value = Tally::rootLeaf(root, row.move);
     return report(row.move, row.value, row.over);
   };
-  return forEachRootMove(root, side, below, reported);
+  return forEachRootMove(root, below, reported);
 }
 
 template <class Tally>
@@ -206,7 +205,7 @@ typename Tally::Result Counter::countWhole(const Position &pos, int depth, const
   CountState &state = threadCountState();
   StopSeen seen(state, stopFlag(request));
   state.start(pos, depth);
-  sum = Tally::here(state, pos.sideToMove, depth, kingSquaresHidden(pos, pos.sideToMove), depth);
+  sum = Tally::here(state, pos.sideToMove, depth, kingSquaresHidden(pos), depth);
   return Tally::result(sum, state.overflowed, stopped(request));
 }
 
@@ -229,7 +228,7 @@ void Counter::configure(int threads, uint64_t tableBytes, bool tableAsked) {
 
 int Counter::threadsFor(const Position &pos) const {
   bool shared = threadCount > 1 || sharedAsked;
-  return shared && !kingSquaresHidden(pos, pos.sideToMove) ? threadCount : 0;
+  return shared && !kingSquaresHidden(pos) ? threadCount : 0;
 }
 
 MemoryNeed Counter::memoryNeed(int workers) const {
@@ -265,7 +264,7 @@ bool Counter::hasTable() const { return sharedTable.words != nullptr; }
 void Counter::prepare(const Position &pos, int depth) {
   if (threadsFor(pos)) {
     std::lock_guard<std::mutex> guard(threadedCounts);
-    fitSharedTable(pos, pos.sideToMove, depth);
+    fitSharedTable(pos, depth);
     return;
   }
   std::lock_guard<std::mutex> guard(oneThreadCounts);
@@ -278,7 +277,7 @@ bool Counter::prepareNewPosition(const Position &pos, int depth) {
   if (threadsFor(pos)) {
     if (!hasTable() && !allocateTable()) return false;
     std::lock_guard<std::mutex> guard(threadedCounts);
-    fitSharedTable(pos, pos.sideToMove, depth);
+    fitSharedTable(pos, depth);
     clearSharedTablePart(std::min(touchedBytes, sharedTable.bytes), threadCount);
     touchedBytes = std::max(touchedBytes, sharedTable.bytes);
     return true;

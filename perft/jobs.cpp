@@ -42,18 +42,17 @@ struct JobCollector {
   std::vector<Job> jobs;
   std::unordered_multimap<uint64_t, size_t> seen;
 
-  void collect(int side, int plies) {
+  void collect(int plies) {
     int group = -1;
     Move root = 0;
-    walkTree(pos, side, plies, [&](int sideOfNode, int left, Move reached) {
+    walkTree(pos, plies, [&](int, int left, Move reached) {
       if (divide && left == plies - 1) group++, root = reached;
-      if (left == 0) record(sideOfNode, divide ? group : 0, root);
+      if (left == 0) record(divide ? group : 0, root);
     });
   }
 
-  void record(int side, int group, Move root) {
-    Position b = pos;
-    b.sideToMove = side;
+  void record(int group, Move root) {
+    const Position &b = pos;
     uint64_t key = b.hashKey ^ ((uint64_t)b.stateFlags << 40) ^ ((uint64_t)group * 0x9e3779b97f4a7c15ULL);
     auto [first, last] = seen.equal_range(key);
     for (auto it = first; it != last; ++it) {
@@ -69,13 +68,13 @@ struct JobCollector {
 };
 
 // Collects the jobs of the cut and returns its plies below the root.
-int cutPlies(JobCollector &collector, int side, int depth, int threads) {
+int cutPlies(JobCollector &collector, int depth, int threads) {
   int plies = collector.divide ? 1 : 0;
   uint64_t wanted = threads > 1 ? JOBS_PER_THREAD * (uint64_t)threads : 0;
   for (;;) {
     collector.jobs.clear();
     collector.seen.clear();
-    collector.collect(side, plies);
+    collector.collect(plies);
     if (collector.jobs.size() >= wanted || plies >= depth - MIN_JOB_PLIES || plies >= MAX_CUT_PLIES) return plies;
     plies++;
   }
@@ -240,8 +239,9 @@ class JobRun {
 
 }  // namespace
 
-bool runJobs(const Position &pos, int side, int depth, bool divide, int threads, const JobCount &countJob,
+bool runJobs(const Position &pos, int depth, bool divide, int threads, const JobCount &countJob,
              const GroupDone &done, const ProgressShown &progress, const JobsPlanned &planned) {
+  int side = pos.sideToMove;
   // Each group's root move, in the order of the cut's walk: that of the
   // generator.
   std::vector<Move> roots = {0};
@@ -253,7 +253,7 @@ bool runJobs(const Position &pos, int side, int depth, bool divide, int threads,
   int groups = (int)roots.size();
   Position root = pos;
   JobCollector collector{root, divide, {}, {}};
-  int plies = cutPlies(collector, side, depth, threads);
+  int plies = cutPlies(collector, depth, threads);
   const std::vector<Job> &jobs = collector.jobs;
   if (planned) planned(jobs);
 

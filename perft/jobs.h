@@ -55,5 +55,5 @@ using JobsPlanned = std::function<void(const std::vector<Job> &jobs)>;
 // called about four times a second from the calling thread. Returns false when
 // done stopped the count. Throws ThreadsUnavailable when the threads cannot
 // be started.
-bool runJobs(const Position &pos, int side, int depth, bool divide, int threads, const JobCount &count,
+bool runJobs(const Position &pos, int depth, bool divide, int threads, const JobCount &count,
              const GroupDone &done, const ProgressShown &progress = nullptr, const JobsPlanned &planned = nullptr);

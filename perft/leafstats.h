@@ -47,7 +47,7 @@ void classify(Position &pos, Move move, int side, Stats &out) {
   if (isCastling(move)) {
     out.castles++;
     int rookFrom;
-    castlingRook(to, rookFrom, moved);
+    castlingRook(*pos.castling, to, rookFrom, moved);
   }
   if (isPromotion(piece, from, to)) out.promotions++;
 
@@ -55,7 +55,7 @@ void classify(Position &pos, Move move, int side, Stats &out) {
   saveSnapshot(pos, snapshot, side);
   int flags = pos.stateFlags;
   moveBoards(pos, move, side);
-  pos.stateFlags = flagsAfterMove(move, side, flags);
+  pos.stateFlags = flagsAfterMove(pos, move, side, flags);
   Bitboard checkers, pinned;
   checkersAndPins(pos, pos.kingSquare[side ^ 1], side ^ 1, checkers, pinned);
   if (checkers) {
@@ -97,7 +97,7 @@ class LeafClassifier {
     // Castlings in any order, the statistics needing none: without the map
     // no castling path is empty.
     if (map && (pos.stateFlags & castleRightsOf(S)))
-      for (const CastlingRight &row : castlingRules.rights[S])
+      for (const CastlingRight &row : pos.castling->rights[S])
         if ((pos.stateFlags & row.right) && (free & squareBit[row.rook]) && !(pos.occupied & row.empty) &&
             !(row.safe & attacked))
           addCastling(bulk, row);
@@ -131,7 +131,7 @@ class LeafClassifier {
   // answered en passant.
   [[gnu::noinline]] bool otherReplies(Move m) {
     int flags = pos.stateFlags;
-    pos.stateFlags = flagsAfterMove(m, S, flags);
+    pos.stateFlags = flagsAfterMove(pos, m, S, flags);
     bool reply = countMoves(pos, S ^ 1) != 0;
     pos.stateFlags = flags;
     return reply;

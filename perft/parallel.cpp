@@ -34,10 +34,10 @@ struct SharedLeafTable : PlainTable {
 
 // The distinct positions `plies` below pos, told apart by their keys in the
 // shared table, so that an en-passant square no pawn can take does not count.
-uint64_t distinctPositions(const Position &pos, int side, int plies) {
+uint64_t distinctPositions(const Position &pos, int plies) {
   Position walked = pos;
   std::unordered_set<uint64_t> keys;
-  walkTree(walked, side, plies, [&](int sideOfNode, int left) {
+  walkTree(walked, plies, [&](int sideOfNode, int left) {
     uint64_t key, verify;
     if (left == 0) sharedKeys(walked, 0, sideOfNode, 1, key, verify), keys.insert(key);
   });
@@ -46,7 +46,7 @@ uint64_t distinctPositions(const Position &pos, int side, int plies) {
 
 }  // namespace
 
-void fitSharedTable(const Position &pos, int side, int depth) {
+void fitSharedTable(const Position &pos, int depth) {
   // The count keeps about one entry for each distinct position two plies
   // above the leaves, far more than of all those above them. Foreseen from the
   // distinct positions of the second ply and their growth from the first, which
@@ -59,10 +59,10 @@ void fitSharedTable(const Position &pos, int side, int depth) {
   int target = depth - 2;
   double entries = 1;
   if (target >= 1) {
-    double first = (double)distinctPositions(pos, side, 1);
+    double first = (double)distinctPositions(pos, 1);
     entries = first;
     if (target >= 2 && first > 0) {
-      entries = (double)distinctPositions(pos, side, 2);
+      entries = (double)distinctPositions(pos, 2);
       // After forced replies the second ply says little of the growth
       // beyond it (a king in check, then the whole board): the whole table.
       if (target > 2 && entries < FEW_POSITIONS) {

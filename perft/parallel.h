@@ -7,11 +7,11 @@
 #include "perft/jobs.h"
 
 // Makes the shared table's part in use (perft/table.h) no larger than a count
-// of `depth` plies below pos (side to move) can fill, foreseen from the
+// of `depth` plies below pos can fill, foreseen from the
 // positions of the first plies; the whole table when the foresight is not
 // smaller. Called once before the counts of a run, so that those of the
 // per-depth mode meet each other's entries.
-void fitSharedTable(const Position &pos, int side, int depth);
+void fitSharedTable(const Position &pos, int depth);
 
 // The two keys of pos in the shared table, placement being its placement key
 // under the second key table (placementVerifyKey).

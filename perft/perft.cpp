@@ -131,9 +131,9 @@ void newHashGeneration() {
   generationKey = z ^ (z >> 31);
 }
 
-bool kingSquaresHidden(const Position &pos, int side) {
+bool kingSquaresHidden(const Position &pos) {
+  int side = pos.sideToMove;
   Position p = pos;
-  p.sideToMove = side;
   if (positionProblems(p)) return true;
   for (int c = 0; c < 2; c++)
     if (!(pos.pieceBoards[KING] & squareBit[pos.kingSquare[c]] & pos.colourBoards[c])) return true;

@@ -80,7 +80,7 @@ void newHashGeneration();
 // covers the impossible double step that uncovered a line through its square,
 // where the generator, which tests only the rank, gives a capture that leaves
 // the king attacked.
-bool kingSquaresHidden(const Position &pos, int side);
+bool kingSquaresHidden(const Position &pos);
 
 // The leaves `depth` (>= 1) plies below the state's position, side to move,
 // with the classic table, got ready first from CLASSIC_READY_DEPTH plies on;

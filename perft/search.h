@@ -169,8 +169,8 @@ struct Walk {
       uint64_t nodeHash = pos.hashKey;
       for (int i = 0; i < n; i++) {
         Move move = list.moves[i];
-        int childFlags = flagsAfterMove(move, side, nodeFlags);
-        uint64_t hash = nodeHash ^ moveKeyDelta(move, side);
+        int childFlags = flagsAfterMove(pos, move, side, nodeFlags);
+        uint64_t hash = nodeHash ^ moveKeyDelta(pos, move, side);
         if constexpr (Table::KEYS_KING_SQUARES) hash ^= kingSquareDelta(pos, move, side);
         uint64_t key = keyBase[keyFlags(s, childFlags, side ^ 1)] ^ hash;
         flags[i] = childFlags;
@@ -193,7 +193,7 @@ struct Walk {
     }
     for (int i = 0; i < n; i++) {
       moveBoards(pos, list.moves[i], side);
-      pos.stateFlags = flagsAfterMove(list.moves[i], side, nodeFlags);
+      pos.stateFlags = flagsAfterMove(pos, list.moves[i], side, nodeFlags);
       Tally::add(s, sum, Tally::leafParent(s, side ^ 1));
       restoreSnapshot(pos, snapshot, side);
     }
@@ -215,8 +215,8 @@ struct Walk {
       // In locals: the stores below may alias the list as far as the
       // compiler knows, which would read each move and field again.
       Move move = list[i];
-      int childFlags = flagsAfterMove(move, side, nodeFlags);
-      uint64_t hash = nodeHash ^ moveKeyDelta(move, side);
+      int childFlags = flagsAfterMove(pos, move, side, nodeFlags);
+      uint64_t hash = nodeHash ^ moveKeyDelta(pos, move, side);
       if constexpr (Table::KEYS_KING_SQUARES) hash ^= kingSquareDelta(pos, move, side);
       int keyed = keyFlags(s, childFlags, side ^ 1);
       uint64_t key = keyBase[keyed] ^ hash;
@@ -224,7 +224,7 @@ struct Walk {
       hashes[i] = hash;
       keys[i] = key;
       if constexpr (Table::VERIFIED) {
-        placements[i] = s.placement ^ placementDelta(Table::VERIFY_KEYS, move, side);
+        placements[i] = s.placement ^ placementDelta(Table::VERIFY_KEYS, pos, move, side);
         verifies[i] = Table::VERIFY_KEYS[block | keyed] ^ placements[i];
       }
       __builtin_prefetch(Table::slot(key));

@@ -40,6 +40,6 @@ StatsResult countStatsHere(CountState &state, int side, int depth, bool keyKingS
   return {s, state.overflowed};
 }
 
-void classifyMove(Position &pos, Move move, int side, Stats &out) {
-  classify(pos, move, side, out);
+void classifyMove(Position &pos, Move move, Stats &out) {
+  classify(pos, move, pos.sideToMove, out);
 }

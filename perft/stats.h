@@ -38,5 +38,5 @@ StatsResult countStatsHere(CountState &state, int side, int depth, bool keyKingS
 StatsResult countStatsJob(const Job &job, CountState &state, int side, int depth);
 
 // Adds the move itself as one leaf, classified, to out: the move must be legal
-// for side in pos, which is the same on return.
-void classifyMove(Position &pos, Move move, int side, Stats &out);
+// in pos, which is the same on return.
+void classifyMove(Position &pos, Move move, Stats &out);

@@ -48,7 +48,7 @@ uint64_t allocatedBytes() { return mapping ? mappingBytes - HUGE_PAGE : 0; }
 alignas(64) constinit const KeyTable verifyTable = splitmix64Keys();
 
 uint64_t placementVerifyKey(const Position &pos) {
-  uint64_t key = castlingSalt(verifyKeys);
+  uint64_t key = castlingSalt(*pos.castling, verifyKeys);
   for (int c = 0; c < 2; c++)
     for (int p : {PAWN, KNIGHT, KING, BISHOP, ROOK, QUEEN})
       for (Bitboard set = pos.pieceBoards[p] & pos.colourBoards[c]; set;) key ^= verifyKeys[(c * 8 + p) * 64 + popLowest(set)];

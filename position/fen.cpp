@@ -126,16 +126,15 @@ bool onlyChess960(const Position &pos, const char *field) {
 // that only the Chess960 reading can give makes the game Chess960; otherwise
 // K and Q stand for king e1 (e8) and rook h1 or a1 (a8, h8), as in standard
 // chess. A right that its pieces cannot have is dropped with a note, and so
-// is one that a later letter replaces.
+// is one that a later letter replaces. Sets pos.castling to the game's rules.
 void readCastling(Position &pos, const char *field) {
-  setStandardCastling();
   castlingNoteCount = 0;
   chess960Note.clear();
   bool chess960 = chess960Reading;
   for (const char *c = field; *c; c++)
     if ((*c >= 'A' && *c <= 'H') || (*c >= 'a' && *c <= 'h')) chess960 = true;
   if (!chess960) chess960 = onlyChess960(pos, field);
-  castlingRules.chess960 = chess960;
+  CastlingRules rules = standardCastlingRules(chess960);
   char setBy[2][2] = {};  // the letter that gave each right
   for (const char *c = field; *c; c++) {
     bool repeated = false;
@@ -150,7 +149,7 @@ void readCastling(Position &pos, const char *field) {
     if (!chess960) {
       int wing = upper == 'K';
       if (standardRight(pos, colour, wing)) {
-        pos.stateFlags |= castlingRules.rights[colour][wing].right;
+        pos.stateFlags |= rules.rights[colour][wing].right;
         continue;
       }
       note("the castling right %c is dropped: %s has no king on e%c with a rook on %c%c", *c, COLOUR_NAMES[colour],
@@ -172,15 +171,16 @@ void readCastling(Position &pos, const char *field) {
     }
     // One right per side of the king: a second letter for it names another
     // rook (HG, or KG where K is the rook on h1), and the later is read.
-    const CastlingRight &before = castlingRules.rights[colour][wing];
+    const CastlingRight &before = rules.rights[colour][wing];
     if (setBy[colour][wing] && before.rook != rook)
       note("the castling rights %c and %c name two rooks of %s's %s side, %s and %s: %c, the later, replaces %c",
            setBy[colour][wing], *c, COLOUR_NAMES[colour], WING_NAMES[wing], squareName(before.rook).c_str(),
            squareName(rook).c_str(), *c, setBy[colour][wing]);
     setBy[colour][wing] = *c;
-    setCastlingRight(colour, wing, king, rook);
-    pos.stateFlags |= castlingRules.rights[colour][wing].right;
+    setCastlingRight(rules, colour, wing, king, rook);
+    pos.stateFlags |= rules.rights[colour][wing].right;
   }
+  pos.castling = keepCastlingRules(rules);
 }
 
 }  // namespace
@@ -243,7 +243,7 @@ const char *parseFen(Position &pos, const char *text) {
 
   pos.occupied = pos.colourBoards[WHITE] | pos.colourBoards[BLACK];
   readCastling(pos, castling);
-  pos.hashKey ^= castlingRules.hashSalt;
+  pos.hashKey ^= pos.castling->hashSalt;
 
   if (ep[0] != '-') {
     if (ep[0] < 'a' || ep[0] > 'h' || ep[1] < '1' || ep[1] > '8' || ep[2])

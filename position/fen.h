@@ -17,7 +17,7 @@ inline constexpr int FEN_EP_MAX = 3;
 // castling rights whose king or rook is not where the right needs them, and an
 // en-passant square that no double step can have produced, are dropped. The
 // move counters are not read, and nothing may follow them. The
-// castling field is read as position/castling.h says, and sets castlingRules;
+// castling field is read as position/castling.h says, into pos.castling;
 // KQkq is read as X-FEN without chess960Reading where only that reading gives
 // a right of the field (a king or rook off its standard square).
 const char *parseFen(Position &pos, const char *text);

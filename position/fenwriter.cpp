@@ -107,9 +107,9 @@ bool writeFen(const Position &pos, char *out, int size, const FenForm &form) {
   // the reader takes as Chess960 again: "HFhf" for white rooks on h1 and f1.
   for (int colour = WHITE; colour <= BLACK; colour++)
     for (int wing = 1; wing >= 0; wing--) {
-      const CastlingRight &r = castlingRules.rights[colour][wing];
+      const CastlingRight &r = pos.castling->rights[colour][wing];
       if (!(pos.stateFlags & r.right)) continue;
-      bool named = !castlingRules.chess960 || (form.xfen && outermost(pos, colour, wing, r.rook));
+      bool named = !pos.castling->chess960 || (form.xfen && outermost(pos, colour, wing, r.rook));
       char letter = named ? wing ? 'K' : 'Q' : char('A' + (r.rook & 7));
       text[n++] = char(letter + (colour ? 32 : 0));
     }

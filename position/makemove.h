@@ -1,11 +1,12 @@
-// Applies a generated move to the global position. Every change is an XOR, so
-// a second application with the same side takes the move back, all but
-// stateFlags, which the caller saves and restores.
+// Applies a generated move to a position: makeMove plays it for the side to
+// move, which the position then hands to the other side; the walk makes its
+// moves in parts (moveBoards, flagsAfterMove, moveKeyDelta) and takes the side
+// as an argument.
 #pragma once
 
 #include "position/castling.h"
+#include "position/position.h"
 #include "position/zobrist.h"
-#include "tables/leapers.h"
 
 inline bool isPromotion(int piece, int from, int to) {
   return piece == PAWN && !isDoubleStep(from, to) && onFirstOrLastRank(to);
@@ -13,8 +14,9 @@ inline bool isPromotion(int piece, int from, int to) {
 
 // What the move XORs into a placement key made from `keys`, a table laid out as
 // zobrist is: hashKey with zobrist itself, the threaded count's second key
-// with its own table.
-inline uint64_t placementDelta(const uint64_t *keys, Move move, int side) {
+// with its own table. pos is a position of the move's game: its castling rules
+// are read only for a castling, so that no other move waits on them.
+inline uint64_t placementDelta(const uint64_t *keys, const Position &pos, Move move, int side) {
   auto key = [keys](int c, int p, Square s) { return keys[(c * 8 + p) * 64 + s]; };
   int from = moveFrom(move), to = moveTo(move);
   int piece = movePiece(move), captured = moveCaptured(move);
@@ -30,7 +32,7 @@ inline uint64_t placementDelta(const uint64_t *keys, Move move, int side) {
   // (and its branch-prediction rate) in the search's loop over the children.
   if (piece == KING && isCastling(move)) {
     int rookFrom, rookTo;
-    castlingRook(to, rookFrom, rookTo);
+    castlingRook(*pos.castling, to, rookFrom, rookTo);
     delta ^= key(side, ROOK, rookFrom) ^ key(side, ROOK, rookTo);
   }
   return delta;
@@ -38,16 +40,17 @@ inline uint64_t placementDelta(const uint64_t *keys, Move move, int side) {
 
 // What the move XORs into hashKey. The search reads it to find the child's
 // table slot before the move is made.
-inline uint64_t moveKeyDelta(Move move, int side) { return placementDelta(zobrist, move, side); }
+inline uint64_t moveKeyDelta(const Position &pos, Move move, int side) { return placementDelta(zobrist, pos, move, side); }
 
 // stateFlags after the move: the en-passant square is cleared, or set by a
 // double step; a king move clears its side's rights, and a rook leaving or
-// taken on a corner clears that corner's right.
-inline int flagsAfterMove(Move move, int side, int flags) {
+// taken on a castling rook's square clears that right (pos is a position of
+// the move's game, whose rules are read only then).
+inline int flagsAfterMove(const Position &pos, Move move, int side, int flags) {
   int from = moveFrom(move), to = moveTo(move);
   int piece = movePiece(move);
   flags &= CASTLE_ALL;
-  if (moveCaptured(move) == ROOK && flags) flags &= castleMask[to];
+  if (moveCaptured(move) == ROOK && flags) flags &= pos.castling->mask[to];
   switch (piece) {
     case PAWN:
       if (isDoubleStep(from, to)) flags |= passedSquare(from);
@@ -56,7 +59,7 @@ inline int flagsAfterMove(Move move, int side, int flags) {
       flags &= ~castleRightsOf(side);
       break;
     case ROOK:
-      if (flags) flags &= castleMask[from];
+      if (flags) flags &= pos.castling->mask[from];
       break;
     default:
       break;
@@ -86,7 +89,7 @@ inline void moveBoards(Position &pos, Move move, int side) {
     pos.kingSquare[side] = pos.kingSquare[side] == from ? to : from;
     if (isCastling(move)) {
       int rookFrom, rookTo;
-      castlingRook(to, rookFrom, rookTo);
+      castlingRook(*pos.castling, to, rookFrom, rookTo);
       Bitboard r = squareBit[rookFrom] ^ squareBit[rookTo];
       pos.colourBoards[side] ^= r;
       pos.pieceBoards[ROOK] ^= r;
@@ -95,8 +98,18 @@ inline void moveBoards(Position &pos, Move move, int side) {
   pos.occupied = pos.colourBoards[WHITE] | pos.colourBoards[BLACK];
 }
 
-inline void makeMove(Position &pos, Move move, int side) {
+// The move of side on the boards, in hashKey and in stateFlags, sideToMove
+// left as it is. Every change but that of stateFlags is an XOR, so a second
+// application with the same side takes the move back, all but stateFlags,
+// which the caller saves and restores.
+inline void applyMove(Position &pos, Move move, int side) {
   moveBoards(pos, move, side);
-  pos.hashKey ^= moveKeyDelta(move, side);
-  pos.stateFlags = flagsAfterMove(move, side, pos.stateFlags);
+  pos.hashKey ^= moveKeyDelta(pos, move, side);
+  pos.stateFlags = flagsAfterMove(pos, move, side, pos.stateFlags);
+}
+
+// Plays a move of the side to move: the other side is to move after it.
+inline void makeMove(Position &pos, Move move) {
+  applyMove(pos, move, pos.sideToMove);
+  pos.sideToMove ^= 1;
 }

@@ -1,6 +1,7 @@
 // The position record and the small operations on it.
 #pragma once
 
+#include "position/castling.h"
 #include "position/types.h"
 
 extern Bitboard squareBit[64];
@@ -13,9 +14,10 @@ struct alignas(64) Position {
   Bitboard colourBoards[2];  // by colour
   Bitboard occupied;         // colourBoards[WHITE] | colourBoards[BLACK]
   int kingSquare[2];
-  int sideToMove;  // read only by the front ends; everything else takes the side as an argument
+  int sideToMove;  // makeMove hands it over; the walk takes the side as an argument and leaves it as at its root
   int stateFlags;
   uint64_t hashKey;  // piece placement only; side, flags and depth enter at the probe
+  const CastlingRules *castling = &STANDARD_CASTLING;  // the game's, shared by all its positions
 };
 
 // What a move can change besides stateFlags, for one colour's king.

@@ -62,7 +62,6 @@ void dropUnusableEnPassant(Position &pos, int side) {
 void record(Position &pos, int side) {
   int flags = pos.stateFlags;
   dropUnusableEnPassant(pos, side);
-  pos.sideToMove = side;
   char fen[FEN_TEXT_SIZE];
   writeFen(pos, fen, sizeof fen);
   pos.stateFlags = flags;
@@ -82,7 +81,7 @@ void collect(Position &pos, int plies) {
   jobs.clear();
   jobOfFen.clear();
   sequences = 0;
-  walkTree(pos, pos.sideToMove, plies, [&pos](int side, int left) {
+  walkTree(pos, plies, [&pos](int side, int left) {
     if (left == 0) record(pos, side);
   });
 }
@@ -294,5 +293,5 @@ int runSplit(int argc, char **argv) {
     a.split = 0;
     collect(pos, 0);
   }
-  return printJobs(a, splitDigest(root, a.depth, a.split, castlingRules.chess960));
+  return printJobs(a, splitDigest(root, a.depth, a.split, pos.castling->chess960));
 }

@@ -54,10 +54,10 @@ bool readFull(int fd, void *data, size_t size) {
 
 void printDivide(const Position &pos, int depth) {
   std::printf("V %d\n", depth);
-  counter.divide(pos, depth, [](const RootCount &root) {
+  counter.divide(pos, depth, [&pos](const RootCount &root) {
     std::printf("M ");
-    printMove(root.move);
-    std::printf(" %s %llu %d\n", uciText(root.move).c_str(), (unsigned long long)root.count, root.overflowed ? 1 : 0);
+    printMove(pos, root.move);
+    std::printf(" %s %llu %d\n", uciText(pos, root.move).c_str(), (unsigned long long)root.count, root.overflowed ? 1 : 0);
     return true;
   });
 }
@@ -144,11 +144,12 @@ void engineFailed(const std::string &failure, const std::vector<std::string> &la
   engine.reset();
 }
 
-std::unique_ptr<Engine> startEngine() {
+// Started for the first position asked about, in that position's game.
+std::unique_ptr<Engine> startEngine(const Position &pos) {
   // Each answer is waited for as perft-compare waits by default.
   WaitRules rules;
   return engineCommand->perftree ? perftreeEngine(engineCommand->command, rules)
-                                 : uciEngine(engineCommand->command, rules, {});
+                                 : uciEngine(engineCommand->command, rules, {}, pos.castling->chess960);
 }
 
 // The engine's count of every depth of the entry, as the C lines of perft's
@@ -162,7 +163,7 @@ void askEngine(const Entry &e) {
   // of the file reaches it as it was typed.
   char fen[FEN_TEXT_SIZE];
   writeFen(pos, fen, sizeof fen);
-  if (!engine) engine = startEngine();
+  if (!engine) engine = startEngine(pos);
   int firstBad = 0;
   for (int d : e.depths) {
     EngineDivide answer;

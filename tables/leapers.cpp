@@ -1,4 +1,4 @@
-// Builds the knight, king, pawn and castling tables.
+// Builds the knight, king and pawn tables.
 #include "tables/leapers.h"
 
 const int knightOffsets[8] = {-17, -10, 6, 15, 17, 10, -6, -15};
@@ -8,17 +8,12 @@ alignas(64) Bitboard knightAttacks[64];
 alignas(64) Bitboard kingAttacks[64];
 alignas(64) Bitboard pawnPushes[2][64];
 alignas(64) Bitboard pawnAttacks[6][64];
-alignas(64) int castleMask[64];
 
 void clearPawnTables() {
   for (int c = 0; c < 2; c++)
     for (int s = 0; s < 64; s++) pawnPushes[c][s] = 0;
   for (int r = 0; r < 6; r++)
     for (int s = 0; s < 64; s++) pawnAttacks[r][s] = 0;
-}
-
-void fillCastleMasks() {
-  for (int s = 0; s < 64; s++) castleMask[s] = CASTLE_ALL | EP_MASK;
 }
 
 // A real step changes the file by at most 2; a wrapping one by 6 or 7.

@@ -1,4 +1,4 @@
-// Per-square targets of the pieces that do not slide, and the castling masks.
+// Per-square targets of the pieces that do not slide.
 #pragma once
 
 #include "position/position.h"
@@ -15,12 +15,10 @@ extern Bitboard pawnPushes[2][64];
 extern Bitboard pawnAttacks[6][64];
 inline constexpr int PAWN_STEP9_ROW = 2;
 inline constexpr int PAWN_STEP7_ROW = 4;
-extern int castleMask[64];  // ANDed into stateFlags when a rook leaves or is taken on s
 
 void clearPawnTables();
-void fillCastleMasks();   // every square keeps every right and the en-passant bits
 void initLeaperTable(Bitboard *table, const int *offsets);
 void initPawnTables(Bitboard *pushes, Bitboard *attacks, int colour);
 // The knight, king and pawn tables, from squareBit; again from scratch when
-// run twice. The castling masks are the game's (setStandardCastling).
+// run twice.
 void initLeaperTables();

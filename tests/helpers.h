@@ -54,11 +54,9 @@ inline Counter &testCounter(int threads = 0) {
   return counter;
 }
 
-// The leaves of position with side to move, asked as a front end asks them.
-inline CountResult countOf(const Position &position, int side, int depth, int threads = 0) {
-  Position p = position;
-  p.sideToMove = side;
-  return testCounter(threads).count(p, depth);
+// The leaves of position, asked as a front end asks them.
+inline CountResult countOf(const Position &position, int depth, int threads = 0) {
+  return testCounter(threads).count(position, depth);
 }
 
 // Reads a FEN that must be valid.
@@ -75,7 +73,7 @@ inline void plantSharedCounts(const Position &position, int side, int children, 
   generateMoves(position, side, moves);
   for (int i = 0; i < children && i < moves.size(); i++) {
     Position child = position;
-    makeMove(child, moves[i], side);
+    applyMove(child, moves[i], side);
     uint64_t key, verify;
     sharedKeys(child, placementVerifyKey(child), side ^ 1, depth, key, verify);
     storeShared(key, verify, count);
@@ -84,12 +82,13 @@ inline void plantSharedCounts(const Position &position, int side, int children, 
 
 inline Square sq(const char *name) { return (name[1] - '1') * 8 + (name[0] - 'a'); }
 
-// The list in UCI text, "e2e4 a7a8n", for comparing with hand-written ones.
-inline std::string coords(const MoveList &list) {
+// The list of moves from `from` in UCI text, "e2e4 a7a8n", for comparing with
+// hand-written ones.
+inline std::string coords(const Position &from, const MoveList &list) {
   std::string s;
   for (int i = 0; i < list.size(); i++) {
     if (i) s += ' ';
-    s += uciText(list[i]);
+    s += uciText(from, list[i]);
   }
   return s;
 }

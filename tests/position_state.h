@@ -27,8 +27,8 @@ inline bool sameState(const Position &a, const Position &b) {
 // either way.
 inline bool undoneByRepeating(Position &pos, Move move, int side) {
   Position before = pos;
-  makeMove(pos, move, side);
-  makeMove(pos, move, side);
+  applyMove(pos, move, side);
+  applyMove(pos, move, side);
   Position after = pos;
   pos = before;
   if (movePiece(move) == KING && before.kingSquare[side] != moveFrom(move)) after.kingSquare[side] = before.kingSquare[side];
@@ -38,7 +38,7 @@ inline bool undoneByRepeating(Position &pos, Move move, int side) {
 // The XOR of the piece keys of every piece on the board, and of the game's
 // castling salt, as hashKey should be.
 inline uint64_t placementHash(const Position &pos) {
-  uint64_t hash = castlingSalt(zobrist);
+  uint64_t hash = castlingSalt(*pos.castling, zobrist);
   for (Square s = 0; s < 64; s++)
     if (pos.occupied & squareBit[s]) hash ^= pieceKey(isBlackAt(pos, s), pieceAt(pos, s), s);
   return hash;

@@ -103,8 +103,8 @@ TEST(Attacks, CountSafeSquares) {
 // every node of the reference trees to depth 3 and in the pin cases above.
 TEST(Attacks, CheckersAndPinsMatchTheSeparateQueries) {
   int nodes = 0;
-  auto walk = [&](int side, int depth) {
-    walkTree(pos, side, depth, [&](int sideOfNode, int) {
+  auto walk = [&](int depth) {
+    walkTree(pos, depth, [&](int sideOfNode, int) {
       Square k = pos.kingSquare[sideOfNode];
       Bitboard checkers, pinned;
       checkersAndPins(pos, k, sideOfNode, checkers, pinned);
@@ -118,12 +118,12 @@ TEST(Attacks, CheckersAndPinsMatchTheSeparateQueries) {
   };
   for (const EpdEntry &e : readEpd(REFERENCE_EPD)) {
     setFen(e.fen);
-    walk(pos.sideToMove, 3);
+    walk(3);
   }
   for (const char *fen : {"6k1/8/1q1q3q/8/8/1q3q2/2PNB3/1qRK4 w - - 0 1", "4r1k1/8/8/3n4/4N3/8/8/4K3 w - - 0 1",
                           "6k1/8/8/8/7b/8/5P2/4K3 w - - 0 1", "4r1k1/8/8/8/8/Q2n4/8/4K3 w - - 0 1"}) {
     setFen(fen);
-    walk(pos.sideToMove, 1);
+    walk(1);
   }
   EXPECT_GT(nodes, 100000);
 }
@@ -136,7 +136,7 @@ TEST(Attacks, AttackMapAndCodePlanesMatchTheSquareQueries) {
   int nodes = 0;
   for (const EpdEntry &e : readEpd(REFERENCE_EPD)) {
     setFen(e.fen);
-    walkTree(pos, pos.sideToMove, 3, [&](int side, int) {
+    walkTree(pos, 3, [&](int side, int) {
       Bitboard lifted = pos.occupied ^ squareBit[pos.kingSquare[side]];
       Bitboard attacked = side == WHITE ? attackedSquares<WHITE>(pos, pos.occupied) : attackedSquares<BLACK>(pos, pos.occupied);
       Bitboard liftedAttacked = side == WHITE ? attackedSquares<WHITE>(pos, lifted) : attackedSquares<BLACK>(pos, lifted);

@@ -4,9 +4,11 @@
 // UCI_Chess960.
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <bit>
 #include <cstdlib>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "common/printers.h"
@@ -58,7 +60,7 @@ const Counted HAND_MADE[] = {
 constexpr uint64_t LIMIT = bySanitizers<uint64_t>(300000, 10000000);
 
 uint64_t counted(int depth, int threads) {
-  CountResult n = countOf(pos, pos.sideToMove, depth, threads);
+  CountResult n = countOf(pos, depth, threads);
   EXPECT_FALSE(n.overflowed);
   return n.leaves;
 }
@@ -67,7 +69,7 @@ Move findMove(const char *text) { return findUciMove(pos, pos.sideToMove, text);
 
 std::string divideText(Move move) {
   char text[8];
-  formatMove(move, text);
+  formatMove(pos, move, text);
   return text;
 }
 
@@ -81,7 +83,7 @@ uint64_t castlesBelow(int side, int depth) {
   uint64_t castles = 0;
   for (int i = 0; i < list.size(); i++) {
     Bitboard rooks = pos.pieceBoards[ROOK] & pos.colourBoards[side], king = pos.pieceBoards[KING] & pos.colourBoards[side];
-    makeMove(pos, list[i], side);
+    applyMove(pos, list[i], side);
     if (depth == 1) {
       Bitboard kingAfter = pos.pieceBoards[KING] & pos.colourBoards[side];
       int files = std::abs((std::countr_zero(king) & 7) - (std::countr_zero(kingAfter) & 7));
@@ -112,6 +114,75 @@ TEST(Chess960, HandMadeRulesGiveStockfishCounts) {
   freeSharedTable();
 }
 
+// Each position keeps the game it was read in: a Chess960 game read before a
+// standard one (and the other way round) keeps its castling rules, its move
+// texts and its FEN, whatever was read after it.
+TEST(Chess960, EachPositionKeepsTheGameItWasReadIn) {
+  const char *fen = "4k3/8/8/8/8/8/8/R3K2R w KQ - 0 1";
+  Position games[2];
+  for (int first : {0, 1}) {
+    for (int game : {first, first ^ 1}) {
+      chess960Reading = game == 1;
+      ASSERT_EQ(parseFen(games[game], fen), nullptr);
+      chess960Reading = false;
+    }
+    for (int game : {0, 1}) {
+      const Position &p = games[game];
+      Move castling = findUciMove(p, WHITE, "e1g1");
+      ASSERT_TRUE(isCastling(castling)) << game;
+      EXPECT_EQ(p.castling->chess960, game == 1);
+      EXPECT_EQ(uciText(p, castling), game ? "e1h1" : "e1g1");
+      char text[8];
+      formatMove(p, castling, text);
+      EXPECT_STREQ(text, game ? "O-O" : "Ke1-g1");
+      char written[FEN_TEXT_SIZE];
+      ASSERT_TRUE(writeFen(p, written, sizeof written));
+      EXPECT_STREQ(written, game ? "4k3/8/8/8/8/8/8/R3K2R w HA - 0 1" : fen);
+    }
+  }
+}
+
+// Two games read one after the other, then counted at the same time from two
+// threads, as a front end asks: one on its thread with the classic table, the
+// other on two threads over the shared table (the walk and the threaded
+// count's workers), then the other way round. A Chess960 game and a standard
+// one give their own published counts.
+TEST(Chess960, TwoGamesCountedAtOnceOnTwoThreadsGiveTheirOwnCounts) {
+  struct Game {
+    const char *fen;
+    int depth;
+    uint64_t leaves;
+  } games[] = {
+      // chess960-random.epd, by stockfish: black castles with the rooks on b8 and g8.
+      {"qrnk1brn/pp6/4pp2/2pp3p/b1P2pP1/1N5N/PP1PP2P/Q1KRBBR1 b gb g3 0 9", 4, 724700},
+      {KIWIPETE, 4, 4085603},  // perft-reference.epd
+  };
+  Position read[2];
+  for (int g = 0; g < 2; g++) ASSERT_EQ(parseFen(read[g], games[g].fen), nullptr) << games[g].fen;
+  EXPECT_TRUE(read[0].castling->chess960);
+  EXPECT_FALSE(read[1].castling->chess960);
+  ASSERT_TRUE(allocateSharedTable(16 << 20));
+  Counter &counter = testCounter(2);
+  for (int oneThread : {0, 1}) {
+    CountResult counts[2];
+    std::atomic<int> ready{0};
+    auto count = [&](int g) {
+      CountRequest request;
+      request.oneThread = g == oneThread;
+      // Both start together, so that the two counts overlap.
+      ready++;
+      while (ready.load() < 2) std::this_thread::yield();
+      counts[g] = counter.count(read[g], games[g].depth, request);
+    };
+    std::thread chess960(count, 0), standard(count, 1);
+    chess960.join();
+    standard.join();
+    for (int g = 0; g < 2; g++)
+      EXPECT_EQ(counts[g].leaves, games[g].leaves) << games[g].fen << (g == oneThread ? ", one thread" : ", threads");
+  }
+  freeSharedTable();
+}
+
 // Two games whose boards and rights bits are equal but whose castling rooks
 // are not must not meet each other's table entries; the standard start read
 // as Chess960 is the game of standard chess, table entries and all.
@@ -134,7 +205,7 @@ TEST(Chess960, GamesWithOtherCastlingRooksShareNoTableEntries) {
   setChess960(START_FEN);
   EXPECT_EQ(pos.hashKey, standardKey);
   EXPECT_EQ(pos.stateFlags, standardFlags);
-  EXPECT_TRUE(castlingRules.chess960);
+  EXPECT_TRUE(pos.castling->chess960);
   for (int d = 1; d <= 4; d++) EXPECT_EQ(counted(d, 0), (std::vector<uint64_t>{20, 400, 8902, 197281}[d - 1]));
 }
 
@@ -151,17 +222,17 @@ TEST(Chess960, NotationsNameTheSameRooks) {
   };
   for (const Case &c : cases) {
     setChess960(c.xfen);
-    SavedCastling x = saveCastling();
+    const CastlingRules &x = *pos.castling;
     int xFlags = pos.stateFlags;
     uint64_t xKey = pos.hashKey;
     setFen(c.shredder);  // Shredder-FEN needs no option
-    EXPECT_TRUE(castlingRules.chess960) << c.shredder;
+    EXPECT_TRUE(pos.castling->chess960) << c.shredder;
     EXPECT_EQ(pos.stateFlags, xFlags) << c.xfen;
     EXPECT_EQ(pos.hashKey, xKey) << c.xfen;
     for (int colour = 0; colour < 2; colour++)
       for (int wing = 0; wing < 2; wing++)
-        if (pos.stateFlags & castlingRules.rights[colour][wing].right) {
-          EXPECT_EQ(castlingRules.rights[colour][wing].rook, x.rules.rights[colour][wing].rook) << c.xfen;
+        if (pos.stateFlags & pos.castling->rights[colour][wing].right) {
+          EXPECT_EQ(pos.castling->rights[colour][wing].rook, x.rights[colour][wing].rook) << c.xfen;
         }
     char text[FEN_TEXT_SIZE];
     ASSERT_TRUE(writeFen(pos, text, sizeof text));
@@ -231,7 +302,7 @@ TEST(Chess960, KQkqThatOnlyChess960GivesIsReadSo) {
   };
   for (const Case &c : cases) {
     setFen(c.fen);
-    EXPECT_EQ(castlingRules.chess960, c.chess960) << c.fen;
+    EXPECT_EQ(pos.castling->chess960, c.chess960) << c.fen;
     EXPECT_EQ(pos.stateFlags & CASTLE_ALL, c.flags) << c.fen;
     const char *note = chess960ReadingNote();
     EXPECT_EQ(std::string(note ? note : "-"), std::string(c.note ? c.note : "-")) << c.fen;
@@ -250,7 +321,7 @@ TEST(Chess960, TheReadingWithoutTheOptionAgreesOverTheFiles) {
     ASSERT_GT(entries.size(), 100u) << path;
     for (const EpdEntry &e : entries) {
       setChess960(e.fen);
-      SavedCastling asked = saveCastling();
+      const CastlingRules &asked = *pos.castling;
       int flags = pos.stateFlags;
       uint64_t key = pos.hashKey;
       setFen(e.fen);
@@ -258,15 +329,15 @@ TEST(Chess960, TheReadingWithoutTheOptionAgreesOverTheFiles) {
       EXPECT_EQ(pos.hashKey, key) << e.fen;
       for (int colour = 0; colour < 2; colour++)
         for (int wing = 0; wing < 2; wing++)
-          if (flags & asked.rules.rights[colour][wing].right) {
-            EXPECT_EQ(castlingRules.rights[colour][wing].rook, asked.rules.rights[colour][wing].rook) << e.fen;
+          if (flags & asked.rights[colour][wing].right) {
+            EXPECT_EQ(pos.castling->rights[colour][wing].rook, asked.rights[colour][wing].rook) << e.fen;
           }
     }
   }
   for (const char *path : {REFERENCE_EPD, SUITE_EPD})
     for (const EpdEntry &e : readEpd(path)) {
       setFen(e.fen);
-      EXPECT_FALSE(castlingRules.chess960) << e.fen;
+      EXPECT_FALSE(pos.castling->chess960) << e.fen;
       EXPECT_EQ(chess960ReadingNote(), nullptr) << e.fen;
     }
 }
@@ -295,8 +366,8 @@ TEST(Chess960, TwoRooksNamedForOneRightAreNoted) {
     setFen(c.fen);
     chess960Reading = false;
     int colour = c.rook >> 5 ? BLACK : WHITE, wing = (c.rook & 7) > 3;
-    EXPECT_EQ(castlingRules.rights[colour][wing].rook, c.rook) << c.fen;
-    EXPECT_TRUE(pos.stateFlags & castlingRules.rights[colour][wing].right) << c.fen;
+    EXPECT_EQ(pos.castling->rights[colour][wing].rook, c.rook) << c.fen;
+    EXPECT_TRUE(pos.stateFlags & pos.castling->rights[colour][wing].right) << c.fen;
     std::vector<std::string> notes;
     for (int n = 0; n < castlingNoteTotal(); n++) notes.push_back(castlingNote(n));
     EXPECT_EQ(notes, c.notes) << c.fen;
@@ -314,12 +385,13 @@ TEST(Chess960, CastlingIsTakenBackAndKeepsTheHash) {
     int castlings = 0;
     for (int i = 0; i < list.size(); i++) {
       castlings += isCastling(list[i]);
-      EXPECT_TRUE(undoneByRepeating(pos, list[i], pos.sideToMove)) << c.rule << " " << uciText(list[i]);
+      EXPECT_TRUE(undoneByRepeating(pos, list[i], pos.sideToMove)) << c.rule << " " << uciText(pos, list[i]);
       Position saved = pos;
-      makeMove(pos, list[i], pos.sideToMove);
-      EXPECT_EQ(pos.hashKey, placementHash(pos)) << c.rule << " " << uciText(list[i]);
-      EXPECT_EQ(popCount(pos.pieceBoards[ROOK] & pos.colourBoards[pos.sideToMove]),
-                popCount(saved.pieceBoards[ROOK] & saved.colourBoards[pos.sideToMove]));
+      int side = pos.sideToMove;
+      makeMove(pos, list[i]);
+      EXPECT_EQ(pos.hashKey, placementHash(pos)) << c.rule << " " << uciText(saved, list[i]);
+      EXPECT_EQ(popCount(pos.pieceBoards[ROOK] & pos.colourBoards[side]),
+                popCount(saved.pieceBoards[ROOK] & saved.colourBoards[side]));
       pos = saved;
     }
     EXPECT_LE(castlings, 2) << c.rule;
@@ -327,7 +399,7 @@ TEST(Chess960, CastlingIsTakenBackAndKeepsTheHash) {
   // Swapped squares: the king ends on g1, the rook on f1.
   setChess960("2rk4/8/8/8/8/8/8/5KR1 w Gc - 0 1");
   ASSERT_TRUE(isCastling(findMove("f1g1")));
-  makeMove(pos, findMove("f1g1"), WHITE);
+  makeMove(pos, findMove("f1g1"));
   EXPECT_EQ(pos.pieceBoards[KING] & pos.colourBoards[WHITE], squareBit[sq("g1")]);
   EXPECT_EQ(pos.pieceBoards[ROOK] & pos.colourBoards[WHITE], squareBit[sq("f1")]);
   EXPECT_EQ(pos.kingSquare[WHITE], sq("g1"));
@@ -357,7 +429,7 @@ TEST(Chess960, MoveTextsOfCastling) {
     chess960Reading = false;
     Move castling = findMove(c.uci);
     ASSERT_TRUE(isCastling(castling)) << c.fen << " " << c.uci;
-    EXPECT_EQ(uciText(castling), c.uci);
+    EXPECT_EQ(uciText(pos, castling), c.uci);
     EXPECT_EQ(divideText(castling), c.divide);
     if (*c.other) {
       EXPECT_EQ(findMove(c.other), castling) << c.fen << " " << c.other;

@@ -567,7 +567,7 @@ TEST(Compare, CommandTextIsSplitLikeAShellWithoutExpansion) {
 
 TEST(UciMoveText, CastlingPromotionAndEnPassant) {
   setFen(POSITION5);
-  EXPECT_EQ(uciText(findUciMove(pos, WHITE, "e1g1")), "e1g1");
+  EXPECT_EQ(uciText(pos, findUciMove(pos, WHITE, "e1g1")), "e1g1");
   EXPECT_EQ(movePiece(findUciMove(pos, WHITE, "e1g1")), KING);
   EXPECT_EQ(movePromotion(findUciMove(pos, WHITE, "d7c8n")), KNIGHT);
   EXPECT_EQ(findUciMove(pos, WHITE, "d7c8N"), findUciMove(pos, WHITE, "d7c8n"));

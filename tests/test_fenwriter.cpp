@@ -21,9 +21,8 @@ std::string written() {
 
 // Writes and reads back the position at every node below, the hash key that
 // makeMove kept up to date included.
-void roundTripTree(int side, int depth, int &nodes, int &failures) {
-  walkTree(pos, side, depth, [&](int sideOfNode, int) {
-    pos.sideToMove = sideOfNode;
+void roundTripTree(int depth, int &nodes, int &failures) {
+  walkTree(pos, depth, [&](int, int) {
     Position before = pos;
     std::string fen = written();
     const char *error = parseFen(pos, fen.c_str());
@@ -83,7 +82,7 @@ TEST(FenWriter, ReadsBackToTheSamePositionAtEveryNodeOfTheReferenceTrees) {
   for (const EpdEntry &e : readEpd(REFERENCE_EPD)) {
     setFen(e.fen);
     int nodes = 0, failures = 0;
-    roundTripTree(pos.sideToMove, ROUND_TRIP_DEPTH, nodes, failures);
+    roundTripTree(ROUND_TRIP_DEPTH, nodes, failures);
     EXPECT_EQ(failures, 0) << e.fen;
     // Every node was visited: 1 + D1 + D2 (+ D3) of the published counts.
     uint64_t expected = 1;
@@ -149,8 +148,7 @@ TEST(FenWriter, CountersFollowTheMoves) {
     Move move = findUciMove(pos, pos.sideToMove, c.move);
     ASSERT_NE(move, 0) << c.read << " " << c.move;
     advanceFenForm(form, move, pos.sideToMove);
-    makeMove(pos, move, pos.sideToMove);
-    pos.sideToMove ^= 1;
+    makeMove(pos, move);
     char text[FEN_TEXT_SIZE];
     ASSERT_TRUE(writeFen(pos, text, sizeof text, form));
     EXPECT_STREQ(text, c.written) << c.read << " " << c.move;

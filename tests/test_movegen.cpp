@@ -15,7 +15,7 @@ static std::string listOf(const char *fen) {
   setFen(fen);
   MoveList list;
   generateMoves(pos, pos.sideToMove, list);
-  return coords(list);
+  return coords(pos, list);
 }
 
 TEST(GenerateMoves, FixedOrder) {
@@ -127,7 +127,7 @@ TEST(GenerateEvasions, OrderAndCheckerCount) {
     setFen(c.fen);
     MoveList list;
     EXPECT_EQ(generateMoves(pos, pos.sideToMove, list), c.checkers) << c.fen;
-    EXPECT_EQ(coords(list), c.moves) << c.fen;
+    EXPECT_EQ(coords(pos, list), c.moves) << c.fen;
     EXPECT_EQ(countMoves(pos, pos.sideToMove), list.size()) << c.fen;
   }
 }
@@ -190,7 +190,7 @@ void checkTwoPlies(int side, int &failures) {
   uint64_t replies = 0;
   Position before = pos;
   for (Move move : list) {
-    makeMove(pos, move, side);
+    applyMove(pos, move, side);
     replies += countMoves(pos, side ^ 1);
     pos = before;
   }
@@ -202,8 +202,8 @@ void checkTwoPlies(int side, int &failures) {
 // Walks the whole tree, checking at every node that the counter agrees with the
 // generator, that the move that led there kept the position consistent, and
 // that each of its moves applied twice restores the position.
-void walk(int side, int depth, int &failures) {
-  walkTree(pos, side, depth, [&](int sideOfNode, int left) {
+void walk(int depth, int &failures) {
+  walkTree(pos, depth, [&](int sideOfNode, int left) {
     MoveList list;
     generateMoves(pos, sideOfNode, list);
     int counted = countMoves(pos, sideOfNode);
@@ -217,14 +217,14 @@ void walk(int side, int depth, int &failures) {
     if (left == 0) return;
     for (int i = 0; i < list.size(); i++)
       if (!undoneByRepeating(pos, list[i], sideOfNode) && failures++ < 5)
-        ADD_FAILURE() << "applied twice: " << uciText(list[i]);
+        ADD_FAILURE() << "applied twice: " << uciText(pos, list[i]);
   });
 }
 
 // The leaves, every move of the last ply made.
-uint64_t plainCount(int side, int depth) {
+uint64_t plainCount(int depth) {
   uint64_t n = 0;
-  walkTree(pos, side, depth, [&](int, int left) { n += left == 0; });
+  walkTree(pos, depth, [&](int, int left) { n += left == 0; });
   return n;
 }
 
@@ -234,7 +234,7 @@ TEST(Trees, CounterEqualsGeneratorAndMovesUndo) {
   for (const EpdEntry &e : readEpd(REFERENCE_EPD)) {
     setFen(e.fen);
     int failures = 0;
-    walk(pos.sideToMove, 3, failures);
+    walk(3, failures);
     EXPECT_EQ(failures, 0) << e.fen;
   }
 }
@@ -259,10 +259,10 @@ TEST(Trees, CounterEqualsGeneratorInCheck) {
   for (const Case &c : cases) {
     setFen(c.fen);
     int failures = 0;
-    walk(pos.sideToMove, 3, failures);
+    walk(3, failures);
     EXPECT_EQ(failures, 0) << c.fen;
     setFen(c.fen);
-    EXPECT_EQ(plainCount(pos.sideToMove, 4), c.depth4) << c.fen;
+    EXPECT_EQ(plainCount(4), c.depth4) << c.fen;
   }
 }
 
@@ -284,7 +284,7 @@ TEST(Trees, TwoPlyCounterEqualsGeneratorOutsideTheRules) {
   for (const char *fen : fens) {
     setFen(fen);
     int failures = 0;
-    walkTree(pos, pos.sideToMove, 2, [&](int side, int) { checkTwoPlies(side, failures); });
+    walkTree(pos, 2, [&](int side, int) { checkTwoPlies(side, failures); });
     EXPECT_EQ(failures, 0) << fen;
   }
 }
@@ -295,7 +295,7 @@ TEST(Trees, PlainRecursiveCountMatchesPublishedCounts) {
   for (const EpdEntry &e : entries) {
     for (size_t d = 1; d <= e.counts.size() && e.counts[d - 1] <= PLAIN_COUNT_LIMIT; d++) {
       setFen(e.fen);
-      EXPECT_EQ(plainCount(pos.sideToMove, (int)d), e.counts[d - 1]) << e.fen << " depth " << d;
+      EXPECT_EQ(plainCount((int)d), e.counts[d - 1]) << e.fen << " depth " << d;
     }
   }
 }

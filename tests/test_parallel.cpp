@@ -372,7 +372,7 @@ TEST(Parallel, AFailedAllocationOfAThreadIsThrownToTheCaller) {
       return 1;
     };
     int groups = 0;
-    EXPECT_THROW(runJobs(pos, pos.sideToMove, 4, true, threads, failing, [&](int, Move, uint64_t, bool) {
+    EXPECT_THROW(runJobs(pos, 4, true, threads, failing, [&](int, Move, uint64_t, bool) {
                    groups++;
                    return true;
                  }),

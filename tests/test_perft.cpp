@@ -15,8 +15,8 @@
 
 namespace {
 
-uint64_t count(int depth, int side = pos.sideToMove) {
-  CountResult result = countOf(pos, side, depth);
+uint64_t count(int depth) {
+  CountResult result = countOf(pos, depth);
   EXPECT_FALSE(result.overflowed);
   return result.leaves;
 }
@@ -63,12 +63,10 @@ TEST(Perft, PositionAndFlagsUnchangedAfterEveryCall) {
 // Plays the moves (coordinate texts) from the start position.
 static void play(std::initializer_list<const char *> moves) {
   setFen(START_FEN);
-  int side = WHITE;
   for (const char *text : moves) {
-    Move found = findUciMove(pos, side, text);
+    Move found = findUciMove(pos, pos.sideToMove, text);
     ASSERT_NE(found, 0) << text;
-    makeMove(pos, found, side);
-    side ^= 1;
+    makeMove(pos, found);
   }
 }
 
@@ -76,7 +74,7 @@ TEST(Perft, TransposedPositionIsCountedFromTheTable) {
   clearHashTable();
   play({"g1f3", "g8f6", "b1c3"});
   uint64_t key = probeKey(pos, BLACK, 2);
-  uint64_t counted = count(2, BLACK);
+  uint64_t counted = count(2);
   uint64_t *bucket = hashBucket(key);
   EXPECT_EQ(bucket[0], entryTag(key) | counted);
   for (int i = 1; i < BUCKET_SLOTS; i++) EXPECT_EQ(bucket[i], 0u) << i;
@@ -86,7 +84,7 @@ TEST(Perft, TransposedPositionIsCountedFromTheTable) {
   bucket[5] = entryTag(key) | 12345;
   play({"b1c3", "g8f6", "g1f3"});
   EXPECT_EQ(probeKey(pos, BLACK, 2), key);
-  EXPECT_EQ(count(2, BLACK), 12345u);
+  EXPECT_EQ(count(2), 12345u);
   clearHashTable();
 }
 
@@ -227,7 +225,7 @@ TEST(Perft, DeepCountReadsLeafParentsFromTheirQuarter) {
   MoveList moves;
   for (int ply = 0; ply < 5; ply++, side ^= 1) {
     generateMoves(pos, side, moves);
-    makeMove(pos, moves[0], side);
+    makeMove(pos, moves[0]);
   }
   uint64_t key = classicKey(side, 1);
   generateMoves(pos, side, moves);
@@ -314,7 +312,7 @@ TEST(Perft, DriverRefusesAnOverflowedCount) {
     if (c.planted) {
       ASSERT_TRUE(allocateSharedTable(1 << 20));
       Position afterMove = pos;
-      makeMove(afterMove, findUciMove(afterMove, WHITE, "a1b1"), WHITE);
+      makeMove(afterMove, findUciMove(afterMove, WHITE, "a1b1"));
       plantSharedCounts(afterMove, BLACK, 2, 2, 1ULL << 63);
     }
     Total total;

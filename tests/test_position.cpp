@@ -236,7 +236,7 @@ TEST(MakeMove, BoardsAndFlagsAfterOneMove) {
   for (const Case &c : cases) {
     setFen(c.fen);
     Move m = findMove(c.move);
-    makeMove(pos, m, pos.sideToMove);
+    makeMove(pos, m);
     EXPECT_EQ(pos.stateFlags, c.flags) << c.fen << " " << c.move;
     EXPECT_FALSE(pos.occupied & squareBit[sq(c.gone)]) << c.move;
     EXPECT_EQ(pieceAt(pos, sq(c.now)), c.piece) << c.move;

@@ -25,21 +25,16 @@ constexpr uint64_t NODE_LIMIT = bySanitizers<uint64_t>(2000000, 200000000);
 // The leaves the reference classifier is given at the most.
 constexpr uint64_t REFERENCE_LIMIT = bySanitizers<uint64_t>(5000, 40000);
 
-// The statistics of the tests' position with side to move, asked as a front
-// end asks them.
-StatsResult statsWith(int side, int depth, int threads = 0) {
-  Position p = pos;
-  p.sideToMove = side;
-  return testCounter(threads).countStats(p, depth);
-}
+// The statistics of the tests' position, asked as a front end asks them.
+StatsResult statsWith(int depth, int threads = 0) { return testCounter(threads).countStats(pos, depth); }
 
 Stats statsOf(int depth) {
-  StatsResult r = statsWith(pos.sideToMove, depth);
+  StatsResult r = statsWith(depth);
   EXPECT_FALSE(r.overflowed);
   return r.stats;
 }
 
-uint64_t plainCount(int depth) { return countOf(pos, pos.sideToMove, depth).leaves; }
+uint64_t plainCount(int depth) { return countOf(pos, depth).leaves; }
 
 std::string describe(const Stats &s) {
   uint64_t v[STATS_COLUMNS];
@@ -63,7 +58,7 @@ void referenceLeaf(int side, Move last, Stats &out) {
   bool castling = movePiece(last) == KING && isCastling(last);
   if (castling) {
     int rookFrom;
-    castlingRook(moveTo(last), rookFrom, moved);
+    castlingRook(*pos.castling, moveTo(last), rookFrom, moved);
   }
   out.castles += castling;
   out.promotions += movePromotion(last) != 0;
@@ -79,15 +74,15 @@ void referenceLeaf(int side, Move last, Stats &out) {
 
 // The leaves of every move sequence of `depth` plies, each classified as above;
 // last reached the position when depth is 0.
-void referenceStats(int side, int depth, Move last, Stats &out) {
-  walkTree(pos, side, depth, [&](int sideOfLeaf, int left, Move reached) {
+void referenceStats(int depth, Move last, Stats &out) {
+  walkTree(pos, depth, [&](int sideOfLeaf, int left, Move reached) {
     if (left == 0) referenceLeaf(sideOfLeaf, reached, out);
   }, last);
 }
 
 Stats referenceOf(int depth) {
   Stats s;
-  referenceStats(pos.sideToMove, depth, 0, s);
+  referenceStats(depth, 0, s);
   return s;
 }
 
@@ -224,7 +219,7 @@ std::vector<Stats> threadedStats(int depth, bool divide, int threads) {
       return true;
     });
   } else {
-    StatsResult r = statsWith(pos.sideToMove, depth, threads);
+    StatsResult r = statsWith(depth, threads);
     EXPECT_FALSE(r.overflowed);
     groups.push_back(r.stats);
   }
@@ -239,12 +234,12 @@ std::vector<Stats> rootStats(int depth, bool reference) {
   auto below = [&](Move move) {
     Stats s;
     if (reference)
-      referenceStats(pos.sideToMove ^ 1, depth - 1, move, s);
+      referenceStats(depth - 1, move, s);
     else
-      s = statsWith(pos.sideToMove ^ 1, depth - 1).stats;
+      s = statsWith(depth - 1).stats;
     return s;
   };
-  forEachRootMove(pos, pos.sideToMove, below, [&](const Stats &s) {
+  forEachRootMove(pos, below, [&](const Stats &s) {
     out.push_back(s);
     return true;
   });

@@ -189,7 +189,7 @@ TEST(PawnTables, PushesAndCaptures) {
 TEST(CastleMasks, CornersLoseOneRight) {
   for (int s = 0; s < 64; s++) {
     int expected = s == 0 ? 0x2ff : s == 7 ? 0x3bf : s == 56 ? 0x1ff : s == 63 ? 0x37f : 0x3ff;
-    EXPECT_EQ(castleMask[s], expected) << s;
+    EXPECT_EQ(STANDARD_CASTLING.mask[s], expected) << s;
   }
-  EXPECT_EQ(0x3c0 & castleMask[63], 0x340);
+  EXPECT_EQ(0x3c0 & STANDARD_CASTLING.mask[63], 0x340);
 }

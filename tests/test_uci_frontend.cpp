@@ -412,7 +412,7 @@ uint64_t leavesWithoutTable(const std::string &fen, int depth) {
   Position position;
   EXPECT_EQ(parseFen(position, fen.c_str()), nullptr) << fen;
   uint64_t leaves = 0;
-  walkTree(position, position.sideToMove, depth - 1, [&](int side, int left) {
+  walkTree(position, depth - 1, [&](int side, int left) {
     if (!left) leaves += countMoves(position, side);
   });
   return leaves;

@@ -64,7 +64,6 @@ bool refuseUnusable() {
 // refused command leaves the position of the command before.
 void position(const std::vector<std::string> &w) {
   Position before = pos;
-  SavedCastling castlingBefore = saveCastling();
   size_t i = 1;
   std::string fen;
   if (i < w.size() && w[i] == "startpos") {
@@ -83,7 +82,6 @@ void position(const std::vector<std::string> &w) {
     return tell("error: \"" + clip(w[i]) + "\" where moves was expected; the position is unchanged");
   if (const char *error = parseFen(pos, fen.c_str())) {
     pos = before;
-    restoreCastling(castlingBefore);
     return tell(std::string("error: invalid FEN: ") + error + "; the position is unchanged");
   }
   if (const char *note = chess960ReadingNote()) tell(std::string("note: ") + note);
@@ -94,7 +92,6 @@ void position(const std::vector<std::string> &w) {
   }
   if (std::string why = playUciMoves(pos, moves); !why.empty()) {
     pos = before;
-    restoreCastling(castlingBefore);
     return tell("error: " + why + "; the position is unchanged");
   }
   positionUnusable = false;
@@ -133,7 +130,7 @@ void countAndTell(Position start, int depth, const CountStop *stop) {
                   start, depth,
                   [&](const RootCount &root) {
                     overflowed = root.overflowed || __builtin_add_overflow(total, root.count, &total);
-                    if (!overflowed) lines += uciText(root.move) + ": " + std::to_string(root.count) + "\n";
+                    if (!overflowed) lines += uciText(start, root.move) + ": " + std::to_string(root.count) + "\n";
                     return !overflowed;
                   },
                   request) &&

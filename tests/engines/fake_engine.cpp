@@ -88,16 +88,15 @@ std::vector<Line> divideHere(int depth) {
   std::vector<Line> lines;
   Position saved = pos;
   for (int i = 0; i < list.size(); i++) {
-    std::string text = uciText(list[i]);
+    std::string text = uciText(pos, list[i]);
     if (hasStyle("rookcastle") && isCastling(list[i])) {
-      Square rook = castlingRightTo(moveTo(list[i])).rook;
+      Square rook = castlingRightTo(*pos.castling, moveTo(list[i])).rook;
       text = text.substr(0, 2) + char('a' + (rook & 7)) + char('1' + (rook >> 3));
     }
     if (here && fault == "missing" && text == faultMove) continue;
     uint64_t n = 1;
     if (depth > 1) {
-      makeMove(pos, list[i], pos.sideToMove);
-      pos.sideToMove ^= 1;
+      makeMove(pos, list[i]);
       n = count(depth - 1);
       pos = saved;
     }

@@ -226,12 +226,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
   // time, takes itself back as makeMove promises.
   static MoveList rootList;
   generateMoves(pos, pos.sideToMove, rootList);
-  walkTree(pos, pos.sideToMove, 1, [&](int, int left) {
+  walkTree(pos, 1, [&](int, int left) {
     if (left == 0) require(!kingsHome || consistent(), "a root move keeps the position consistent");
   });
   for (int i = 0; i < rootList.size(); i++) {
     require(undoneByRepeating(pos, rootList[i], pos.sideToMove), "a move applied twice is taken back");
-    printMove(rootList[i]);
+    printMove(pos, rootList[i]);
   }
   require(sameState(before, pos), "the root moves leave the position as it was");
 
