@@ -1,8 +1,8 @@
 // The classic table: one word per entry, the key's high bits over the count,
-// with its replacement rule; every node is probed, those one ply above the
-// leaves in the pairs only in a count of 3 or less (countClassic), in a
-// deeper one in a quarter of their own. A key may sit in either slot of its
-// pair: the two share a cache line, so the second costs no miss.
+// eight to a bucket of one cache line, with its replacement rule; every node is
+// probed, those one ply above the leaves in the buckets only in a count of 3
+// or less (countClassic), in a deeper one in a quarter of their own. Every
+// slot of a bucket shares the one miss of its line.
 #include "perft/perft.h"
 
 #include <sys/mman.h>
@@ -29,30 +29,51 @@ template <bool LEAF_PARENTS>
 struct ClassicTable : PlainTable {
   static constexpr bool FORGETS_OVERFLOWED_COUNTS = true;
   static constexpr bool PROBES_LEAF_PARENTS = LEAF_PARENTS;
+  static constexpr bool DROPS_UNUSABLE_EP = true;
   using Slot = uint64_t *;
   using Stored = uint64_t;
 
-  static Slot slot(uint64_t key) { return hashPair(key); }
-  // stored: the smaller count of the pair, over which of the two holds it.
-  static bool find(Slot slot, uint64_t key, uint64_t, uint64_t &count, Stored &stored) {
-    uint64_t tag = entryTag(key), first = slot[0], second = slot[1];
-    if ((first & ~ENTRY_COUNT_MASK) == tag) {
-      count = first & ENTRY_COUNT_MASK;
+  static Slot slot(uint64_t key) { return hashBucket(key); }
+  // stored: the slot of the smallest count of those a narrow count may take.
+  static bool find(Slot bucket, uint64_t key, uint64_t, uint64_t &count, Stored &stored) {
+    uint64_t tag = entryTag(key);
+    bool wide = holdsWideEntry(bucket);
+    int slots = wide ? WIDE_SLOT : BUCKET_SLOTS;
+    // A narrow entry of this key XORs to its count; an empty slot to the tag
+    // or 0, neither taken as a count.
+    for (int i = 0; i < slots; i++) {
+      uint64_t x = bucket[i] ^ tag;
+      if (x - 1 < WIDE_MARK - 1) {
+        count = x;
+        return true;
+      }
+    }
+    if (wide && (bucket[WIDE_SLOT] ^ tag) == WIDE_MARK) {
+      count = bucket[WIDE_SLOT + 1];
       return true;
     }
-    if ((second & ~ENTRY_COUNT_MASK) == tag) {
-      count = second & ENTRY_COUNT_MASK;
-      return true;
-    }
-    uint64_t c0 = first & ENTRY_COUNT_MASK, c1 = second & ENTRY_COUNT_MASK;
-    stored = c0 <= c1 ? c0 << 1 : c1 << 1 | 1;
+    uint64_t least = UINT64_MAX;
+    for (int i = 0; i < slots; i++) least = std::min(least, (bucket[i] & ENTRY_COUNT_MASK) << 3 | (uint64_t)i);
+    stored = least & 7;
     return false;
   }
-  // A count replaces the smaller of the two its pair held when probed only
-  // when it is larger, whatever keys they belonged to; counts that do not fit
-  // the 21 bits, and empty subtrees, are not stored.
-  static void keep(Slot slot, uint64_t key, uint64_t, Stored stored, uint64_t count) {
-    if (count <= ENTRY_COUNT_MASK && count > stored >> 1) slot[stored & 1] = entryTag(key) | count;
+  // A narrow count replaces the smallest count of its bucket when probed (of
+  // the slots outside a wide entry), whatever key it belonged to and even when
+  // larger: the newest entries are those that transpositions nearby will
+  // meet. A wide one replaces the bucket's wide entry when that is smaller, or
+  // the two narrow slots it takes. Empty subtrees are not stored.
+  static void keep(Slot bucket, uint64_t key, uint64_t, Stored stored, uint64_t count) {
+    if (!count) return;
+    if (count >= WIDE_MARK) {
+      if (holdsWideEntry(bucket) && bucket[WIDE_SLOT + 1] >= count) return;
+      bucket[WIDE_SLOT] = entryTag(key) | WIDE_MARK;
+      bucket[WIDE_SLOT + 1] = count;
+      return;
+    }
+    int victim = (int)stored;
+    // A wide entry stored since the probe, below this node, keeps its slots.
+    if (victim >= WIDE_SLOT && holdsWideEntry(bucket)) return;
+    bucket[victim] = entryTag(key) | count;
   }
   // The leaf parents' quarter (perft/perft.h): the last one to reach a slot
   // takes it.
@@ -69,11 +90,12 @@ struct ClassicTable : PlainTable {
 };
 
 // From this depth on the leaf parents are kept in their own quarter rather
-// than in the pairs: a deep count has far more of them than the table has
+// than in the buckets: a deep count has far more of them than the table has
 // slots, so that their probes there would mostly miss the caches and the
 // table, and their entries push out those of larger subtrees. Measured at
-// depths 5 and 6: with the quarter from depth 6 on only, counts of 5 took
-// 1.09 to 1.23 times as long; from depth 2 on, no count was faster.
+// depths 5 and 6 with the pairs of slots: with the quarter from depth 6 on
+// only, counts of 5 took 1.09 to 1.23 times as long; from depth 2 on, no count
+// was faster.
 constexpr int LEAF_PARENTS_UNPROBED_DEPTH = 4;
 
 template <class Table>

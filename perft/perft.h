@@ -5,21 +5,29 @@
 
 #include "perft/state.h"
 
-// 4,194,304 entries. The first quarter keeps the leaf parents of a deep count
-// (below), one word each; the rest is in pairs: a key's pair is the two slots
-// from key & HASH_MASK & ~1 (hashPair), moved up by a quarter when that falls
-// in the first, in one cache line, and either may hold it. An entry is its tag
-// (entryTag: bits 22-63 of the probe key, and its bit 0, which the pair does
-// not give, in bit 21) over a leaf count below 2^21, so that the whole key is
-// compared on a probe.
+// 4,194,304 one-word entries. The first quarter keeps the leaf parents of a
+// deep count (below); the rest is in buckets of eight slots, each bucket one
+// 64-byte cache line: a key's bucket is key & BUCKET_MASK (hashBucket), moved
+// up by a quarter when that falls in the first, and any slot of it may hold
+// the key. A narrow entry is the key's bits above the bucket index (entryTag)
+// over a count from 1 to WIDE_MARK - 1, so that the whole key is compared on a
+// probe. A larger count, any 64-bit number, takes slots WIDE_SLOT and
+// WIDE_SLOT + 1 as one wide entry: the tag over WIDE_MARK, then the count
+// itself.
 inline constexpr int HASH_BITS = 22;
 inline constexpr uint64_t HASH_ENTRIES = 1ULL << HASH_BITS;
 inline constexpr uint64_t HASH_MASK = HASH_ENTRIES - 1;
-inline constexpr uint64_t ENTRY_COUNT_MASK = (1ULL << 21) - 1;
+inline constexpr int BUCKET_SLOTS = 8;
+inline constexpr int BUCKET_BITS = HASH_BITS - 3;
+inline constexpr uint64_t BUCKET_MASK = (1ULL << BUCKET_BITS) - 1;
+inline constexpr uint64_t ENTRY_COUNT_MASK = BUCKET_MASK;
+inline constexpr uint64_t WIDE_MARK = ENTRY_COUNT_MASK;
+inline constexpr int WIDE_SLOT = 6;
 
 extern uint64_t hashTable[HASH_ENTRIES];
 
-inline uint64_t entryTag(uint64_t key) { return (key & ~HASH_MASK) | (key & 1) << 21; }
+inline uint64_t entryTag(uint64_t key) { return key & ~ENTRY_COUNT_MASK; }
+inline bool holdsWideEntry(const uint64_t *bucket) { return (bucket[WIDE_SLOT] & ENTRY_COUNT_MASK) == WIDE_MARK; }
 
 // The leaf parents' quarter: a key's slot is key & (LEAF_PARENT_ENTRIES - 1),
 // its entry the key's other bits over its count of moves (below 256, and not
@@ -32,8 +40,8 @@ inline uint64_t entryTag(uint64_t key) { return (key & ~HASH_MASK) | (key & 1) <
 inline constexpr uint64_t LEAF_PARENT_ENTRIES = HASH_ENTRIES / 4;
 inline constexpr uint64_t LEAF_COUNT_MASK = 0xff;
 
-inline uint64_t *hashPair(uint64_t key) {
-  uint64_t at = key & HASH_MASK & ~1ULL;
+inline uint64_t *hashBucket(uint64_t key) {
+  uint64_t at = (key & BUCKET_MASK) * BUCKET_SLOTS;
   return &hashTable[at < LEAF_PARENT_ENTRIES ? at + LEAF_PARENT_ENTRIES : at];
 }
 inline uint64_t *leafParentSlot(uint64_t key) { return &hashTable[key & (LEAF_PARENT_ENTRIES - 1)]; }

@@ -103,7 +103,10 @@ TEST(Counter, AStoppedCountLeavesNoEntryBehind) {
     std::mutex lock;
     std::condition_variable reported;
     int rows = 0;
+    // Asked for at the first report, on the counting thread: the rows after
+    // the first mostly come from the table, quicker than this thread wakes.
     auto rowDone = [&] {
+      stop.stop();
       std::lock_guard<std::mutex> guard(lock);
       rows++;
       reported.notify_one();

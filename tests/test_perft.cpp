@@ -8,6 +8,7 @@
 #include "movegen/generate.h"
 #include "perft/counter.h"
 #include "perft/perft.h"
+#include "perft/search.h"
 #include "perft/table.h"
 #include "position/makemove.h"
 #include "position/zobrist.h"
@@ -20,7 +21,19 @@ uint64_t count(int depth) {
   return result.leaves;
 }
 
-uint64_t *pairOf(int side, int depth) { return hashPair(probeKey(pos, side, depth)); }
+uint64_t *bucketAt(int side, int depth) { return hashBucket(probeKey(pos, side, depth)); }
+
+// The classic table's key of pos: without an en-passant square that no pawn
+// of the side to move attacks.
+uint64_t classicKey(int side, int depth) {
+  return zobrist[keyBlock(depth, side) | keyFlagsWithoutUnusableEp(pos, pos.stateFlags, side)] ^ pos.hashKey;
+}
+
+bool bucketEmpty(const uint64_t *bucket) {
+  for (int i = 0; i < BUCKET_SLOTS; i++)
+    if (bucket[i]) return false;
+  return true;
+}
 
 }  // namespace
 
@@ -62,16 +75,41 @@ TEST(Perft, TransposedPositionIsCountedFromTheTable) {
   play({"g1f3", "g8f6", "b1c3"});
   uint64_t key = probeKey(pos, BLACK, 2);
   uint64_t counted = count(2);
-  uint64_t *pair = hashPair(key);
-  EXPECT_EQ(pair[0], entryTag(key) | counted);
-  EXPECT_EQ(pair[1], 0u);
-  // Plant a different count in the pair's other slot: the other move order
-  // must find it and return it as the count.
-  pair[0] = 0;
-  pair[1] = entryTag(key) | 12345;
+  uint64_t *bucket = hashBucket(key);
+  EXPECT_EQ(bucket[0], entryTag(key) | counted);
+  for (int i = 1; i < BUCKET_SLOTS; i++) EXPECT_EQ(bucket[i], 0u) << i;
+  // Plant a different count in another slot of the bucket: the other move
+  // order must find it and return it as the count.
+  bucket[0] = 0;
+  bucket[5] = entryTag(key) | 12345;
   play({"b1c3", "g8f6", "g1f3"});
   EXPECT_EQ(probeKey(pos, BLACK, 2), key);
   EXPECT_EQ(count(2), 12345u);
+  clearHashTable();
+}
+
+// An en-passant square that no pawn of the side to move attacks changes
+// nothing below, so the position after a double step shares the entry of the
+// same position without the square; one that a pawn attacks keeps its own
+// (865 leaves at depth 2, as stockfish counts them).
+TEST(Perft, UnusableEnPassantSquareSharesTheEntryWithoutIt) {
+  struct Case {
+    const char *withoutSquare, *withSquare;
+    uint64_t counted;
+  } cases[] = {
+      {"rnbqkbnr/pppppppp/8/8/4P3/8/PPPP1PPP/RNBQKBNR b KQkq - 0 1",
+       "rnbqkbnr/pppppppp/8/8/4P3/8/PPPP1PPP/RNBQKBNR b KQkq e3 0 1", 12345},
+      {"rnbqkbnr/ppp1pppp/8/8/3pP3/8/PPPP1PPP/RNBQKBNR b KQkq - 0 1",
+       "rnbqkbnr/ppp1pppp/8/8/3pP3/8/PPPP1PPP/RNBQKBNR b KQkq e3 0 1", 865},
+  };
+  for (const Case &c : cases) {
+    clearHashTable();
+    setFen(c.withoutSquare);
+    uint64_t key = probeKey(pos, BLACK, 2);
+    hashBucket(key)[3] = entryTag(key) | 12345;
+    setFen(c.withSquare);
+    EXPECT_EQ(count(2), c.counted) << c.withSquare;
+  }
   clearHashTable();
 }
 
@@ -79,35 +117,80 @@ TEST(Perft, ReplacementRule) {
   clearHashTable();
   setFen(START_FEN);
   uint64_t key = probeKey(pos, WHITE, 2), other = entryTag(~key);
-  uint64_t *pair = hashPair(key);
-  // Of two other keys' counts the smaller gives way to a larger count; two
-  // larger ones are kept. The key's bit 0 is in the tag: the same key with it
-  // flipped, which shares the pair, is another key.
-  pair[0] = other | 7;
-  pair[1] = entryTag(key ^ 1) | 5;
+  uint64_t *bucket = hashBucket(key);
+  // The smallest count of the bucket gives way to a new one, larger or
+  // smaller. The key's top bit is in the tag: the same key with it flipped,
+  // which shares the bucket, is another key.
+  struct Case {
+    int smallest;
+    uint64_t least, others;
+  } cases[] = {{3, 5, 7}, {7, 1000, 2000}, {0, 401, 402}};
+  for (const Case &c : cases) {
+    for (int i = 0; i < BUCKET_SLOTS; i++) bucket[i] = other | c.others;
+    bucket[c.smallest] = entryTag(key ^ 1ULL << 63) | c.least;
+    EXPECT_EQ(count(2), 400u);
+    for (int i = 0; i < BUCKET_SLOTS; i++)
+      EXPECT_EQ(bucket[i], i == c.smallest ? entryTag(key) | 400 : other | c.others) << c.smallest << " " << i;
+  }
+  // A wide entry keeps its two slots from a narrow count, though the count
+  // in its second slot reads as the smallest of the bucket's words.
+  for (int i = 0; i < WIDE_SLOT; i++) bucket[i] = other | 2000;
+  bucket[WIDE_SLOT] = other | WIDE_MARK;
+  bucket[WIDE_SLOT + 1] = 1u << 20;
   EXPECT_EQ(count(2), 400u);
-  EXPECT_EQ(pair[0], other | 7);
-  EXPECT_EQ(pair[1], entryTag(key) | 400);
-  pair[0] = other | 1000;
-  pair[1] = other | 2000;
-  EXPECT_EQ(count(2), 400u);
-  EXPECT_EQ(pair[0], other | 1000);
-  EXPECT_EQ(pair[1], other | 2000);
+  EXPECT_EQ(bucket[0], entryTag(key) | 400);
+  EXPECT_EQ(bucket[WIDE_SLOT], other | WIDE_MARK);
+  EXPECT_EQ(bucket[WIDE_SLOT + 1], 1u << 20);
   // A position without moves stores nothing.
   setFen("7k/5Q2/8/8/8/8/8/K7 b - - 0 1");
-  uint64_t *mate = pairOf(BLACK, 1);
-  mate[0] = mate[1] = 0;
+  uint64_t *mate = bucketAt(BLACK, 1);
+  for (int i = 0; i < BUCKET_SLOTS; i++) mate[i] = 0;
   EXPECT_EQ(count(1), 0u);
-  EXPECT_EQ(mate[0], 0u);
-  EXPECT_EQ(mate[1], 0u);
+  EXPECT_TRUE(bucketEmpty(mate));
+  clearHashTable();
+}
+
+// Counts of WIDE_MARK (2^19 - 1) and more take the bucket's wide entry, exact
+// to all 64 bits: the start position's 4,865,609 leaves at depth 5, stored
+// and found again, and a planted count above 2^32 read back as it is.
+TEST(Perft, WideEntryHoldsLargeCountsExactly) {
+  clearHashTable();
+  setFen(START_FEN);
+  uint64_t key = probeKey(pos, WHITE, 5), *bucket = hashBucket(key);
+  EXPECT_EQ(count(5), 4865609u);
+  EXPECT_EQ(bucket[WIDE_SLOT], entryTag(key) | WIDE_MARK);
+  EXPECT_EQ(bucket[WIDE_SLOT + 1], 4865609u);
+  EXPECT_EQ(count(5), 4865609u);
+  bucket[WIDE_SLOT + 1] = (1ULL << 40) + 12345;
+  EXPECT_EQ(count(5), (1ULL << 40) + 12345);
+  // A narrow slot holding WIDE_MARK in its count field at another slot is
+  // no entry; a count just below it is a narrow one.
+  bucket[WIDE_SLOT] = bucket[WIDE_SLOT + 1] = 0;
+  bucket[2] = entryTag(key) | WIDE_MARK;
+  EXPECT_EQ(count(5), 4865609u);
+  clearHashTable();
+  bucket[1] = entryTag(key) | (WIDE_MARK - 1);
+  EXPECT_EQ(count(5), WIDE_MARK - 1);
+  clearHashTable();
+}
+
+// The start position's published count at depth 7 (depth 5 under the
+// sanitizers), whose subtrees near the root are wide entries that the
+// transpositions of the third ply meet.
+TEST(Perft, DeepPublishedCountThroughWideEntries) {
+  const int depth = bySanitizers(5, 7);
+  const uint64_t published[] = {4865609, 119060324, 3195901860};
+  clearHashTable();
+  setFen(START_FEN);
+  EXPECT_EQ(count(depth), published[depth - 5]);
   clearHashTable();
 }
 
 // A count of 4 plies or more keeps its leaf parents in their own quarter of
-// the table rather than in the pairs; a shallower one in the pairs: the leaf
+// the table rather than in the buckets; a shallower one in the buckets: the leaf
 // parent after two plies of a count of 3, and after three plies of a count of
 // 4, each with its moves.
-TEST(Perft, LeafParentsAreKeptInThePairsOnlyBelowDepthFour) {
+TEST(Perft, LeafParentsAreKeptInTheBucketsOnlyBelowDepthFour) {
   for (int depth : {3, 4}) {
     clearHashTable();
     setFen(START_FEN);
@@ -119,8 +202,9 @@ TEST(Perft, LeafParentsAreKeptInThePairsOnlyBelowDepthFour) {
     int side = depth == 3 ? WHITE : BLACK;
     MoveList moves;
     generateMoves(pos, side, moves);
-    uint64_t key = probeKey(pos, side, 1), *pair = hashPair(key), entry = entryTag(key) | (uint64_t)moves.size();
-    bool kept = pair[0] == entry || pair[1] == entry;
+    uint64_t key = classicKey(side, 1), *bucket = hashBucket(key), entry = entryTag(key) | (uint64_t)moves.size();
+    bool kept = false;
+    for (int i = 0; i < BUCKET_SLOTS; i++) kept |= bucket[i] == entry;
     EXPECT_EQ(kept, depth < 4) << depth;
     EXPECT_EQ(*leafParentSlot(key) == leafParentEntry(key, moves.size()), depth >= 4) << depth;
   }
@@ -130,10 +214,10 @@ TEST(Perft, LeafParentsAreKeptInThePairsOnlyBelowDepthFour) {
 // A deep count reads its leaf parents from their quarter: a count planted
 // there for the first leaf parent the count of 6 from the start position
 // meets (the first move of each list, five times) replaces its moves each
-// time it is reached outside a subtree found in the pairs: the count grows by
-// a multiple of 200 less those moves. Another key planted in its slot is not
-// taken for it. No pair lies in the quarter: the index of one that would is
-// moved up.
+// time it is reached outside a subtree found in the buckets: the count grows
+// by a multiple of 200 less those moves. Another key planted in its slot is
+// not taken for it. No bucket lies in the quarter: the index of one that
+// would is moved up.
 TEST(Perft, DeepCountReadsLeafParentsFromTheirQuarter) {
   clearHashTable();
   setFen(START_FEN);
@@ -143,7 +227,7 @@ TEST(Perft, DeepCountReadsLeafParentsFromTheirQuarter) {
     generateMoves(pos, side, moves);
     makeMove(pos, moves[0]);
   }
-  uint64_t key = probeKey(pos, side, 1);
+  uint64_t key = classicKey(side, 1);
   generateMoves(pos, side, moves);
   ASSERT_GT(moves.size(), 0);
   setFen(START_FEN);
@@ -156,7 +240,7 @@ TEST(Perft, DeepCountReadsLeafParentsFromTheirQuarter) {
   EXPECT_EQ(count(6), 119060324u);
   clearHashTable();
   for (uint64_t k : {uint64_t(0), uint64_t(1), LEAF_PARENT_ENTRIES - 1, LEAF_PARENT_ENTRIES, HASH_MASK, ~uint64_t(0), key, ~key})
-    EXPECT_GE(hashPair(k), &hashTable[LEAF_PARENT_ENTRIES]) << k;
+    EXPECT_GE(hashBucket(k), &hashTable[LEAF_PARENT_ENTRIES]) << k;
 }
 
 // On a board of fewer than 16 pieces the nodes above the leaf parents are
