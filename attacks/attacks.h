@@ -7,6 +7,8 @@
 #include "tables/leapers.h"
 #include "tables/lines.h"
 
+namespace perft {
+
 // The four whole lines through sq, for telling cheaply that no slider can be on
 // one: a line lookup is made only when an enemy slider stands on its line.
 inline Bitboard rankLine(Square sq) { return 0xffULL << (sq & 56); }
@@ -112,3 +114,4 @@ inline Bitboard safeSquares(const Position &pos, Bitboard set, int side) {
   return safeSquares(pos, set, side, pos.occupied);
 }
 
+}  // namespace perft

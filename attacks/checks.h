@@ -5,6 +5,8 @@
 
 #include "attacks/attacks.h"
 
+namespace perft {
+
 // Where a move of side can give check against the enemy king on king: a move
 // of piece code p onto a square of to[p] attacks the king from there, and a
 // move from a square of discoverers off the line it shares with the king opens
@@ -51,3 +53,5 @@ inline Bitboard lineThrough(Square a, Square b) {
     default: return antiDiagMask[a];
   }
 }
+
+}  // namespace perft

@@ -9,6 +9,8 @@
 #include "position/fen.h"
 #include "position/makemove.h"
 
+using namespace perft;
+
 namespace {
 
 Position pos;

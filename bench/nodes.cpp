@@ -9,6 +9,8 @@
 #include "perft/search.h"
 #include "position/fen.h"
 
+using namespace perft;
+
 namespace {
 
 // Keeps nothing: every node is expanded, the leaf parents' children counted

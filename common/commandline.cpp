@@ -3,6 +3,8 @@
 
 #include <cstring>
 
+namespace perft {
+
 bool Argument::is(const char *name) const { return option && !std::strcmp(option->name, name); }
 
 std::string Argument::missingValue() const { return std::string(option->name) + " needs a value" + option->whatValue; }
@@ -35,3 +37,5 @@ std::vector<std::string> optionNames(const OptionTable &table, const std::vector
   names.insert(names.end(), more.begin(), more.end());
   return names;
 }
+
+}  // namespace perft

@@ -6,6 +6,8 @@
 #include <string>
 #include <vector>
 
+namespace perft {
+
 struct OptionEntry {
   const char *name;
   bool takesValue = false;
@@ -41,3 +43,5 @@ Argument readArgument(int argc, char **argv, int &i, const OptionTable &table, U
 
 // The names of table, then those of more, for the nearest option to a typing error.
 std::vector<std::string> optionNames(const OptionTable &table, const std::vector<std::string> &more);
+
+}  // namespace perft

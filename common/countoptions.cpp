@@ -11,6 +11,8 @@
 #include "common/toolargs.h"
 #include "movegen/movelist.h"
 
+namespace perft {
+
 int coresAvailable() {
   cpu_set_t set;
   if (sched_getaffinity(0, sizeof set, &set) == 0) return CPU_COUNT(&set) > 0 ? CPU_COUNT(&set) : 1;
@@ -106,3 +108,5 @@ bool readyCounter(Counter &counter, const CountOptions &options, const Position 
   counter.prepare(pos, depth);
   return true;
 }
+
+}  // namespace perft

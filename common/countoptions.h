@@ -10,6 +10,8 @@
 #include "perft/counter.h"
 #include "position/position.h"
 
+namespace perft {
+
 inline constexpr int MAX_THREADS = 1024;
 
 struct CountOptions {
@@ -56,3 +58,5 @@ bool prepareSharedTable(Counter &counter, const CountOptions &options, const cha
 // pos up to depth (Counter::prepare), the shared table allocated first when
 // pos is counted on threads; false, after the message, when it cannot be.
 bool readyCounter(Counter &counter, const CountOptions &options, const Position &pos, int depth, const char *program);
+
+}  // namespace perft

@@ -5,6 +5,8 @@
 
 #include <cstring>
 
+namespace perft {
+
 #ifndef PERFT_CPU_LEVEL
 #error "PERFT_CPU_LEVEL names the instruction set level the program is built for"
 #endif
@@ -29,3 +31,5 @@ void requireLevel(int, char **argv, char **) {
 }  // namespace
 
 __attribute__((section(".preinit_array"), used)) void (*const perftCpuCheck)(int, char **, char **) = requireLevel;
+
+}  // namespace perft

@@ -6,6 +6,8 @@
 
 #include "common/toolargs.h"
 
+namespace perft {
+
 std::string epdContent(const std::string &line) {
   std::string text = trim(line);
   return text.empty() || text[0] == '#' ? "" : text;
@@ -172,3 +174,5 @@ void SuiteReader::closeBlock() {
 }
 
 void SuiteReader::finish() { closeBlock(); }
+
+}  // namespace perft

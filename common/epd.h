@@ -8,6 +8,8 @@
 
 #include "position/types.h"
 
+namespace perft {
+
 struct EpdLine {
   std::string fen;
   uint64_t expected[MAX_DEPTH + 1];  // by depth, where listed
@@ -52,3 +54,5 @@ class SuiteReader {
   int blockLine_ = 0;
   EpdLine block_;
 };
+
+}  // namespace perft

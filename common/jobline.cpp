@@ -7,6 +7,8 @@
 #include "common/toolargs.h"
 #include "position/types.h"
 
+namespace perft {
+
 std::string splitDigest(const std::string &rootFen, int depth, int plies, bool chess960) {
   std::string identity = rootFen + '\n' + std::to_string(depth) + '\n' + std::to_string(plies) + '\n' +
                          (chess960 ? "chess960" : "standard");
@@ -83,3 +85,5 @@ bool readJobLine(const std::string &line, JobLine &job, std::string &why) {
   job.fen = fields[3];
   return readJobFields(fields[0], fields[1], fields[2], job, why);
 }
+
+}  // namespace perft

@@ -7,6 +7,8 @@
 #include <cstdint>
 #include <string>
 
+namespace perft {
+
 // Eight lowercase hexadecimal digits.
 inline constexpr size_t SPLIT_DIGEST_LENGTH = 8;
 
@@ -49,3 +51,5 @@ bool readJobLine(const std::string &line, JobLine &job, std::string &why);
 // (perft --job's arguments): false with why set.
 bool readJobFields(const std::string &id, const std::string &multiplicity, const std::string &depth, JobLine &job,
                    std::string &why);
+
+}  // namespace perft

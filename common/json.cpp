@@ -3,6 +3,8 @@
 
 #include <cstdio>
 
+namespace perft {
+
 namespace {
 
 // The length of the well-formed UTF-8 sequence at text[i], or 0: no overlong
@@ -110,3 +112,5 @@ JsonWriter &JsonWriter::raw(std::string_view token) {
   out += token;
   return *this;
 }
+
+}  // namespace perft

@@ -8,6 +8,8 @@
 #include <string_view>
 #include <vector>
 
+namespace perft {
+
 class JsonWriter {
  public:
   JsonWriter &beginObject() { return open('{'); }
@@ -47,3 +49,5 @@ class JsonWriter {
 // characters escaped, each byte that is not part of well-formed UTF-8 replaced
 // by U+FFFD, so that the document is valid JSON whatever the input held.
 std::string jsonString(std::string_view text);
+
+}  // namespace perft

@@ -4,6 +4,8 @@
 #include <cerrno>
 #include <cstring>
 
+namespace perft {
+
 bool forEachLine(FILE *in, const std::function<void(int, const std::string &)> &take, std::string &why) {
   std::string line;
   int number = 0;
@@ -48,3 +50,5 @@ bool forEachCommand(FILE *in, const std::function<bool(const std::string &, bool
   if (!line.empty()) take(line, skipping);
   return true;
 }
+
+}  // namespace perft

@@ -6,6 +6,8 @@
 #include <functional>
 #include <string>
 
+namespace perft {
+
 // The longest line read, its line end included: far above any EPD or result
 // line, and small enough that a file without line ends (/dev/zero) is refused
 // at once instead of filling the memory.
@@ -30,3 +32,5 @@ inline constexpr size_t MAX_COMMAND_BYTES = (size_t)4 << 20;
 // does not end the stream. Returns false at a read error, with why set to the
 // system's text of it.
 bool forEachCommand(FILE *in, const std::function<bool(const std::string &, bool)> &take, std::string &why);
+
+}  // namespace perft

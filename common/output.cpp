@@ -5,6 +5,8 @@
 #include <cstdio>
 #include <cstring>
 
+namespace perft {
+
 namespace {
 
 bool reported = false;
@@ -56,3 +58,5 @@ int answerHelpOrVersion(const char *arg, const char *tool, const char *usage, co
   if (std::fputs(help ? usage : version, stdout) == EOF) return failed(tool, errno), 1;
   return finishOutput(tool, 0);
 }
+
+}  // namespace perft

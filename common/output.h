@@ -4,6 +4,8 @@
 
 #include <string_view>
 
+namespace perft {
+
 // Flushes standard output, so that a run that is killed keeps the lines it
 // had finished. False, after the one-line message "TOOL: cannot write standard
 // output: REASON" on standard error, when the write failed (a full disk); the
@@ -27,3 +29,5 @@ bool isHelpOrVersion(const char *arg);
 
 // What every front end says instead of a count that passed 2^64 - 1.
 inline constexpr const char *COUNT_TOO_LARGE = "the count exceeds 18446744073709551615 and cannot be printed";
+
+}  // namespace perft

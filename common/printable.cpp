@@ -1,6 +1,8 @@
 // Escaping of echoed text.
 #include "common/printable.h"
 
+namespace perft {
+
 namespace {
 
 void escapeByte(std::string &out, unsigned char c) {
@@ -47,3 +49,5 @@ std::string printable(const std::string &text) {
   }
   return out;
 }
+
+}  // namespace perft

@@ -5,6 +5,8 @@
 
 #include "position/position.h"
 
+namespace perft {
+
 void printBoard(const Position &pos) {
   for (int rank = 7; rank >= 0; rank--) {
     for (int file = 0; file < 8; file++) {
@@ -42,3 +44,5 @@ void printMove(const Position &pos, Move move) {
   formatMove(pos, move, text);
   std::fputs(text, stdout);
 }
+
+}  // namespace perft

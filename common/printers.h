@@ -3,6 +3,8 @@
 
 #include "position/position.h"
 
+namespace perft {
+
 // The pieces of the position, black in lower case, "." for empty; rank 8
 // first, then an empty line.
 void printBoard(const Position &pos);
@@ -14,3 +16,5 @@ void printMove(const Position &pos, Move move);
 
 // The same text into out, with its terminating zero.
 void formatMove(const Position &pos, Move move, char out[8]);
+
+}  // namespace perft

@@ -14,6 +14,8 @@
 #include "common/startup.h"
 #include "perft/counter.h"
 
+namespace perft {
+
 std::string readable(double x) {
   static const char *units[] = {"", " k", " M", " G", " T", " P", " E"};
   int unit = 0;
@@ -350,3 +352,5 @@ std::unique_lock<std::mutex> RootMovesProgress::hold() {
   progress.clear();
   return guard;
 }
+
+}  // namespace perft

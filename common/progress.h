@@ -18,6 +18,8 @@
 #include "perft/jobs.h"
 #include "position/position.h"
 
+namespace perft {
+
 class Counter;
 
 // The line's numbers: "950", "12.3 k", "7.10 G" (three digits and a unit of
@@ -191,3 +193,5 @@ class RootMovesProgress {
   ParallelProgress done;
   std::thread ticker;
 };
+
+}  // namespace perft

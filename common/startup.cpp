@@ -12,6 +12,8 @@
 #include "position/fen.h"
 #include "position/zobrist.h"
 
+namespace perft {
+
 void buildTables() {
   initSquareBits();
   initLineTables();
@@ -119,3 +121,5 @@ uint64_t tickCount() {
   using namespace std::chrono;
   return (uint64_t)duration_cast<milliseconds>(steady_clock::now().time_since_epoch()).count();
 }
+
+}  // namespace perft

@@ -10,6 +10,8 @@
 #include "position/fen.h"
 #include "position/position.h"
 
+namespace perft {
+
 // Builds the tables every program reads, each layer's own from those below:
 // the squares, the attacks, the keys, the standard castling rules. Run before
 // the position is read. No count table is touched: a program that counts gets
@@ -62,3 +64,5 @@ FenOptions takeChess960Option(int &argc, char **argv);
 
 // Milliseconds from a monotonic clock.
 uint64_t tickCount();
+
+}  // namespace perft

@@ -5,6 +5,8 @@
 
 #include "common/toolargs.h"
 
+namespace perft {
+
 namespace {
 
 // Letters added, dropped, changed, or two neighbours swapped, between a and b.
@@ -52,3 +54,5 @@ std::string unknownOption(const std::string &given, const std::vector<std::strin
   if (std::string near = nearestOption(given, known); !near.empty()) text += "; did you mean " + near + "?";
   return text;
 }
+
+}  // namespace perft

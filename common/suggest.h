@@ -5,6 +5,8 @@
 #include <string>
 #include <vector>
 
+namespace perft {
+
 // The option of known nearest to given (its name before any "="), or "" when
 // none is near enough to have been meant: at most two letters added, dropped,
 // changed or swapped, fewer for a short name, or given is the start of just
@@ -14,3 +16,5 @@ std::string nearestOption(const std::string &given, const std::vector<std::strin
 // "unknown option \"GIVEN\"", with "; did you mean OPTION?" when one is near;
 // given made printable and cut as clip does.
 std::string unknownOption(const std::string &given, const std::vector<std::string> &known);
+
+}  // namespace perft

@@ -11,6 +11,8 @@
 #include "common/printable.h"
 #include "position/types.h"
 
+namespace perft {
+
 // The digits at the start of text, at least one, as a number of at most
 // 2^64 - 1; *end is set to the first character after them.
 inline bool readDigits(const char *text, const char **end, uint64_t *value) {
@@ -72,3 +74,5 @@ inline int usageError(const char *tool, const std::string &message) {
   std::fprintf(stderr, "%s: %s\n(%s --help shows the usage)\n", tool, printable(message).c_str(), tool);
   return 2;
 }
+
+}  // namespace perft

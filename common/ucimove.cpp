@@ -7,6 +7,8 @@
 #include "position/makemove.h"
 #include "position/position.h"
 
+namespace perft {
+
 namespace {
 
 bool isSquare(char file, char rank) { return file >= 'a' && file <= 'h' && rank >= '1' && rank <= '8'; }
@@ -70,3 +72,5 @@ std::string playUciMoves(Position &pos, std::string_view moves) {
   }
   return "";
 }
+
+}  // namespace perft

@@ -11,6 +11,8 @@
 
 #include "position/position.h"
 
+namespace perft {
+
 // "e2e4", "e1g1" (Chess960 "e1h1"), "e7e8q": the text of a move in the game of
 // pos, a position of that game (the one the move is played from).
 std::string uciText(const Position &pos, Move move);
@@ -29,3 +31,5 @@ Move findUciMove(const Position &pos, int side, std::string_view text);
 // naming the first move that is not UCI text or not legal, the position then
 // being the one after the moves before it.
 std::string playUciMoves(Position &pos, std::string_view moves);
+
+}  // namespace perft

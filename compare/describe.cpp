@@ -6,6 +6,8 @@
 #include "position/makemove.h"
 #include "position/position.h"
 
+namespace perft {
+
 namespace {
 
 const char *const PIECE_NAMES[8] = {"", "pawn", "knight", "king", "pawn", "bishop", "rook", "queen"};
@@ -48,3 +50,5 @@ std::string describeForeignMove(const Position &pos, const std::string &text) {
   if (text.size() == 5) what += std::string(", promotion to a ") + PIECE_NAMES[std::string(" pnk brq").find(text[4])];
   return what;
 }
+
+}  // namespace perft

@@ -11,6 +11,8 @@
 #include "movegen/movelist.h"
 #include "position/castling.h"
 
+namespace perft {
+
 namespace {
 
 bool readCount(const std::string &text, uint64_t &count) { return readUnsigned(text.c_str(), &count); }
@@ -398,3 +400,5 @@ std::unique_ptr<Engine> uciEngine(const std::vector<std::string> &command, const
 std::unique_ptr<Engine> perftreeEngine(const std::vector<std::string> &command, const WaitRules &rules) {
   return std::make_unique<PerftreeEngine>(command, rules);
 }
+
+}  // namespace perft

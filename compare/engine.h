@@ -11,6 +11,8 @@
 
 #include "compare/process.h"
 
+namespace perft {
+
 struct EngineMove {
   std::string text;  // as printed, a promotion letter in lower case
   uint64_t count;
@@ -75,3 +77,5 @@ using UciOptions = std::vector<std::pair<std::string, std::string>>;
 std::unique_ptr<Engine> uciEngine(const std::vector<std::string> &command, const WaitRules &rules,
                                   const UciOptions &options = {}, bool chess960 = false);
 std::unique_ptr<Engine> perftreeEngine(const std::vector<std::string> &command, const WaitRules &rules);
+
+}  // namespace perft

@@ -15,6 +15,12 @@
 #include "compare/search.h"
 #include "position/fenwriter.h"
 
+namespace perft {
+
+}  // namespace perft
+
+using namespace perft;
+
 int main(int argc, char **argv) {
   FenOptions reading = takeChess960Option(argc, argv);
   CompareOptions o;

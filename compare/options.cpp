@@ -15,6 +15,8 @@
 #include "compare/process.h"
 #include "position/types.h"
 
+namespace perft {
+
 namespace {
 
 // Decimal seconds only ("30", "0.5", ".25"): hexadecimal, exponents, inf and
@@ -132,3 +134,5 @@ int readCompareOptions(int argc, char **argv, CompareOptions &o) {
   if (o.answer) return answerHelpOrVersion(o.answer, tool, USAGE, VERSION);
   return -1;
 }
+
+}  // namespace perft

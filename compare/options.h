@@ -9,6 +9,8 @@
 #include "common/countoptions.h"
 #include "position/fen.h"
 
+namespace perft {
+
 // An outside engine: its protocol and its command.
 struct EngineCommand {
   bool perftree = false;  // UCI, or perftree's script
@@ -38,3 +40,5 @@ struct CompareOptions {
 // Fills o from the command line. Returns -1 when the run goes on, otherwise
 // the exit status (0 after the usage was printed, 2 after a refusal).
 int readCompareOptions(int argc, char **argv, CompareOptions &o);
+
+}  // namespace perft

@@ -21,8 +21,9 @@
 
 #include "common/lines.h"
 #include "common/startup.h"
-
 extern char **environ;
+
+namespace perft {
 
 namespace {
 
@@ -462,3 +463,5 @@ std::string Child::stop(bool now) {
   pid = -1;
   return endText;
 }
+
+}  // namespace perft

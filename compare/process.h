@@ -11,6 +11,8 @@
 #include <string>
 #include <vector>
 
+namespace perft {
+
 // Splits a command text into words. Blanks separate words; '...' keeps what it
 // encloses as it is; "..." too, except that \" and \\ stand for " and \ in it;
 // outside quotes a backslash keeps the next character as it is. Returns false,
@@ -75,3 +77,5 @@ class Child {
   std::string endText;
   std::deque<std::string> last;
 };
+
+}  // namespace perft

@@ -10,6 +10,8 @@
 #include "common/startup.h"
 #include "position/position.h"
 
+namespace perft {
+
 namespace {
 
 std::string joined(const std::vector<std::string> &moves) {
@@ -230,3 +232,5 @@ int report(const CompareOptions &o, const Finding &f) {
   // A lost report is no answer: 2, as for an engine that could not be used.
   return finishOutput("perft-compare", status) == status ? status : 2;
 }
+
+}  // namespace perft

@@ -18,6 +18,8 @@
 #include "position/fenwriter.h"
 #include "position/position.h"
 
+namespace perft {
+
 namespace {
 
 // Sets the position reached from the start by the moves, which were all
@@ -274,3 +276,5 @@ Finding findFault(Engine &engine, const Position &start, const FenForm &form,
   }
   return f;
 }
+
+}  // namespace perft

@@ -11,6 +11,8 @@
 #include "position/fenwriter.h"
 #include "position/position.h"
 
+namespace perft {
+
 // One position of the path down from the start, with both sides' counts of it.
 struct PathLevel {
   std::string move;  // the move that leads here; "" for the start
@@ -69,3 +71,5 @@ struct Finding {
 Finding findFault(Engine &engine, const Position &start, const FenForm &form,
                   const std::vector<std::string> &rootMoves, int depth, Counter &counter,
                   Engine *reference = nullptr);
+
+}  // namespace perft

@@ -25,6 +25,7 @@
 #include "driver/statsmode.h"
 #include "uci/frontend.h"
 
+namespace perft {
 
 namespace {
 
@@ -129,6 +130,10 @@ int run(int argc, char **argv) {
 }
 
 }  // namespace
+
+}  // namespace perft
+
+using namespace perft;
 
 int main(int argc, char **argv) {
   try {

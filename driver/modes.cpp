@@ -18,6 +18,8 @@
 #include "movegen/generate.h"
 #include "position/position.h"
 
+namespace perft {
+
 bool refuseOverflow() {
   std::fprintf(stderr, "perft: %s\n", COUNT_TOO_LARGE);
   return false;
@@ -111,7 +113,7 @@ namespace {
 
 bool printDivideLine(const Position &pos, const RootCount &root, DivideFormat format) {
   if (format.uciText || format.perftree)
-    std::fputs(::uciText(pos, root.move).c_str(), stdout);
+    std::fputs(perft::uciText(pos, root.move).c_str(), stdout);
   else
     printMove(pos, root.move);
   std::printf(format.perftree ? " %llu\n" : ": %llu\n", (unsigned long long)root.count);
@@ -166,7 +168,7 @@ bool runDivide(Counter &counter, const Position &pos, int depth, Total &total, D
         progress.clear();
         if (!total.add(root.count, root.overflowed)) return false;
         if (format.sorted) {
-          held.emplace_back(::uciText(pos, root.move), root);
+          held.emplace_back(perft::uciText(pos, root.move), root);
           return true;
         }
         return printDivideLine(pos, root, format);
@@ -187,3 +189,5 @@ bool printSummary(const Total &total, uint64_t start) {
               (unsigned long long)(now - start + 1), (unsigned long long)(total.nodes / (now - start + 2)));
   return true;
 }
+
+}  // namespace perft

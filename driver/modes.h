@@ -14,6 +14,8 @@
 #include "perft/counter.h"
 #include "position/position.h"
 
+namespace perft {
+
 // The sum of the counts of a report, void when it passed 2^64 - 1.
 struct Total {
   uint64_t nodes = 0;
@@ -49,3 +51,4 @@ bool refuseOverflow();
 // message instead of the line, when the total is void.
 bool printSummary(const Total &total, uint64_t start);
 
+}  // namespace perft

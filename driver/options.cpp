@@ -14,6 +14,8 @@
 #include "common/ucimove.h"
 #include "position/types.h"
 
+namespace perft {
+
 int refuseOption(const std::string &message) {
   usageError("perft", message);
   return 1;
@@ -166,3 +168,5 @@ FenReading loadFenArgument(const char *fen, FenOptions reading, bool movesGiven)
   std::fprintf(stderr, "%s\n", printable(message).c_str());
   return read;
 }
+
+}  // namespace perft

@@ -13,6 +13,8 @@
 #include "position/fen.h"
 #include "position/position.h"
 
+namespace perft {
+
 // The modes named by the first argument, each reading the arguments after it
 // with a table of its own; --uci and --perftree, which may stand anywhere,
 // are flags of the plain count's table.
@@ -72,3 +74,5 @@ inline constexpr const char *QUOTE_THE_FEN = "quote the FEN to give it as one ar
 // Says on standard error that the arguments (none: nothing said) are ignored,
 // where ("after the FEN"), and the advice.
 void warnIgnoredArguments(const std::vector<char *> &ignored, const char *where, const char *advice);
+
+}  // namespace perft

@@ -24,6 +24,8 @@
 #include "position/fen.h"
 #include "perft/counter.h"
 
+namespace perft {
+
 namespace {
 
 struct Row {
@@ -267,3 +269,5 @@ int runStats(int argc, char **argv, FenOptions reading) {
   }
   return finishOutput("perft", 0);
 }
+
+}  // namespace perft

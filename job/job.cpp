@@ -21,6 +21,8 @@
 #include "position/fen.h"
 #include "position/position.h"
 
+namespace perft {
+
 namespace {
 
 struct JobArguments {
@@ -173,3 +175,5 @@ int runJob(int argc, char **argv, FenOptions reading) {
   if (!output.commit(why)) return refuse(tool, why);
   return finishOutput("perft", 0);
 }
+
+}  // namespace perft

@@ -9,6 +9,10 @@
 
 #include "position/fen.h"
 
+namespace perft {
+
 // argv[1] is "--job" or "--job-file"; the FENs are read as reading says.
 // Returns the exit status: 0 counted, 1 refused.
 int runJob(int argc, char **argv, FenOptions reading);
+
+}  // namespace perft

@@ -11,6 +11,8 @@
 #include <cstring>
 #include <vector>
 
+namespace perft {
+
 namespace {
 
 // The file aside, for the signal handler; null when there is none.
@@ -104,3 +106,5 @@ bool ResultFile::commit(std::string &why) {
   discard();
   return false;
 }
+
+}  // namespace perft

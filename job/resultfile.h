@@ -6,6 +6,8 @@
 #include <cstdio>
 #include <string>
 
+namespace perft {
+
 class ResultFile {
  public:
   ResultFile() = default;
@@ -28,3 +30,5 @@ class ResultFile {
   std::string target, aside;
   FILE *file = nullptr;
 };
+
+}  // namespace perft

@@ -11,6 +11,8 @@
 #include "movegen/rules.h"
 #include "position/makemove.h"
 
+namespace perft {
+
 namespace {
 
 // Not inlined: the two-ply counter below calls it from many places.
@@ -213,3 +215,5 @@ uint64_t countTwoPlies(const Position &pos, int side, MoveList &scratch) {
 int countMoves(const Position &pos, int side) {
   return side == WHITE ? countFor<WHITE>(pos) : countFor<BLACK>(pos);
 }
+
+}  // namespace perft

@@ -5,6 +5,8 @@
 
 #include "movegen/movelist.h"
 
+namespace perft {
+
 // The number of legal moves of the side; no move is written, in check neither.
 int countMoves(const Position &pos, int side);
 
@@ -12,3 +14,5 @@ int countMoves(const Position &pos, int side);
 // countMoves over the positions after each of its legal moves, made without a
 // list but in check, when scratch gets the evasions.
 uint64_t countTwoPlies(const Position &pos, int side, MoveList &scratch);
+
+}  // namespace perft

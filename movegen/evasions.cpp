@@ -6,6 +6,8 @@
 
 #include "movegen/rules.h"
 
+namespace perft {
+
 namespace {
 
 // The captures of the checker on c by the capturers in square order; a
@@ -107,3 +109,5 @@ int countEvasions(const Position &pos, Bitboard checkers, Bitboard movable, Squa
 
 template int countEvasions<WHITE>(const Position &, Bitboard, Bitboard, Square);
 template int countEvasions<BLACK>(const Position &, Bitboard, Bitboard, Square);
+
+}  // namespace perft

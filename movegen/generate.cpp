@@ -4,6 +4,8 @@
 
 #include "movegen/rules.h"
 
+namespace perft {
+
 namespace {
 
 // The pawns of S that do not promote, each with its two captures (toward the
@@ -131,3 +133,5 @@ int generateMoves(const Position &pos, int s, MoveList &list) {
     generateFor<BLACK>(pos, k, pinned, list);
   return 0;
 }
+
+}  // namespace perft

@@ -2,6 +2,8 @@
 // its move lists need.
 #include "movegen/movelist.h"
 
+namespace perft {
+
 namespace {
 
 constexpr Bitboard END_RANKS = 0xff000000000000ffULL;
@@ -32,3 +34,5 @@ int moveRoom(const Position &pos) {
   }
   return room < MAX_MOVES ? room : MAX_MOVES;
 }
+
+}  // namespace perft

@@ -6,6 +6,8 @@
 
 #include "attacks/attacks.h"
 
+namespace perft {
+
 // The most moves one piece writes into a list: a pawn three targets with four
 // promotions each, a rook 14 and one castling. A pinned slider writes at most 7.
 inline constexpr int KING_MOST_MOVES = 8;
@@ -107,3 +109,5 @@ inline void appendPromotions(const CodePlanes &codes, Square from, int side, Bit
   }
   list.count = n;
 }
+
+}  // namespace perft

@@ -6,6 +6,8 @@
 #include "movegen/evasions.h"
 #include "position/castling.h"
 
+namespace perft {
+
 // The generator's start: the checkers of the side's king on k and its pinned
 // pieces. In check the evasions are the whole list and the number of checkers
 // (at least 1) is returned; otherwise 0, with the list empty.
@@ -270,3 +272,5 @@ inline void forEachPiece(const Position &pos, Bitboard free, Bitboard pinned, Sq
     visit(q, code, pinnedSliderTargets(pos, q, code, k), false);
   }
 }
+
+}  // namespace perft

@@ -14,6 +14,8 @@
 #include "perft/table.h"
 #include "perft/walk.h"
 
+namespace perft {
+
 namespace {
 
 // Points a count state at the stop of the count it serves, and back at
@@ -325,3 +327,5 @@ bool Counter::divideStats(const Position &pos, int depth, const std::function<bo
   auto row = [&report](Move move, const Stats &stats, bool over) { return report({move, {stats, over, false}}); };
   return countDivided<StatsCount>(pos, depth, row, request);
 }
+
+}  // namespace perft

@@ -25,6 +25,8 @@
 #include "perft/stop.h"
 #include "position/position.h"
 
+namespace perft {
+
 struct CountResult {
   uint64_t leaves = 0;
   bool overflowed = false;  // the count passed 2^64 - 1 and is void
@@ -159,3 +161,5 @@ class Counter {
   static inline bool classicUsed = false;
   static inline std::mutex oneThreadCounts, threadedCounts;
 };
+
+}  // namespace perft

@@ -14,6 +14,8 @@
 
 #include "perft/walk.h"
 
+namespace perft {
+
 namespace {
 
 // The cut: deep enough for JOBS_PER_THREAD jobs a thread, so that the last
@@ -265,3 +267,5 @@ bool runJobs(const Position &pos, int depth, bool divide, int threads, const Job
   run.rethrowFailure();
   return whole;
 }
+
+}  // namespace perft

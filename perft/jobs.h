@@ -11,6 +11,8 @@
 
 #include "perft/state.h"
 
+namespace perft {
+
 // Thrown by runJobs when the threads it needs cannot be started; the count
 // has not begun, and a later one may try again.
 struct ThreadsUnavailable : std::runtime_error {
@@ -57,3 +59,5 @@ using JobsPlanned = std::function<void(const std::vector<Job> &jobs)>;
 // be started.
 bool runJobs(const Position &pos, int depth, bool divide, int threads, const JobCount &count,
              const GroupDone &done, const ProgressShown &progress = nullptr, const JobsPlanned &planned = nullptr);
+
+}  // namespace perft

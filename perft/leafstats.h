@@ -18,6 +18,8 @@
 #include "perft/statscolumns.h"
 #include "position/position.h"
 
+namespace perft {
+
 namespace {
 
 // Whether the king of side, in check, can step out of it.
@@ -292,3 +294,5 @@ void leafStats(Position &pos, int side, Stats &st, MoveList &evasions) {
 }
 
 }  // namespace
+
+}  // namespace perft

@@ -9,6 +9,8 @@
 #include "perft/table.h"
 #include "perft/walk.h"
 
+namespace perft {
+
 namespace {
 
 // Nodes one ply above the leaves are not looked up or stored: there are many
@@ -87,3 +89,5 @@ void sharedKeys(const Position &pos, uint64_t placement, int side, int depth, ui
 uint64_t countShared(CountState &state, int side, int depth) {
   return Walk<SharedLeafTable, LeafTally>::count(state, side, depth);
 }
+
+}  // namespace perft

@@ -6,6 +6,8 @@
 
 #include "perft/jobs.h"
 
+namespace perft {
+
 // Makes the shared table's part in use (perft/table.h) no larger than a count
 // of `depth` plies below pos can fill, foreseen from the
 // positions of the first plies; the whole table when the foresight is not
@@ -21,3 +23,5 @@ void sharedKeys(const Position &pos, uint64_t placement, int side, int depth, ui
 // calling thread with the shared table; the state's placement must be that of
 // its position.
 uint64_t countShared(CountState &state, int side, int depth);
+
+}  // namespace perft

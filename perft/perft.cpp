@@ -14,6 +14,8 @@
 
 #include "perft/search.h"
 
+namespace perft {
+
 // Aligned to 2 MiB so that the kernel can back it with huge pages: every probe
 // is a random access, and with 4 KiB pages most of them also miss the TLB.
 alignas(1 << 21) uint64_t hashTable[HASH_ENTRIES];
@@ -78,7 +80,7 @@ struct ClassicTable : PlainTable {
   // The leaf parents' quarter (perft/perft.h): the last one to reach a slot
   // takes it.
   static constexpr bool KEEPS_LEAF_PARENTS_APART = !LEAF_PARENTS;
-  static uint64_t *leafParentSlot(uint64_t key) { return ::leafParentSlot(key); }
+  static uint64_t *leafParentSlot(uint64_t key) { return perft::leafParentSlot(key); }
   static bool findLeafParent(uint64_t key, uint64_t &count) {
     uint64_t entry = *leafParentSlot(key);
     count = entry & LEAF_COUNT_MASK;
@@ -156,3 +158,5 @@ uint64_t countClassic(CountState &state, int side, int depth, bool keyKingSquare
   if (state.overflowed) newHashGeneration();
   return leaves;
 }
+
+}  // namespace perft

@@ -5,6 +5,8 @@
 
 #include "perft/state.h"
 
+namespace perft {
+
 // 4,194,304 one-word entries. The first quarter keeps the leaf parents of a
 // deep count (below); the rest is in buckets of eight slots, each bucket one
 // 64-byte cache line: a key's bucket is key & BUCKET_MASK (hashBucket), moved
@@ -90,3 +92,5 @@ bool kingSquaresHidden(const Position &pos);
 // divide counts its root moves one ply short, into the same table), which
 // decides whether leaf parents are looked up.
 uint64_t countClassic(CountState &state, int side, int depth, bool keyKingSquares = false, int wholeDepth = 0);
+
+}  // namespace perft

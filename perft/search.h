@@ -38,6 +38,8 @@
 #include "position/makemove.h"
 #include "position/zobrist.h"
 
+namespace perft {
+
 // The flags that enter a key for the side to move: without an en-passant
 // square that no pawn of that side attacks, which changes nothing below, so
 // that a double step and two single steps of a pawn lead to one entry. The
@@ -276,3 +278,5 @@ struct Walk {
     return sum;
   }
 };
+
+}  // namespace perft

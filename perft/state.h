@@ -12,6 +12,8 @@
 #include "perft/stop.h"
 #include "position/position.h"
 
+namespace perft {
+
 class CountState {
  public:
   Position pos;
@@ -78,3 +80,5 @@ CountState &threadCountState();
 inline void addLeaves(uint64_t &sum, uint64_t n, bool &overflowed) {
   if (__builtin_add_overflow(sum, n, &sum)) overflowed = true;
 }
+
+}  // namespace perft

@@ -8,6 +8,8 @@
 #include "perft/search.h"
 #include "perft/statstable.h"
 
+namespace perft {
+
 namespace {
 
 // The statistics as the walk's tally.
@@ -43,3 +45,5 @@ StatsResult countStatsHere(CountState &state, int side, int depth, bool keyKingS
 void classifyMove(Position &pos, Move move, Stats &out) {
   classify(pos, move, pos.sideToMove, out);
 }
+
+}  // namespace perft

@@ -10,6 +10,8 @@
 #include "perft/statscolumns.h"
 #include "perft/state.h"
 
+namespace perft {
+
 struct StatsResult {
   Stats stats;
   bool overflowed = false;  // the nodes passed 2^64 - 1; the statistics are then void
@@ -40,3 +42,5 @@ StatsResult countStatsJob(const Job &job, CountState &state, int side, int depth
 // Adds the move itself as one leaf, classified, to out: the move must be legal
 // in pos, which is the same on return.
 void classifyMove(Position &pos, Move move, Stats &out);
+
+}  // namespace perft

@@ -2,6 +2,8 @@
 
 #include <initializer_list>
 
+namespace perft {
+
 const char *const statsColumnNames[STATS_COLUMNS] = {
     "nodes",         "captures",      "enpassants",   "castles",
     "promotions",    "direct_checks", "single_discovered_checks",
@@ -24,3 +26,5 @@ void statsColumns(const Stats &s, uint64_t out[STATS_COLUMNS]) {
                                     s.mates[0],  s.mates[1],  s.mates[2],   s.mates[3],      s.totalMates()};
   for (int i = 0; i < STATS_COLUMNS; i++) out[i] = values[i];
 }
+
+}  // namespace perft

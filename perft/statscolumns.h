@@ -6,6 +6,8 @@
 
 #include <cstdint>
 
+namespace perft {
+
 // Kinds of check, by the pieces giving it: the moved piece alone (for castling
 // the rook, for a promotion the new piece); one piece that did not move; the
 // moved piece and one other; two pieces, neither of which moved.
@@ -43,3 +45,5 @@ bool scaleStats(Stats &s, uint64_t paths);
 inline constexpr int STATS_COLUMNS = 15;
 extern const char *const statsColumnNames[STATS_COLUMNS];
 void statsColumns(const Stats &s, uint64_t out[STATS_COLUMNS]);
+
+}  // namespace perft

@@ -8,6 +8,8 @@
 
 #include "perft/stats.h"
 
+namespace perft {
+
 namespace ownstats {
 
 Bucket *table = nullptr;
@@ -32,3 +34,5 @@ bool allocateStatsTable(uint64_t bytes) {
   tableMask = entries - 1;
   return true;
 }
+
+}  // namespace perft

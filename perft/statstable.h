@@ -9,6 +9,8 @@
 #include "perft/statscolumns.h"
 #include "perft/table.h"
 
+namespace perft {
+
 namespace ownstats {
 
 // One cache line: two small entries or one large one. Most subtrees have
@@ -158,3 +160,5 @@ struct SharedStatsTable : PlainTable {
     for (int i = 0; i < 8; i++) b[i].store(w[i], std::memory_order_relaxed);
   }
 };
+
+}  // namespace perft

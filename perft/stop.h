@@ -5,6 +5,8 @@
 
 #include <atomic>
 
+namespace perft {
+
 class CountStop {
  public:
   void stop() { requested.store(true, std::memory_order_relaxed); }
@@ -17,3 +19,5 @@ class CountStop {
 
 // What a count state reads when its count was given no stop.
 inline const std::atomic<bool> NEVER_STOPPED{false};
+
+}  // namespace perft

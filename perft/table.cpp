@@ -15,6 +15,8 @@
 
 #include "position/castling.h"
 
+namespace perft {
+
 SharedTable sharedTable;
 
 namespace {
@@ -129,3 +131,5 @@ void clearSharedTablePart(uint64_t bytes, int threads) {
   clear(0);
   for (std::thread &w : workers) w.join();
 }
+
+}  // namespace perft

@@ -8,6 +8,8 @@
 #include "position/makemove.h"
 #include "position/zobrist.h"
 
+namespace perft {
+
 // A second key table with the layout of zobrist, filled by splitmix64 (seed 0)
 // when the program is compiled, so that a position's second key owes nothing
 // to its first.
@@ -142,3 +144,5 @@ inline void storeShared(uint64_t key, uint64_t verify, uint64_t count) {
   bucket[2 * victim].store(word, std::memory_order_relaxed);
   bucket[2 * victim + 1].store(verify ^ word, std::memory_order_relaxed);
 }
+
+}  // namespace perft

@@ -8,6 +8,8 @@
 #include "movegen/generate.h"
 #include "position/makemove.h"
 
+namespace perft {
+
 // The root loop of every divide: each legal move of the side to move in list
 // order is made in pos, below(move) counts with it on the board, the move is
 // taken back (the whole position put back), and report(what below returned)
@@ -44,3 +46,5 @@ void walkTree(Position &pos, int plies, Node &&node, Move reached = 0) {
   };
   forEachRootMove(pos, below, [](bool) { return true; });
 }
+
+}  // namespace perft

@@ -7,6 +7,7 @@
 
 #include "position/zobrist.h"
 
+namespace perft {
 
 namespace {
 
@@ -50,3 +51,5 @@ uint64_t castlingSalt(const CastlingRules &rules, const uint64_t *keys) {
     }
   return salt;
 }
+
+}  // namespace perft

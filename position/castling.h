@@ -6,6 +6,8 @@
 
 #include "position/types.h"
 
+namespace perft {
+
 // One right: the king on `king` goes to `kingTo` (g- or c-file of its first
 // rank), the rook on `rook` to `rookTo` (f- or d-file). Either may already
 // stand on its target, and they may swap squares.
@@ -101,3 +103,5 @@ inline void castlingRook(const CastlingRules &rules, Square kingTo, int &rookFro
   rookFrom = r.rook;
   rookTo = r.rookTo;
 }
+
+}  // namespace perft

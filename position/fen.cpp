@@ -11,6 +11,8 @@
 #include "position/castling.h"
 #include "position/zobrist.h"
 
+namespace perft {
+
 namespace {
 
 constexpr size_t QUOTED_MAX = 40;  // longest part of a field a note or error quotes
@@ -377,3 +379,5 @@ std::vector<std::string> FenReading::warnings() const {
       texts.push_back(n.text);
   return texts;
 }
+
+}  // namespace perft

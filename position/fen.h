@@ -6,6 +6,8 @@
 
 #include "position/position.h"
 
+namespace perft {
+
 // The starting position of chess, the programs' default.
 inline constexpr const char *START_FEN = "rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR w KQkq - 0 1";
 
@@ -73,3 +75,5 @@ struct FenReading {
 // KQkq is read as X-FEN without options.chess960 where only that reading gives
 // a right of the field (a king or rook off its standard square).
 FenReading readFen(const char *text, FenOptions options = {});
+
+}  // namespace perft

@@ -5,6 +5,8 @@
 #include "position/castling.h"
 #include "position/position.h"
 
+namespace perft {
+
 namespace {
 
 constexpr unsigned COUNTER_LIMIT = 1000000000;
@@ -91,3 +93,5 @@ bool writeFen(const Position &pos, char *out, int size, const FenForm &form) {
   for (int i = 0; i < n; i++) out[i] = text[i];
   return true;
 }
+
+}  // namespace perft

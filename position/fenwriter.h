@@ -4,6 +4,8 @@
 #include "position/fen.h"
 #include "position/position.h"
 
+namespace perft {
+
 // Longest text writeFen produces, terminator included: 64 pieces and 7 slashes,
 // " w", " KQkq", " e3" and two counters of up to 9 digits.
 inline constexpr int FEN_TEXT_SIZE = 102;
@@ -18,3 +20,5 @@ void advanceFenForm(FenForm &form, Move move, int side);
 // size is too small.
 bool writeFen(const Position &pos, char *out, int size);
 bool writeFen(const Position &pos, char *out, int size, const FenForm &form);
+
+}  // namespace perft

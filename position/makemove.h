@@ -8,6 +8,8 @@
 #include "position/position.h"
 #include "position/zobrist.h"
 
+namespace perft {
+
 inline bool isPromotion(int piece, int from, int to) {
   return piece == PAWN && !isDoubleStep(from, to) && onFirstOrLastRank(to);
 }
@@ -113,3 +115,5 @@ inline void makeMove(Position &pos, Move move) {
   applyMove(pos, move, pos.sideToMove);
   pos.sideToMove ^= 1;
 }
+
+}  // namespace perft

@@ -1,6 +1,8 @@
 // The one-square sets.
 #include "position/position.h"
 
+namespace perft {
+
 alignas(64) Bitboard squareBit[64];
 
 void initSquareBits() {
@@ -10,3 +12,5 @@ void initSquareBits() {
     v = std::rotl(v, 1);
   }
 }
+
+}  // namespace perft

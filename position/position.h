@@ -4,6 +4,8 @@
 #include "position/castling.h"
 #include "position/types.h"
 
+namespace perft {
+
 extern Bitboard squareBit[64];
 
 // Everything a count reads and changes. Each counting thread has one of its
@@ -60,3 +62,5 @@ inline void restoreSnapshot(Position &pos, const PositionSnapshot &snapshot, int
   for (int i = 0; i < 8; i++) pos.pieceBoards[i] = snapshot.pieces[i];
   pos.occupied = pos.colourBoards[WHITE] | pos.colourBoards[BLACK];
 }
+
+}  // namespace perft

@@ -5,6 +5,8 @@
 #include <bit>
 #include <cstdint>
 
+namespace perft {
+
 using Bitboard = uint64_t;
 using Square = int;  // rank * 8 + file; a1 = 0, h1 = 7, a8 = 56, h8 = 63
 using Move = int;    // from | to << 6 | side << 12 | promotion << 13 | piece << 16 | captured << 19 | castling << 22
@@ -102,3 +104,5 @@ inline int popCount(Bitboard set) { return std::popcount(set); }
 // Deepest count the program accepts, in either mode. The probe-key table holds
 // one block of 1024 keys per (depth, side) pair for depths 0 to MAX_DEPTH.
 inline constexpr int MAX_DEPTH = 32;
+
+}  // namespace perft

@@ -2,6 +2,8 @@
 // keys are the same in every run.
 #include "position/zobrist.h"
 
+namespace perft {
+
 alignas(64) uint64_t zobrist[ZOBRIST_KEYS];
 
 void initZobrist() {
@@ -11,3 +13,5 @@ void initZobrist() {
     zobrist[n] = x;
   }
 }
+
+}  // namespace perft

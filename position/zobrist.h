@@ -3,6 +3,8 @@
 
 #include "position/position.h"
 
+namespace perft {
+
 // The keys of one remaining depth and side to move: a block of one key per
 // stateFlags value (which stays below 1024), the flags picking the key in it.
 inline constexpr int KEY_BLOCK_BITS = 10;
@@ -22,3 +24,5 @@ inline uint64_t pieceKey(int c, int p, Square s) { return zobrist[(c * 8 + p) * 
 inline uint64_t probeKey(const Position &pos, int side, int depth) {
   return zobrist[keyBlock(depth, side) | pos.stateFlags] ^ pos.hashKey;
 }
+
+}  // namespace perft

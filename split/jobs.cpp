@@ -23,6 +23,8 @@
 #include "position/fenwriter.h"
 #include "split/split.h"
 
+namespace perft {
+
 namespace {
 
 // A position of the cut, written as one job line, and the number of move
@@ -296,3 +298,5 @@ int runSplit(int argc, char **argv, FenOptions reading) {
   }
   return printJobs(a, splitDigest(root, a.depth, a.split, pos.castling->chess960));
 }
+
+}  // namespace perft

@@ -13,6 +13,8 @@
 #include "split/usage.h"
 #include "split/split.h"
 
+namespace perft {
+
 namespace {
 
 int run(int argc, char **argv) {
@@ -30,6 +32,10 @@ int run(int argc, char **argv) {
 }
 
 }  // namespace
+
+}  // namespace perft
+
+using namespace perft;
 
 int main(int argc, char **argv) {
   try {

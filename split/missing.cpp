@@ -15,6 +15,8 @@
 #include "split/results.h"
 #include "split/split.h"
 
+namespace perft {
+
 namespace {
 
 const char *TOOL = "perft-split --missing";
@@ -135,3 +137,5 @@ int runMissing(int argc, char **argv) {
                jobs.size());
   return 0;
 }
+
+}  // namespace perft

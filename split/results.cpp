@@ -10,6 +10,8 @@
 #include "common/printable.h"
 #include "common/toolargs.h"
 
+namespace perft {
+
 namespace {
 
 // "ID/JOBS[@DIGEST] MULTIPLICITY COUNT" from any worker, "ID/JOBS[@DIGEST]
@@ -283,3 +285,5 @@ bool readResultFiles(const std::vector<std::string> &names, ResultSet &in, const
   }
   return true;
 }
+
+}  // namespace perft

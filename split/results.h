@@ -7,6 +7,8 @@
 #include <string>
 #include <vector>
 
+namespace perft {
+
 // Totals of deep counts pass 2^64 - 1 (perft 14 of the start position is
 // 61885021521585529237), so the sums are kept in 128 bits.
 __extension__ typedef unsigned __int128 Wide;
@@ -82,3 +84,5 @@ class ResultSet {
 // why on standard error as "TOOL: cannot read FILE: ...", when one cannot be
 // read.
 bool readResultFiles(const std::vector<std::string> &names, ResultSet &in, const char *tool);
+
+}  // namespace perft

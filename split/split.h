@@ -5,6 +5,8 @@
 #include "common/commandline.h"
 #include "position/fen.h"
 
+namespace perft {
+
 // The options: --sum and --missing, the modes, stand first; --jobs anywhere.
 inline const OptionTable SPLIT_OPTIONS = {
     {"--sum"}, {"--missing"}, {"--jobs", true, ", the number of jobs to aim at"}};
@@ -20,3 +22,5 @@ int runSum(int argc, char **argv);
 // perft-split --missing JOBS [RESULTS...]: the job lines without a usable
 // result.
 int runMissing(int argc, char **argv);
+
+}  // namespace perft

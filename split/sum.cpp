@@ -9,6 +9,8 @@
 #include "split/results.h"
 #include "split/split.h"
 
+namespace perft {
+
 int runSum(int argc, char **argv) {
   std::vector<std::string> names(argv + 2, argv + argc);
   if (names.empty()) names.push_back("-");
@@ -30,3 +32,5 @@ int runSum(int argc, char **argv) {
                (unsigned long long)in.jobs(), decimal(sequences).c_str(), notes.c_str());
   return 0;
 }
+
+}  // namespace perft

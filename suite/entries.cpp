@@ -15,6 +15,8 @@
 #include "position/fen.h"
 #include "suite/report.h"
 
+namespace perft {
+
 namespace {
 
 void chooseDepths(Entry &e, const Options &o) {
@@ -139,3 +141,5 @@ std::vector<int> countingOrder(const Entries &entries) {
   std::stable_sort(order.begin(), order.end(), [&](int a, int b) { return entries.cost(a) > entries.cost(b); });
   return order;
 }
+
+}  // namespace perft

@@ -5,6 +5,8 @@
 
 #include "suite/suite.h"
 
+namespace perft {
+
 // Reads every line of the file and chooses the depths to check; a position
 // outside the rules of chess is warned about on the way. Returns -1 when the
 // entries can be counted, otherwise the exit status of the refusal, which has
@@ -15,3 +17,5 @@ int readEntries(const Options &o, Entries &entries);
 // The entries with depths to check, longest first, so that the last position
 // to start is a short one.
 std::vector<int> countingOrder(const Entries &entries);
+
+}  // namespace perft

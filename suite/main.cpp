@@ -20,6 +20,8 @@
 #include "suite/signals.h"
 #include "suite/worker.h"
 
+namespace perft {
+
 namespace {
 
 double secondsSince(uint64_t start) { return (tickCount() - start) / 1000.0; }
@@ -119,6 +121,10 @@ void reportUncounted(const Options &opt, const Entries &entries, Outcomes &outco
 }
 
 }  // namespace
+
+}  // namespace perft
+
+using namespace perft;
 
 int main(int argc, char **argv) {
   Options opt;

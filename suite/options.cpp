@@ -17,6 +17,8 @@
 #include "suite/suites.h"
 #include "suite/usage.h"
 
+namespace perft {
+
 namespace {
 
 const OptionTable OPTIONS = {
@@ -94,3 +96,5 @@ int readOptions(int argc, char **argv, Options &o) {
   if (!o.jobs) o.jobs = std::max(1, coresAvailable() / o.count.threads);
   return -1;
 }
+
+}  // namespace perft

@@ -17,6 +17,8 @@
 #include "suite/signals.h"
 #include "suite/worker.h"
 
+namespace perft {
+
 WorkerPool::WorkerPool(const Entries &entriesToCount, const std::vector<int> &taskOrder, Outcomes &outcomesOfEntries)
     : entries(entriesToCount), order(taskOrder), outcomes(outcomesOfEntries) {}
 
@@ -190,3 +192,5 @@ WorkerPool::~WorkerPool() {
     }
   }
 }
+
+}  // namespace perft

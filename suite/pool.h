@@ -11,6 +11,8 @@
 
 #include "suite/suite.h"
 
+namespace perft {
+
 class WorkerPool {
  public:
   // The entries to count, in the order of `order`; their outcomes are filled in.
@@ -57,3 +59,5 @@ class WorkerPool {
   bool stopping = false;
   int endSignal = SIGKILL;
 };
+
+}  // namespace perft

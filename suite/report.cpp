@@ -9,6 +9,8 @@
 #include "common/output.h"
 #include "common/printable.h"
 
+namespace perft {
+
 namespace {
 
 __attribute__((format(printf, 2, 3))) void appendf(std::string &text, const char *format, ...) {
@@ -215,3 +217,5 @@ int unusable(const Options &o, const std::vector<std::string> &messages) {
   }
   return 2;
 }
+
+}  // namespace perft

@@ -7,6 +7,8 @@
 
 #include "suite/suite.h"
 
+namespace perft {
+
 // The line of a finished position, and below it what failed.
 void printOutcome(const Options &opt, const Entry &e, const Outcome &o);
 
@@ -17,3 +19,5 @@ int printSummary(const Options &o, const Entries &entries, const Outcomes &outco
 // Refuses the input: the messages on standard error, and with --json a report
 // saying so. Returns the exit status, 2.
 int unusable(const Options &o, const std::vector<std::string> &messages);
+
+}  // namespace perft

@@ -6,6 +6,8 @@
 #include <signal.h>
 #include <unistd.h>
 
+namespace perft {
+
 namespace {
 
 volatile sig_atomic_t caught = 0;
@@ -39,3 +41,5 @@ void forgetStopSignals() {
   for (int &fd : wake)
     if (fd >= 0) close(fd), fd = -1;
 }
+
+}  // namespace perft

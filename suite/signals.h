@@ -2,6 +2,8 @@
 // it ends itself, instead of leaving them counting with no one to read them.
 #pragma once
 
+namespace perft {
+
 // Installs the handlers; from then on a signal only marks the run as stopped.
 void watchStopSignals();
 
@@ -14,3 +16,5 @@ int stopSignal();
 // In a worker just forked: the default handlers again, and the descriptors
 // of the parent's watch closed.
 void forgetStopSignals();
+
+}  // namespace perft

@@ -1,6 +1,8 @@
 // The compact forms of the positions and of their outcomes.
 #include "suite/suite.h"
 
+namespace perft {
+
 void Entries::add(const Entry &e) {
   Stored s{fens.size(), counts.size(), e.cost, (uint32_t)e.fen.size(), 0, e.line};
   for (int d : e.depths) {
@@ -48,3 +50,5 @@ Outcome Outcomes::get(int task, const Entry &e) const {
   for (int d : e.depths) o.checks.push_back({d, e.expected[d], e.expected[d], false});
   return o;
 }
+
+}  // namespace perft

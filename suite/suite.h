@@ -14,6 +14,8 @@
 #include "perft/jobs.h"
 #include "position/fen.h"
 
+namespace perft {
+
 struct Options {
   const char *path = nullptr;  // FILE, or the installed suite it names
   std::string file;            // that suite's path, which path points into
@@ -127,3 +129,5 @@ class Outcomes {
   std::vector<State> state;
   std::unordered_map<int, Outcome> active;
 };
+
+}  // namespace perft

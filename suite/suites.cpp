@@ -15,6 +15,8 @@
 #include "common/lines.h"
 #include "common/output.h"
 
+namespace perft {
+
 namespace {
 
 bool isFile(const std::string &path) {
@@ -101,3 +103,5 @@ int listSuites() {
     }
   return finishOutput("perft-suite", 0);
 }
+
+}  // namespace perft

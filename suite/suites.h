@@ -4,6 +4,8 @@
 #include <string>
 #include <vector>
 
+namespace perft {
+
 // The folders that may hold the installed suites, in the order they are
 // searched: the install prefix's share/perft seen from the executable's own
 // folder, then share/perft beside the executable (the build tree).
@@ -17,3 +19,5 @@ std::string findSuite(const std::string &file);
 // Prints the installed suites, a line each: name, positions and path. Returns
 // the exit status.
 int listSuites();
+
+}  // namespace perft

@@ -26,6 +26,8 @@
 #include "position/fenwriter.h"
 #include "position/position.h"
 
+namespace perft {
+
 namespace {
 
 CountOptions counting;
@@ -261,3 +263,4 @@ bool takeWorkerLine(const std::string &line, Outcome &o) {
   return false;
 }
 
+}  // namespace perft

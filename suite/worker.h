@@ -17,6 +17,8 @@
 
 #include "suite/suite.h"
 
+namespace perft {
+
 // Makes the workers started from now on count with threads over a shared
 // table of their own, as the options ask.
 void countWithThreads(const CountOptions &options);
@@ -35,3 +37,5 @@ void reportProgress(bool on);
 
 // The suite's side: reads one line of a worker into o; returns true on "E".
 bool takeWorkerLine(const std::string &line, Outcome &o);
+
+}  // namespace perft

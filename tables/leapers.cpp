@@ -1,6 +1,8 @@
 // Builds the knight, king and pawn tables.
 #include "tables/leapers.h"
 
+namespace perft {
+
 const int knightOffsets[8] = {-17, -10, 6, 15, 17, 10, -6, -15};
 const int kingOffsets[8] = {-9, -1, 7, 8, 9, 1, -7, -8};
 
@@ -59,3 +61,5 @@ void initLeaperTables() {
   initPawnTables(pawnPushes[WHITE], pawnAttacks[WHITE], WHITE);
   initPawnTables(pawnPushes[BLACK], pawnAttacks[BLACK], BLACK);
 }
+
+}  // namespace perft

@@ -3,6 +3,8 @@
 
 #include "position/position.h"
 
+namespace perft {
+
 extern const int knightOffsets[8];
 extern const int kingOffsets[8];
 
@@ -22,3 +24,5 @@ void initPawnTables(Bitboard *pushes, Bitboard *attacks, int colour);
 // The knight, king and pawn tables, from squareBit; again from scratch when
 // run twice.
 void initLeaperTables();
+
+}  // namespace perft

@@ -4,6 +4,8 @@
 
 #include <initializer_list>
 
+namespace perft {
+
 alignas(64) Bitboard diagMask[64];
 alignas(64) Bitboard antiDiagMask[64];
 alignas(64) Bitboard lineTable[2 * LINE_KINDS][64][LINE_INDICES];
@@ -195,3 +197,5 @@ void initRookMagics() {
   buildSliderMagics(rookMagics, ROOK_MULTIPLIERS, rookTable, masks,
                     [](int s, Bitboard occ) { return rankAttacks(s, occ) | fileAttacks(s, occ); });
 }
+
+}  // namespace perft

@@ -8,6 +8,8 @@
 
 #include "position/position.h"
 
+namespace perft {
+
 extern Bitboard diagMask[64];      // step-9 diagonal through s, s included
 extern Bitboard antiDiagMask[64];  // step-7 anti-diagonal through s, s included
 // The sub-tables of lineTable: the attacks along each kind of line, then the
@@ -94,3 +96,5 @@ inline Bitboard rookAttacks(int sq, Bitboard occ) {
   const SliderMagic &m = rookMagics[sq];
   return m.attacks[((occ & m.mask) * m.multiplier) >> m.shift];
 }
+
+}  // namespace perft

@@ -4,6 +4,8 @@
 
 #include "attacks/attacks.h"
 
+using namespace perft;
+
 // pieceAttackers plus the attacking pawns; never the king.
 inline Bitboard allAttackers(const Position &pos, Square sq, int side) {
   return pieceAttackers(pos, sq, side) | (pawnAttacks[side][sq] & pos.colourBoards[side ^ 1] & pos.pieceBoards[PAWN]);

@@ -28,6 +28,8 @@
 #include "position/fenwriter.h"
 #include "position_state.h"
 
+using namespace perft;
+
 inline constexpr const char *KIWIPETE = "r3k2r/p1ppqpb1/bn2pnp1/3PN3/1p2P3/2N2Q1p/PPPBBPPP/R3K2R w KQkq - 0 1";
 
 // A bound for this build: the sanitizers run many times slower, so their

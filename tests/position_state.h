@@ -7,6 +7,8 @@
 #include "position/position.h"
 #include "position/zobrist.h"
 
+using namespace perft;
+
 // Boards, occupancy, king squares and hash: what a move applied twice restores.
 inline bool sameBoards(const Position &a, const Position &b) {
   for (int i = 0; i < 8; i++)

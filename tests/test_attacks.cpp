@@ -7,6 +7,8 @@
 #include "movegen/generate.h"
 #include "perft/walk.h"
 
+using namespace perft;
+
 static Bitboard squares(std::initializer_list<const char *> names) {
   Bitboard b = 0;
   for (const char *n : names) b |= squareBit[sq(n)];

@@ -22,6 +22,8 @@
 #include "position_state.h"
 #include "perft/stats.h"
 
+using namespace perft;
+
 namespace {
 
 // Reads the FEN as --chess960 does.

@@ -8,6 +8,8 @@
 #include "common/commandline.h"
 #include "program.h"
 
+using namespace perft;
+
 namespace {
 
 const char *START = "rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR w KQkq - 0 1";

@@ -17,6 +17,8 @@
 #include "position/position.h"
 #include "tools.h"
 
+using namespace perft;
+
 namespace {
 
 constexpr int REFERENCE_DEPTH = bySanitizers<int>(3, 4);

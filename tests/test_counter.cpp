@@ -11,6 +11,8 @@
 #include "helpers.h"
 #include "perft/counter.h"
 
+using namespace perft;
+
 namespace {
 
 // perft 10 of the start position, 69 trillion leaves: a count that only a

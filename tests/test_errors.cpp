@@ -15,7 +15,7 @@
 
 namespace {
 
-ProgramRun perft(std::vector<std::string> args) { return runProgram(PERFT_BINARY, args); }
+ProgramRun runPerft(std::vector<std::string> args) { return runProgram(PERFT_BINARY, args); }
 
 const char *BARE_KINGS = "8/8/8/8/8/8/8/K6k w - - 0 1";
 
@@ -119,7 +119,7 @@ TEST(Limits, BadInputsAreRefusedWithoutCounting) {
       {{"99\x1b[2J", BARE_KINGS}, depthRefusal("99\\x1b[2J")},
   };
   for (const Case &c : cases) {
-    ProgramRun run = perft(c.args);
+    ProgramRun run = runPerft(c.args);
     std::string shown = c.args[0];
     if (c.args.size() > 1) shown.append(" ").append(c.args[1], 0, 60);
     EXPECT_EQ(run.status, 1) << shown;
@@ -152,14 +152,14 @@ TEST(Limits, DepthAndFenInEachOthersPlaceAreRefused) {
        "the FEN (usage: perft --stats [--json] [DEPTH] [FEN])\n(perft --help shows the usage)\n"},
   };
   for (const Case &c : cases) {
-    ProgramRun run = perft(c.args);
+    ProgramRun run = runPerft(c.args);
     EXPECT_EQ(run.status, 2) << c.args[0];
     EXPECT_EQ(run.err, c.message) << c.args[0];
     EXPECT_EQ(run.out, "") << c.args[0];
   }
   // The right order, and a depth read leniently, still count.
-  EXPECT_EQ(reportedCounts(perft({"2", start})), (std::vector<uint64_t>{20, 400}));
-  EXPECT_EQ(reportedCounts(perft({"2x", BARE_KINGS}),
+  EXPECT_EQ(reportedCounts(runPerft({"2", start})), (std::vector<uint64_t>{20, 400}));
+  EXPECT_EQ(reportedCounts(runPerft({"2x", BARE_KINGS}),
                            "perft: warning: the depth argument \"2x\" is read as 2: \"x\" after it is ignored\n"),
             (std::vector<uint64_t>{3, 9}));
 }
@@ -186,13 +186,13 @@ TEST(Limits, EveryToolReadsAFieldThatOnlyChess960GivesAsChess960) {
   const std::string xfen = "bqnb1rkr/pp3ppp/3ppn2/2p5/5P2/P2P4/NPP1P1PP/BQ1BNRKR w KQkq - 2 9";
   const std::string note = "note: the castling field \"KQkq\" is read as Chess960 (X-FEN: K and Q name the outermost "
                            "rooks), the only reading that gives its right K: white's king on g1 and rook on h1\n";
-  ProgramRun run = perft({"--perftree", "3", xfen});
+  ProgramRun run = runPerft({"--perftree", "3", xfen});
   EXPECT_EQ(run.err, note);
   EXPECT_TRUE(run.out.size() > 7 && run.out.compare(run.out.size() - 7, 7, "\n12189\n") == 0) << run.out;
-  run = perft({"--stats", "--json", "2", xfen});
+  run = runPerft({"--stats", "--json", "2", xfen});
   EXPECT_EQ(run.err, note);
   EXPECT_NE(run.out.find("\"nodes\": 528,"), std::string::npos) << run.out;
-  run = perft({"--job", "1/1", "1", "3", xfen});
+  run = runPerft({"--job", "1/1", "1", "3", xfen});
   EXPECT_EQ(run.err, "perft --job: " + note);
   EXPECT_EQ(run.out, "1/1 1 12189 depth 3\n");
 
@@ -212,7 +212,7 @@ TEST(Limits, EveryToolReadsAFieldThatOnlyChess960GivesAsChess960) {
     std::string board, side, castling;
     fen >> board >> side >> castling;
     EXPECT_EQ(castling.find_first_of("KQkq"), std::string::npos) << "a job's rights in Shredder-FEN: " << line;
-    ProgramRun job = perft({"--job", fields[0], fields[1], fields[2], fields[3]});
+    ProgramRun job = runPerft({"--job", fields[0], fields[1], fields[2], fields[3]});
     EXPECT_EQ(job.err, "") << line;  // Shredder-FEN is Chess960 without a note
     unsigned long long count = 0;
     ASSERT_EQ(std::sscanf(job.out.c_str(), "%*s %*s %llu", &count), 1) << job.out;
@@ -295,7 +295,7 @@ TEST(Limits, LenientReadingsGiveTheCountsOfTheWellFormedText) {
        "rank\n"
        "warning: the castling right A is dropped: white's king is not on its first rank\n"},
   };
-  for (const Case &c : cases) EXPECT_EQ(reportedCounts(perft({c.depth, c.fen}), c.warning), c.counts) << c.fen;
+  for (const Case &c : cases) EXPECT_EQ(reportedCounts(runPerft({c.depth, c.fen}), c.warning), c.counts) << c.fen;
 }
 
 // Positions outside the rules are counted, with one line on standard error.
@@ -325,7 +325,7 @@ TEST(Limits, PositionsOutsideTheRulesAreCountedWithAWarning) {
   };
   for (const Case &c : cases) {
     for (const char *depth : {"2", "-2"}) {
-      ProgramRun run = perft({depth, c.fen});
+      ProgramRun run = runPerft({depth, c.fen});
       EXPECT_EQ(run.status, 0) << c.fen;
       EXPECT_EQ(run.err, std::string("warning: position outside the rules of chess: ") + c.problems + "\n") << c.fen;
       unsigned long long total = 0, sum = 0;
@@ -353,7 +353,7 @@ TEST(Limits, PositionsOutsideTheRulesAreCountedWithAWarning) {
 // king square must still be as before for the moves that follow.
 TEST(Limits, DivideAgreesWithPerDepthOutsideTheRules) {
   for (const char *fen : {"4k2r/2k5/8/q7/8/8/8/4K3 b k - 0 1", "r3k3/1k6/8/8/8/8/8/b6K b q - 0 1"}) {
-    ProgramRun perDepth = perft({"3", fen}), divide = perft({"-3", fen});
+    ProgramRun perDepth = runPerft({"3", fen}), divide = runPerft({"-3", fen});
     unsigned long long total = 0, divided = 0;
     auto lines = modeLines(perDepth, &total);
     ASSERT_EQ(lines.size(), 3u) << fen;
@@ -384,10 +384,10 @@ TEST(DeepCounts, BareKingsAgreeWithTheDynamicProgram) {
 #endif
   std::vector<uint64_t> expected = bareKingCounts(0, 7, 0, depth);
   expected.erase(expected.begin());
-  EXPECT_EQ(reportedCounts(perft({std::to_string(depth), BARE_KINGS})), expected);
+  EXPECT_EQ(reportedCounts(runPerft({std::to_string(depth), BARE_KINGS})), expected);
 
   // Divide mode: below each root move, the count of the position it leads to.
-  ProgramRun run = perft({std::to_string(-divideDepth), BARE_KINGS});
+  ProgramRun run = runPerft({std::to_string(-divideDepth), BARE_KINGS});
   EXPECT_EQ(run.status, 0);
   unsigned long long total = 0;
   auto lines = modeLines(run, &total);
@@ -400,9 +400,9 @@ TEST(DeepCounts, BareKingsAgreeWithTheDynamicProgram) {
 // The 218-move position: the counts agree with Debian's stockfish at depths 1
 // to 4 (and move by move at depth 3).
 TEST(DeepCounts, TheMostMovesOfAKnownPosition) {
-  ProgramRun run = perft({"4", "R6R/3Q4/1Q4Q1/4Q3/2Q4Q/Q4Q2/pp1Q4/kBNN1KB1 w - - 0 1"});
+  ProgramRun run = runPerft({"4", "R6R/3Q4/1Q4Q1/4Q3/2Q4Q/Q4Q2/pp1Q4/kBNN1KB1 w - - 0 1"});
   EXPECT_EQ(reportedCounts(run), (std::vector<uint64_t>{218, 99, 19073, 85043}));
-  run = perft({"-1", "R6R/3Q4/1Q4Q1/4Q3/2Q4Q/Q4Q2/pp1Q4/kBNN1KB1 w - - 0 1"});
+  run = runPerft({"-1", "R6R/3Q4/1Q4Q1/4Q3/2Q4Q/Q4Q2/pp1Q4/kBNN1KB1 w - - 0 1"});
   unsigned long long total = 0;
   EXPECT_EQ(modeLines(run, &total).size(), 218u);
   EXPECT_EQ(total, 218u);

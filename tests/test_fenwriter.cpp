@@ -9,6 +9,8 @@
 #include "position/fenwriter.h"
 #include "position/makemove.h"
 
+using namespace perft;
+
 namespace {
 
 constexpr int ROUND_TRIP_DEPTH = bySanitizers<int>(2, 3);

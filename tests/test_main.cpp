@@ -4,6 +4,8 @@
 #include "common/startup.h"
 #include "helpers.h"
 
+using namespace perft;
+
 int main(int argc, char **argv) {
   testing::InitGoogleTest(&argc, argv);
   buildTables();

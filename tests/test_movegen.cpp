@@ -9,6 +9,8 @@
 #include "perft/walk.h"
 #include "position/fenwriter.h"
 
+using namespace perft;
+
 constexpr uint64_t PLAIN_COUNT_LIMIT = bySanitizers<uint64_t>(200000, 5000000);
 
 static std::string listOf(const char *fen) {

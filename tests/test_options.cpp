@@ -10,7 +10,7 @@
 
 namespace {
 
-ProgramRun perft(std::vector<std::string> args) { return runProgram(PERFT_BINARY, args); }
+ProgramRun runPerft(std::vector<std::string> args) { return runProgram(PERFT_BINARY, args); }
 
 // The last line of every refused option, as the other tools end theirs.
 const char *USAGE_HINT = "(perft --help shows the usage)\n";
@@ -48,7 +48,7 @@ TEST(Options, BadValuesAreRefusedWithoutCounting) {
       {{"--threads", "2", "--hashes", "3"}, "unknown option --hashes"},
   };
   for (const Case &c : cases) {
-    ProgramRun run = perft(c.args);
+    ProgramRun run = runPerft(c.args);
     EXPECT_EQ(run.status, 1) << c.message;
     // A table the machine cannot give is no mistake of usage.
     bool usage = c.message.find("cannot be allocated") == std::string::npos;
@@ -82,7 +82,7 @@ TEST(Options, CountsAndLinesAreThoseOfTheRunWithoutOptions) {
       {{"-5", "K6K/8/8/8/8/8/8/7k w - - 0 1"}, {"-5", "K6K/8/8/8/8/8/8/7k w - - 0 1", "--threads", "4", "--hash", "1"}},
   };
   for (const Case &c : cases) {
-    ProgramRun plain = perft(c.plain), threaded = perft(c.options);
+    ProgramRun plain = runPerft(c.plain), threaded = runPerft(c.options);
     ASSERT_EQ(plain.status, 0);
     EXPECT_EQ(threaded.status, 0) << threaded.err;
     EXPECT_EQ(threaded.err, plain.err);
@@ -106,7 +106,7 @@ TEST(Options, StatisticsWithThreadsAndATable) {
       {{"--stats", "-4", "K6K/8/8/8/8/8/8/7k w - - 0 1"}, {"--stats", "-4", "K6K/8/8/8/8/8/8/7k w - - 0 1", "--threads", "4"}},
   };
   for (const Case &c : cases) {
-    ProgramRun plain = perft(c.plain), threaded = perft(c.options);
+    ProgramRun plain = runPerft(c.plain), threaded = runPerft(c.options);
     ASSERT_EQ(plain.status, 0);
     EXPECT_EQ(threaded.status, 0) << threaded.err;
     EXPECT_EQ(threaded.err, plain.err);
@@ -117,7 +117,7 @@ TEST(Options, StatisticsWithThreadsAndATable) {
   }
   for (auto [option, message] : {std::pair{"--threads=x", "--threads x: not a thread count (1 to 1024, or 0 or all for every core)"},
                                  std::pair{"--hash=0", "--hash 0: not a table size (MiB, or a number with M or G)"}}) {
-    ProgramRun run = perft({"--stats", "3", option});
+    ProgramRun run = runPerft({"--stats", "3", option});
     EXPECT_EQ(run.status, 1) << option;
     bool usage = std::string(message).find("cannot be allocated") == std::string::npos;
     EXPECT_EQ(run.err, std::string("perft: ") + message + "\n" + (usage ? USAGE_HINT : ""));

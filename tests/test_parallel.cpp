@@ -10,6 +10,8 @@
 #include "perft/perft.h"
 #include "perft/table.h"
 
+using namespace perft;
+
 namespace {
 
 constexpr uint64_t LIMIT = bySanitizers<uint64_t>(200000, 20000000);

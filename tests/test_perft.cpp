@@ -13,6 +13,8 @@
 #include "position/makemove.h"
 #include "position/zobrist.h"
 
+using namespace perft;
+
 namespace {
 
 uint64_t count(int depth) {

@@ -7,6 +7,8 @@
 #include "movegen/generate.h"
 #include "position/makemove.h"
 
+using namespace perft;
+
 TEST(CoreTypes, SquareBitsAndPopLowest) {
   EXPECT_EQ(squareBit[0], 1u);
   EXPECT_EQ(squareBit[63], 0x8000000000000000ULL);

@@ -24,12 +24,12 @@ const char *START_DIAGRAM =
     " R N B Q K B N R\n"
     "\n";
 
-ProgramRun perft(std::vector<std::string> args) { return runProgram(PERFT_BINARY, args); }
+ProgramRun runPerft(std::vector<std::string> args) { return runProgram(PERFT_BINARY, args); }
 
 }  // namespace
 
 TEST(Program, NoArgumentsCountsTheStartPositionToDepthSix) {
-  ProgramRun run = perft({});
+  ProgramRun run = runPerft({});
   EXPECT_EQ(run.status, 0);
   EXPECT_EQ(run.err, "");
   EXPECT_EQ(run.out.substr(0, std::string(START_DIAGRAM).size()), START_DIAGRAM);
@@ -60,7 +60,7 @@ TEST(Program, DepthArgumentReadings) {
       {{"2", "rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR w KQkq - 0 1", "extra", "more"}, 2},
   };
   for (const Case &c : cases) {
-    ProgramRun run = perft(c.args);
+    ProgramRun run = runPerft(c.args);
     EXPECT_EQ(run.status, 0) << c.args[0];
     unsigned long long total = 0;
     auto lines = modeLines(run, &total);
@@ -69,12 +69,12 @@ TEST(Program, DepthArgumentReadings) {
     for (size_t d = 1; d <= lines.size(); d++) sum += depthLineCount(lines[d - 1], (int)d);
     EXPECT_EQ(total, sum) << c.args[0];
   }
-  ProgramRun zero = perft({"0"});
+  ProgramRun zero = runPerft({"0"});
   EXPECT_EQ(zero.out.substr(0, std::string(START_DIAGRAM).size() + 9), std::string(START_DIAGRAM) + "\nNodes: 0");
 }
 
 TEST(Program, DivideAtDepthOne) {
-  ProgramRun run = perft({"-1"});
+  ProgramRun run = runPerft({"-1"});
   EXPECT_EQ(run.status, 0);
   unsigned long long total = 0;
   auto lines = modeLines(run, &total);
@@ -97,7 +97,7 @@ TEST(Program, DivideSumsToThePublishedCount) {
       {"-4", "r3k2r/Pppp1ppp/1b3nbN/nP6/BBP1P3/q4N2/Pp1P2PP/R2Q1RK1 w kq - 0 1", 422333, 6},
   };
   for (const Case &c : cases) {
-    ProgramRun run = perft({c.depth, c.fen});
+    ProgramRun run = runPerft({c.depth, c.fen});
     EXPECT_EQ(run.status, 0);
     unsigned long long total = 0, sum = 0;
     auto lines = modeLines(run, &total);
@@ -116,22 +116,22 @@ TEST(Program, DivideSumsToThePublishedCount) {
 TEST(Program, MoveTexts) {
   // Castling prints as the king's move, en passant with "x", promotions with
   // the lower-case piece, black moves with upper-case piece letters.
-  ProgramRun run = perft({"-1", "r3k2r/8/8/8/8/8/8/R3K2R b KQkq - 0 1"});
+  ProgramRun run = runPerft({"-1", "r3k2r/8/8/8/8/8/8/R3K2R b KQkq - 0 1"});
   EXPECT_NE(run.out.find("\nKe8-c8: 1\n"), std::string::npos);
   EXPECT_NE(run.out.find("\nKe8-g8: 1\n"), std::string::npos);
   EXPECT_NE(run.out.find("\nRa8xa1: 1\n"), std::string::npos);
-  run = perft({"-1", "4k3/8/8/3pP3/8/8/8/4K3 w - d6 0 1"});
+  run = runPerft({"-1", "4k3/8/8/3pP3/8/8/8/4K3 w - d6 0 1"});
   EXPECT_NE(run.out.find("\nPe5xd6: 1\n"), std::string::npos);
-  run = perft({"-1", "4k3/8/8/8/8/8/1p6/R3K3 b - - 0 1"});
+  run = runPerft({"-1", "4k3/8/8/8/8/8/1p6/R3K3 b - - 0 1"});
   EXPECT_NE(run.out.find("\nPb2xa1q: 1\nPb2xa1n: 1\nPb2xa1r: 1\nPb2xa1b: 1\nPb2-b1q: 1\n"), std::string::npos);
-  run = perft({"-1", "4k3/P7/8/8/8/8/8/4K3 w - - 0 1"});
+  run = runPerft({"-1", "4k3/P7/8/8/8/8/8/4K3 w - - 0 1"});
   EXPECT_NE(run.out.find("\nPa7-a8n: 1\n"), std::string::npos);
-  run = perft({"-1", "rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR b KQkq - 0 1"});
+  run = runPerft({"-1", "rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR b KQkq - 0 1"});
   EXPECT_NE(run.out.find("\nNg8-f6: 1\n"), std::string::npos);
 }
 
 TEST(Program, PositionWithoutMovesInDivideMode) {
-  ProgramRun run = perft({"-3", "7k/5Q2/8/8/8/8/8/K7 b - - 0 1"});
+  ProgramRun run = runPerft({"-3", "7k/5Q2/8/8/8/8/8/K7 b - - 0 1"});
   EXPECT_EQ(run.status, 0);
   unsigned long long total = 1;
   EXPECT_EQ(modeLines(run, &total).size(), 0u);
@@ -139,7 +139,7 @@ TEST(Program, PositionWithoutMovesInDivideMode) {
 }
 
 TEST(Program, EmptyBoardDiagram) {
-  ProgramRun run = perft({"0", "8/8/8/8/8/8/8/8 w - - 0 1"});
+  ProgramRun run = runPerft({"0", "8/8/8/8/8/8/8/8 w - - 0 1"});
   std::string empty;
   for (int i = 0; i < 8; i++) empty += " . . . . . . . .\n";
   EXPECT_EQ(run.out.substr(0, empty.size() + 1), empty + "\n");
@@ -155,7 +155,7 @@ TEST(Program, ReferencePositionsGiveThePublishedCounts) {
     std::vector<unsigned long long> counts;
     for (uint64_t n : e.counts)
       if (n <= limit) counts.push_back(n);
-    ProgramRun run = perft({std::to_string(counts.size()), fen});
+    ProgramRun run = runPerft({std::to_string(counts.size()), fen});
     ASSERT_EQ(run.status, 0) << fen;
     unsigned long long total = 0;
     auto lines = modeLines(run, &total);
@@ -170,33 +170,33 @@ TEST(Program, UciMoveTextIsTheDefaultTextWithoutPieceAndSeparator) {
   // Each line of the default divide, "Ke1-g1: 43" or "Pb2xa1q: 1", becomes
   // "e1g1: 43" or "b2a1q: 1", in the same order, with the same counts.
   for (const char *fen : {KIWIPETE, "4k3/8/8/8/8/8/1p6/R3K3 b - - 0 1", "4k3/8/8/3pP3/8/8/8/4K3 w - d6 0 1"}) {
-    ProgramRun plain = perft({"-2", fen}), uci = perft({"-2", fen, "--uci-moves"});
+    ProgramRun plain = runPerft({"-2", fen}), uci = runPerft({"-2", fen, "--uci-moves"});
     ASSERT_EQ(uci.status, 0) << uci.err;
     std::string expected = std::regex_replace(plain.out, std::regex("\n[PNBRQK]([a-h][1-8])[-x]([a-h][1-8][nbrq]?): "),
                                               "\n$1$2: ");
     std::regex ms("ms: [0-9]+ knps: [0-9]+");
     EXPECT_EQ(std::regex_replace(uci.out, ms, ""), std::regex_replace(expected, ms, "")) << fen;
   }
-  EXPECT_NE(perft({"-2", KIWIPETE, "--uci-moves"}).out.find("\ne1g1: 43\n"), std::string::npos);
+  EXPECT_NE(runPerft({"-2", KIWIPETE, "--uci-moves"}).out.find("\ne1g1: 43\n"), std::string::npos);
   // The per-depth mode has no move text.
   std::regex times("\n( [0-9])     0 +[0-9]+ |ms: [0-9]+ knps: [0-9]+");
-  EXPECT_EQ(std::regex_replace(perft({"3", "--uci-moves"}).out, times, "$1"), std::regex_replace(perft({"3"}).out, times, "$1"));
+  EXPECT_EQ(std::regex_replace(runPerft({"3", "--uci-moves"}).out, times, "$1"), std::regex_replace(runPerft({"3"}).out, times, "$1"));
 }
 
 TEST(Program, MovesArePlayedBeforeCounting) {
   // Published: below e2-e4 the start position has 13160 leaves at depth 4, and
   // below Kiwipete's Ke1-g1 43 at depth 2.
-  ProgramRun run = perft({"3", "--moves", "e2e4"});
+  ProgramRun run = runPerft({"3", "--moves", "e2e4"});
   ASSERT_EQ(run.status, 0) << run.err;
   EXPECT_NE(run.out.find("\n 3     0 "), std::string::npos);
   EXPECT_NE(run.out.find("       13160\n"), std::string::npos) << run.out;
   EXPECT_EQ(run.out.substr(0, 8 * 17 + 1), std::string(" r n b q k b n r\n p p p p p p p p\n") +
                                            " . . . . . . . .\n . . . . . . . .\n . . . . P . . .\n" +
                                            " . . . . . . . .\n P P P P . P P P\n R N B Q K B N R\n\n");
-  run = perft({"-1", KIWIPETE, "--moves=e1g1"});
+  run = runPerft({"-1", KIWIPETE, "--moves=e1g1"});
   EXPECT_NE(run.out.find("\nNodes: 43 "), std::string::npos) << run.out;
   // Black to move after the moves; a promotion in UCI text.
-  run = perft({"-1", "4k3/P7/8/8/8/8/8/4K3 w - - 0 1", "--moves", "a7a8n e8d7", "--uci-moves"});
+  run = runPerft({"-1", "4k3/P7/8/8/8/8/8/4K3 w - - 0 1", "--moves", "a7a8n e8d7", "--uci-moves"});
   EXPECT_NE(run.out.find("\ne1d1: 1\n"), std::string::npos) << run.out;
   EXPECT_NE(run.out.find("\na8b6: 1\n"), std::string::npos) << run.out;
 }
@@ -213,7 +213,7 @@ TEST(Program, BadMovesAreRefusedByName) {
        "perft: --moves needs a value, the moves in UCI text (\"e2e4 e7e5\")\n(perft --help shows the usage)\n"},
   };
   for (const Case &c : cases) {
-    ProgramRun run = perft(c.args);
+    ProgramRun run = runPerft(c.args);
     EXPECT_EQ(run.status, 1);
     EXPECT_EQ(run.out, "");
     EXPECT_EQ(run.err, c.message);
@@ -227,21 +227,21 @@ TEST(Program, BadMovesAreRefusedByName) {
 // stockfish.
 TEST(Program, Chess960CountsTextsAndWarnings) {
   const std::string xfen = "r1k4r/8/8/8/8/8/8/R1K4R w KQkq - 0 1";
-  ProgramRun run = perft({"--chess960", "-2", xfen});
+  ProgramRun run = runPerft({"--chess960", "-2", xfen});
   EXPECT_EQ(run.status, 0);
   EXPECT_EQ(run.err, "");
   EXPECT_NE(run.out.find("\nO-O-O: 23\n"), std::string::npos) << run.out;
   EXPECT_NE(run.out.find("\nO-O: 25\n"), std::string::npos) << run.out;
   EXPECT_NE(run.out.find("Nodes: 570 "), std::string::npos) << run.out;
-  run = perft({"-1", xfen, "--chess960", "--uci-moves"});
+  run = runPerft({"-1", xfen, "--chess960", "--uci-moves"});
   EXPECT_NE(run.out.find("\nc1a1: 1\n"), std::string::npos) << run.out;
   EXPECT_NE(run.out.find("\nc1h1: 1\n"), std::string::npos) << run.out;
   for (const char *moves : {"c1h1", "c1g1"}) {
-    run = perft({"1", xfen, "--chess960", "--moves", moves});
+    run = runPerft({"1", xfen, "--chess960", "--moves", moves});
     EXPECT_EQ(run.status, 0) << moves << run.err;
     EXPECT_NE(run.out.find(" R . . . . R K .\n"), std::string::npos) << moves << run.out;
   }
-  run = perft({"--stats", "1", "--chess960", xfen});
+  run = runPerft({"--stats", "1", "--chess960", xfen});
   EXPECT_EQ(run.status, 0) << run.err;
   std::istringstream text(run.out);
   std::string line, row1;
@@ -253,7 +253,7 @@ TEST(Program, Chess960CountsTextsAndWarnings) {
   EXPECT_EQ(nodes, 26u);
   EXPECT_EQ(castles, 2u);
   // Without the option: only Chess960 gives these rights, and it is read so.
-  run = perft({"-2", xfen});
+  run = runPerft({"-2", xfen});
   EXPECT_EQ(run.status, 0);
   EXPECT_EQ(run.err, "note: the castling field \"KQkq\" is read as Chess960 (X-FEN: K and Q name the outermost "
                      "rooks), the only reading that gives its right K: white's king on c1 and rook on h1\n");
@@ -266,11 +266,11 @@ TEST(Program, Chess960CountsTextsAndWarnings) {
 // moves of the king on a1 leaves the king on a8 its three.
 TEST(Program, PerftreeAnswersInTheScriptLines) {
   const char *kings = "k7/8/8/8/8/8/8/K7 w - - 0 1";
-  ProgramRun run = perft({"--perftree", "2", kings, "--sort"});
+  ProgramRun run = runPerft({"--perftree", "2", kings, "--sort"});
   EXPECT_EQ(run.status, 0);
   EXPECT_EQ(run.err, "");
   EXPECT_EQ(run.out, "a1a2 3\na1b1 3\na1b2 3\n\n9\n");
-  run = perft({"--perftree", "0", kings});
+  run = runPerft({"--perftree", "0", kings});
   EXPECT_EQ(run.out, "\n1\n");
   // Published: 13160 leaves three plies below e2e4, 43 one ply below Kiwipete's
   // e1g1; the MOVES argument and --moves both play, and an empty MOVES (a
@@ -287,7 +287,7 @@ TEST(Program, PerftreeAnswersInTheScriptLines) {
       {{"--perftree", "4", KIWIPETE, "--threads", "2", "--hash", "16"}, 48, "4085603"},
   };
   for (const Case &c : cases) {
-    run = perft(c.args);
+    run = runPerft(c.args);
     EXPECT_EQ(run.status, 0) << run.err;
     std::vector<std::string> out;
     std::stringstream in(run.out);
@@ -313,7 +313,7 @@ TEST(Program, PerftreeAndSortRefusals) {
       {{"2", "--sort"}, "--sort orders the divide lines"},
   };
   for (const Case &c : cases) {
-    ProgramRun run = perft(c.args);
+    ProgramRun run = runPerft(c.args);
     EXPECT_EQ(run.status, 1);
     EXPECT_EQ(run.out, "");
     EXPECT_NE(run.err.find("perft: " + c.message), std::string::npos) << run.err;
@@ -330,7 +330,7 @@ TEST(Program, SortedDivideFollowsTheUciText) {
   for (bool uciText : {true, false}) {
     std::vector<std::string> args = {"-1", "--sort"};
     if (uciText) args.push_back("--uci-moves");
-    ProgramRun run = perft(args);
+    ProgramRun run = runPerft(args);
     ASSERT_EQ(run.status, 0) << run.err;
     unsigned long long total = 0;
     auto out = modeLines(run, &total);
@@ -339,7 +339,7 @@ TEST(Program, SortedDivideFollowsTheUciText) {
     EXPECT_EQ(total, 20u);
   }
   // Kiwipete at depth 2 on two threads: published total 2039, sorted the same.
-  ProgramRun run = perft({"-2", KIWIPETE, "--sort", "--uci-moves", "--threads", "2", "--hash", "16"});
+  ProgramRun run = runPerft({"-2", KIWIPETE, "--sort", "--uci-moves", "--threads", "2", "--hash", "16"});
   unsigned long long total = 0;
   auto out = modeLines(run, &total);
   EXPECT_EQ(total, 2039u);
@@ -354,7 +354,7 @@ TEST(Program, TableThatCannotBeAllocatedNamesTheFigures) {
   for (std::vector<std::string> args : {std::vector<std::string>{"3", "--hash", "99999G"},
                                         {"--stats", "3", "--hash=99999G"},
                                         {"-3", "--threads", "2", "--hash", "99999G"}}) {
-    ProgramRun run = perft(args);
+    ProgramRun run = runPerft(args);
     EXPECT_EQ(run.status, 1) << args[0];
     EXPECT_TRUE(std::regex_match(run.err, said)) << run.err;
     EXPECT_EQ(run.out, "");
@@ -368,7 +368,7 @@ TEST(Program, TableThatCannotBeAllocatedNamesTheFigures) {
 // root move by root move.
 TEST(Program, TotalPastTheLimitIsRefusedAndEveryCountPrinted) {
   const std::string fen = "8/8/2k5/8/3Q4/8/8/K7 b - - 0 1";
-  ProgramRun depths = perft({"19", fen, "--threads", "1", "--hash", "64"});
+  ProgramRun depths = runPerft({"19", fen, "--threads", "1", "--hash", "64"});
   EXPECT_EQ(depths.status, 1);
   EXPECT_EQ(depths.err, "perft: the total, the sum of the counts above, exceeds 18446744073709551615 and cannot be "
                         "printed\n");
@@ -379,7 +379,7 @@ TEST(Program, TotalPastTheLimitIsRefusedAndEveryCountPrinted) {
   EXPECT_EQ(depthLineCount(lines[9], 1), 3u);       // Kb5, Kb7, Kc7: the queen holds the rest
   EXPECT_EQ(depthLineCount(lines.back(), 19), 15194500281820813895ULL);
 
-  ProgramRun divide = perft({"-19", fen, "--threads", "1", "--hash", "64"});
+  ProgramRun divide = runPerft({"-19", fen, "--threads", "1", "--hash", "64"});
   ASSERT_EQ(divide.status, 0) << divide.err;
   unsigned long long total = 0, sum = 0;
   std::vector<std::string> moves = modeLines(divide, &total);

@@ -18,6 +18,8 @@
 #include "driver/modes.h"
 #include "position/fen.h"
 
+using namespace perft;
+
 TEST(Progress, ReadableNumbers) {
   struct Case {
     double value;

@@ -17,6 +17,8 @@
 #include "perft/counter.h"
 #include "tools.h"
 
+using namespace perft;
+
 namespace {
 
 ProgramRun split(const std::vector<std::string> &args) { return runProgram(SPLIT_BINARY, args); }
@@ -71,8 +73,8 @@ const char *XARGS_WORKERS = R"sh(tr '\t' '\n' | xargs -d '\n' -n 4 -P "$(nproc)"
 struct SplitCase {
   const char *fen;
   int depth, split;
-  uint64_t count;      // published perft(depth)
-  uint64_t sequences;  // published perft(split): the move sequences
+  uint64_t count;      // published runPerft(depth)
+  uint64_t sequences;  // published runPerft(split): the move sequences
 };
 
 }  // namespace
@@ -361,7 +363,7 @@ namespace {
 // (4 under the sanitizers) as jobs two plies down: 400 jobs.
 struct StartJobs {
   int depth = bySanitizers<int>(4, 5);
-  uint64_t count = depth == 4 ? 197281 : 4865609;  // published perft(depth)
+  uint64_t count = depth == 4 ? 197281 : 4865609;  // published runPerft(depth)
   ProgramRun run = split({std::to_string(depth), "2", START_FEN});
   TempFile file{run.out};
   std::vector<std::string> text = lines(run.out);
@@ -661,7 +663,7 @@ TEST(Split, JobCountsOnThreadsWithTheSameResultLine) {
 
 namespace {
 
-ProgramRun perft(const std::vector<std::string> &args) { return runProgram(PERFT_BINARY, args); }
+ProgramRun runPerft(const std::vector<std::string> &args) { return runProgram(PERFT_BINARY, args); }
 
 // The names in a folder, "." and ".." left out.
 std::set<std::string> folderNames(const std::string &path) {
@@ -696,7 +698,7 @@ TEST(Split, JobFileCountsItsLinesAndTheirResultsSumToThePublishedCount) {
   ASSERT_EQ(jobs.text.size(), 400u);
   std::string results;
   for (int first : {1, 151, 301}) {
-    ProgramRun task = perft({"--job-file", jobs.file.path, std::to_string(first), "150", "--threads", "2"});
+    ProgramRun task = runPerft({"--job-file", jobs.file.path, std::to_string(first), "150", "--threads", "2"});
     EXPECT_EQ(task.status, 0) << task.err;
     std::vector<std::string> out = lines(task.out);
     ASSERT_EQ(out.size(), first == 301 ? 100u : 150u);
@@ -706,7 +708,7 @@ TEST(Split, JobFileCountsItsLinesAndTheirResultsSumToThePublishedCount) {
   }
   TempFile file(results);
   EXPECT_EQ(split({"--sum", file.path}).out, std::to_string(jobs.count) + "\n");
-  ProgramRun one = perft({"--job-file", jobs.file.path, "17"});
+  ProgramRun one = runPerft({"--job-file", jobs.file.path, "17"});
   PrintedJob job = jobLines(jobs.run.out)[16];
   setFen(job.fen);
   EXPECT_EQ(one.out, job.id + " 1 " + std::to_string(testCounter().count(pos, job.depth).leaves) + " depth " +
@@ -721,7 +723,7 @@ TEST(Split, JobFileCountsEachLineUnderItsOwnCastlingRules) {
   std::string jobs[2];
   for (int i = 0; i < 2; i++) jobs[i] = split({"--chess960", "3", "1", entries[i].fen}).out;
   TempFile file(jobs[0] + jobs[1]);
-  ProgramRun task = perft({"--job-file", file.path, "1", "1000"});
+  ProgramRun task = runPerft({"--job-file", file.path, "1", "1000"});
   EXPECT_EQ(task.status, 0) << task.err;
   std::vector<std::string> out = lines(task.out);
   size_t first = lines(jobs[0]).size();
@@ -758,13 +760,13 @@ TEST(Split, JobFileRefusesLinesAndArgumentsItCannotCount) {
   for (const Case &c : cases) {
     std::vector<std::string> args = {"--job-file"};
     args.insert(args.end(), c.args.begin(), c.args.end());
-    ProgramRun run = perft(args);
+    ProgramRun run = runPerft(args);
     EXPECT_EQ(run.status, 1) << c.message;
     EXPECT_EQ(run.out, "");
     EXPECT_NE(run.err.find("perft --job-file: " + c.message), std::string::npos) << c.message << "\n" << run.err;
   }
   // The damaged line outside the range is not read as a job.
-  EXPECT_EQ(perft({"--job-file", damaged.path, "1"}).status, 0);
+  EXPECT_EQ(runPerft({"--job-file", damaged.path, "1"}).status, 0);
 }
 
 // --output FILE: the file appears, with the lines standard output would
@@ -774,7 +776,7 @@ TEST(Split, OutputFileAppearsOnlyWhenEveryLineIsCounted) {
   StartJobs jobs;
   TempFolder folder;
   std::string target = folder.path + "/results.txt";
-  ProgramRun plain = perft({"--job-file", jobs.file.path, "3", "4"});
+  ProgramRun plain = runPerft({"--job-file", jobs.file.path, "3", "4"});
   ProgramRun written = runShell("umask 022; perft --job-file " + jobs.file.path + " 3 4 --output " + target);
   EXPECT_EQ(written.status, 0) << written.err;
   EXPECT_EQ(written.out, "");
@@ -785,14 +787,14 @@ TEST(Split, OutputFileAppearsOnlyWhenEveryLineIsCounted) {
   ASSERT_EQ(stat(target.c_str(), &st), 0);
   EXPECT_EQ(st.st_mode & 0777, 0644u);
   // perft --job too, replacing the file.
-  ProgramRun job = perft({"--job", "1/1", "1", "3", START_FEN, "--output", target});
+  ProgramRun job = runPerft({"--job", "1/1", "1", "3", START_FEN, "--output", target});
   EXPECT_EQ(job.status, 0) << job.err;
   EXPECT_EQ(readFile(target), "1/1 1 8902 depth 3\n");
   EXPECT_EQ(folderNames(folder.path).size(), 1u);
-  ProgramRun nowhere = perft({"--job", "1/1", "1", "3", START_FEN, "--output", "/nonexistent/folder/results.txt"});
+  ProgramRun nowhere = runPerft({"--job", "1/1", "1", "3", START_FEN, "--output", "/nonexistent/folder/results.txt"});
   EXPECT_EQ(nowhere.status, 1);
   EXPECT_NE(nowhere.err.find("cannot create a file in /nonexistent/folder/"), std::string::npos) << nowhere.err;
-  ProgramRun folderTarget = perft({"--job", "1/1", "1", "3", START_FEN, "--output", folder.path});
+  ProgramRun folderTarget = runPerft({"--job", "1/1", "1", "3", START_FEN, "--output", folder.path});
   EXPECT_EQ(folderTarget.status, 1);
   EXPECT_NE(folderTarget.err.find("is a folder, not a file name"), std::string::npos) << folderTarget.err;
 

@@ -19,6 +19,8 @@
 #include "perft/statstable.h"
 #include "perft/stats.h"
 
+using namespace perft;
+
 namespace {
 
 constexpr uint64_t NODE_LIMIT = bySanitizers<uint64_t>(2000000, 200000000);

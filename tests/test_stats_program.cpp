@@ -10,7 +10,7 @@
 
 namespace {
 
-ProgramRun perft(std::vector<std::string> args) { return runProgram(PERFT_BINARY, args); }
+ProgramRun runPerft(std::vector<std::string> args) { return runProgram(PERFT_BINARY, args); }
 
 const char *HEADER_COLUMNS =
     "        nodes     captures   enpassants      castles   promotions direct_checks single_discovered_checks "
@@ -51,7 +51,7 @@ std::string block(const char *label, std::vector<unsigned long long> values) {
 }  // namespace
 
 TEST(StatsProgram, PerDepthRowsOfThePublishedTable) {
-  ProgramRun run = perft({"--stats", "3"});
+  ProgramRun run = runPerft({"--stats", "3"});
   EXPECT_EQ(run.status, 0);
   EXPECT_EQ(run.err, "");
   std::string expected = std::string(
@@ -68,7 +68,7 @@ TEST(StatsProgram, PerDepthRowsOfThePublishedTable) {
 // Every move of the position, by hand: the king's moves off the first rank
 // uncover Ra1's check on Kh1, and O-O-O's rook checks directly through e1.
 TEST(StatsProgram, DivideRowsAtDepthOneClassifyTheRootMoves) {
-  ProgramRun run = perft({"--stats", "-1", "8/8/8/8/8/8/8/R3K2k w Q - 0 1"});
+  ProgramRun run = runPerft({"--stats", "-1", "8/8/8/8/8/8/8/R3K2k w Q - 0 1"});
   EXPECT_EQ(run.status, 0);
   std::vector<unsigned long long> quiet(15, 0);
   quiet[0] = 1;
@@ -88,7 +88,7 @@ TEST(StatsProgram, DivideRowsAtDepthOneClassifyTheRootMoves) {
 }
 
 TEST(StatsProgram, JsonDocument) {
-  ProgramRun run = perft({"--stats", "-2", "7k/P5pp/8/8/8/8/8/K7 w - - 0 1", "--json"});
+  ProgramRun run = runPerft({"--stats", "-2", "7k/P5pp/8/8/8/8/8/K7 w - - 0 1", "--json"});
   EXPECT_EQ(run.status, 0);
   EXPECT_EQ(run.err, "");
   // After a8=Q and a8=R black has no move: the rows hold no leaf. After every
@@ -109,15 +109,15 @@ TEST(StatsProgram, JsonDocument) {
 }
 
 TEST(StatsProgram, RefusedArguments) {
-  ProgramRun run = perft({"--stats", "3", "--verbose"});
+  ProgramRun run = runPerft({"--stats", "3", "--verbose"});
   EXPECT_EQ(run.status, 1);
   EXPECT_EQ(run.out, "");
   EXPECT_EQ(run.err, "perft: unknown option --verbose\n(perft --help shows the usage)\n");
-  run = perft({"--stats", "33"});
+  run = runPerft({"--stats", "33"});
   EXPECT_EQ(run.status, 1);
   EXPECT_EQ(run.out, "");
   EXPECT_EQ(run.err, "perft: depth 33 is out of range: it must lie between -32 and 32\n");
-  run = perft({"--stats", "2", "8/8/8/8/8/8/8/8/8 w - - 0 1"});
+  run = runPerft({"--stats", "2", "8/8/8/8/8/8/8/8/8 w - - 0 1"});
   EXPECT_EQ(run.status, 1);
   EXPECT_EQ(run.out, "");
 }

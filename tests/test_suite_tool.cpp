@@ -13,6 +13,8 @@
 #include "perft/table.h"
 #include "tools.h"
 
+using namespace perft;
+
 namespace {
 
 constexpr int SUITE_DEPTH = bySanitizers<int>(3, 5);

@@ -5,6 +5,8 @@
 #include "tables/leapers.h"
 #include "tables/lines.h"
 
+using namespace perft;
+
 TEST(LineTables, MasksAndEmptyBoardEntries) {
   EXPECT_EQ(diagMask[sq("a1")], 0x8040201008040201ULL);
   EXPECT_EQ(diagMask[sq("h1")], 0x80u);

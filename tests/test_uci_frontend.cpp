@@ -10,6 +10,8 @@
 #include "helpers.h"
 #include "tools.h"
 
+using namespace perft;
+
 namespace {
 
 struct Gui {
@@ -38,7 +40,7 @@ struct Gui {
     return a.empty() ? "" : a[0];
   }
   // "go perft N": the move lines, checked to be in stockfish's format.
-  std::vector<std::string> perft(int depth, uint64_t *total) {
+  std::vector<std::string> runPerft(int depth, uint64_t *total) {
     std::vector<std::string> a = ask("go perft " + std::to_string(depth), "");
     std::vector<std::string> moves(a.begin(), a.end() - 1);
     std::string nodes, blank;
@@ -85,21 +87,21 @@ TEST(UciFrontEnd, CountsThePublishedPositions) {
   for (const EpdEntry &e : readEpd(REFERENCE_EPD)) {
     gui.engine.send("position fen " + e.fen);
     uint64_t total = 0;
-    gui.perft(3, &total);
+    gui.runPerft(3, &total);
     EXPECT_EQ(total, e.counts[2]) << e.fen;
   }
   gui.engine.send("position startpos");
   uint64_t total;
-  std::vector<std::string> moves = gui.perft(1, &total);
+  std::vector<std::string> moves = gui.runPerft(1, &total);
   EXPECT_EQ(total, 20u);
   EXPECT_EQ(moves[0], "a2a3: 1") << "the generator's order";
   // After 1.e4, perft 3 is published as the count below e2e4 at depth 4: 13160.
   gui.engine.send("position startpos moves e2e4");
-  gui.perft(3, &total);
+  gui.runPerft(3, &total);
   EXPECT_EQ(total, 13160u);
   // Kiwipete after white castles; its 43 is the divide of Ke1-g1 at depth 2.
   gui.engine.send(std::string("position fen ") + KIWIPETE + " moves e1g1");
-  gui.perft(1, &total);
+  gui.runPerft(1, &total);
   EXPECT_EQ(total, 43u);
 }
 
@@ -121,7 +123,7 @@ TEST(UciFrontEnd, RefusedCommandsLeaveThePosition) {
     EXPECT_TRUE(startsWith(answer, "info string error: ")) << c.command << ": " << answer;
     EXPECT_NE(answer.find(c.reason), std::string::npos) << answer;
     uint64_t total;
-    EXPECT_EQ(gui.perft(1, &total).size(), 48u) << "still Kiwipete after " << c.command;
+    EXPECT_EQ(gui.runPerft(1, &total).size(), 48u) << "still Kiwipete after " << c.command;
   }
   EXPECT_EQ(gui.one("position fen 8/8/8/8/8/8/8/K6k w - - 0 1\r"), "") << "a trailing \\r is white space";
   EXPECT_EQ(gui.one("position fen 8/8/8/8/8/8/8/8 w - - 0 1"),
@@ -156,13 +158,13 @@ TEST(UciFrontEnd, ThreadsAndHashGiveTheSameCounts) {
       plain.engine.send("position fen " + e.fen);
       threaded.engine.send("position fen " + e.fen);
       uint64_t plainTotal = 0, threadedTotal = 0;
-      EXPECT_EQ(threaded.perft(depth, &threadedTotal), plain.perft(depth, &plainTotal)) << e.fen;
+      EXPECT_EQ(threaded.runPerft(depth, &threadedTotal), plain.runPerft(depth, &plainTotal)) << e.fen;
       EXPECT_EQ(threadedTotal, e.counts[depth - 1]) << e.fen;
       EXPECT_EQ(plainTotal, e.counts[depth - 1]) << e.fen;
     }
     EXPECT_EQ(threaded.one("ucinewgame"), "");
     uint64_t total = 0;
-    threaded.perft(5, &total);
+    threaded.runPerft(5, &total);
     EXPECT_EQ(total, 4865609u) << "the start position after ucinewgame";
   }
   // Threads changed once the table is made, down to one thread over it (the
@@ -172,13 +174,13 @@ TEST(UciFrontEnd, ThreadsAndHashGiveTheSameCounts) {
     EXPECT_EQ(threaded.one(std::string("setoption name Threads value ") + threads), "");
     threaded.engine.send(std::string("position fen ") + KIWIPETE);
     uint64_t total = 0;
-    threaded.perft(4, &total);
+    threaded.runPerft(4, &total);
     EXPECT_EQ(total, 4085603u) << "Threads " << threads << " after Threads 4";
   }
   EXPECT_EQ(plain.one("setoption name Threads value 3"), "");
   plain.engine.send("position startpos");
   uint64_t total = 0;
-  plain.perft(5, &total);
+  plain.runPerft(5, &total);
   EXPECT_EQ(total, 4865609u) << "Threads 3 without Hash";
 }
 
@@ -200,7 +202,7 @@ TEST(UciFrontEnd, LongLines) {
     ASSERT_LT(line.size(), (size_t)1 << 20);
     EXPECT_EQ(gui.one(line), "") << n;
     uint64_t total = 0;
-    gui.perft(2, &total);
+    gui.runPerft(2, &total);
     EXPECT_EQ(total, 600u) << n;
   }
   gui.engine.send(std::string("position fen ") + KIWIPETE);
@@ -213,7 +215,7 @@ TEST(UciFrontEnd, LongLines) {
   }
   gui.engine.send("position startpos");
   uint64_t total = 0;
-  gui.perft(1, &total);
+  gui.runPerft(1, &total);
   EXPECT_EQ(total, 20u);
 }
 
@@ -230,7 +232,7 @@ TEST(UciFrontEnd, RefusedHashChangesNothing) {
     EXPECT_EQ(answer[0], "info string error: a table of 262144 MiB cannot be allocated") << threads;
     for (int i = 0; i < 2; i++) {
       uint64_t total = 0;
-      gui.perft(3, &total);
+      gui.runPerft(3, &total);
       EXPECT_EQ(total, 8902u) << threads << " thread(s)";
     }
   }
@@ -375,10 +377,10 @@ TEST(UciFrontEnd, CommandsAreReadWhileCounting) {
       EXPECT_EQ(gui.ask("stop", stopped), (std::vector<std::string>{stopped})) << threads;
       EXPECT_EQ(gui.one("stop"), "") << "a stop without a count is ignored";
       uint64_t total = 0;
-      gui.perft(5, &total);
+      gui.runPerft(5, &total);
       EXPECT_EQ(total, 4865609u) << threads << " thread(s), round " << round;
       gui.engine.send(std::string("position fen ") + KIWIPETE);
-      gui.perft(4, &total);
+      gui.runPerft(4, &total);
       EXPECT_EQ(total, 4085603u) << threads << " thread(s), round " << round;
     }
     for (bool quit : {true, false}) {
@@ -462,7 +464,7 @@ TEST(UciFrontEnd, CountsDoNotDependOnTheCountsBefore) {
     Gui fresh;
     fresh.ask("position fen " + c.fen + "\nisready", "readyok");
     uint64_t total = 0, freshTotal = 0;
-    EXPECT_EQ(session.perft(c.depth, &total), fresh.perft(c.depth, &freshTotal)) << i << ": " << c.fen;
+    EXPECT_EQ(session.runPerft(c.depth, &total), fresh.runPerft(c.depth, &freshTotal)) << i << ": " << c.fen;
     EXPECT_EQ(total, freshTotal) << i << ": " << c.fen;
     EXPECT_EQ(total, published[i]) << i << ": " << c.fen;
   }
@@ -518,29 +520,29 @@ TEST(UciFrontEnd, Chess960Option) {
   EXPECT_EQ(noted[0], "info string note: the castling field \"KQkq\" is read as Chess960 (X-FEN: K and Q name the "
                       "outermost rooks), the only reading that gives its right K: white's king on g1 and rook on h1");
   uint64_t read = 0;
-  gui.perft(3, &read);
+  gui.runPerft(3, &read);
   EXPECT_EQ(read, 12189u);  // the position, Shredder-FEN HFhf, by stockfish
   EXPECT_EQ(gui.one("setoption name UCI_Chess960 value true"), "");
   uint64_t total = 0;
   for (const char *path : {CHESS960_STARTS, CHESS960_RANDOM})
     for (const EpdEntry &e : readEpd(path)) {
       gui.engine.send("position fen " + e.fen);
-      gui.perft(depth, &total);
+      gui.runPerft(depth, &total);
       EXPECT_EQ(total, e.counts[depth - 1]) << e.fen;
     }
   // Kiwipete's 43 is the divide of Ke1-g1 at depth 2, whichever form names it.
   gui.engine.send(std::string("position fen ") + KIWIPETE);
-  std::vector<std::string> moves = gui.perft(1, &total);
+  std::vector<std::string> moves = gui.runPerft(1, &total);
   EXPECT_NE(std::find(moves.begin(), moves.end(), "e1h1: 1"), moves.end());
   EXPECT_EQ(std::find(moves.begin(), moves.end(), "e1g1: 1"), moves.end());
   for (const char *castling : {"e1h1", "e1g1"}) {
     gui.engine.send(std::string("position fen ") + KIWIPETE + " moves " + castling);
-    gui.perft(1, &total);
+    gui.runPerft(1, &total);
     EXPECT_EQ(total, 43u) << castling;
   }
   EXPECT_EQ(gui.one("setoption name UCI_Chess960 value maybe"), "info string error: UCI_Chess960 must be true or false, not \"maybe\"");
   EXPECT_EQ(gui.one("setoption name UCI_Chess960 value false"), "");
   gui.engine.send(std::string("position fen ") + KIWIPETE);
-  moves = gui.perft(1, &total);
+  moves = gui.runPerft(1, &total);
   EXPECT_NE(std::find(moves.begin(), moves.end(), "e1g1: 1"), moves.end());
 }

@@ -28,6 +28,8 @@
 #include "position/fenwriter.h"
 #include "position/position.h"
 
+namespace perft {
+
 namespace {
 
 // The position of the session, which "position" sets.
@@ -330,3 +332,5 @@ int runUciFrontEnd(FenOptions startReading) {
   }
   return finishOutput("perft", 0);
 }
+
+}  // namespace perft

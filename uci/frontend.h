@@ -4,7 +4,11 @@
 
 #include "position/fen.h"
 
+namespace perft {
+
 // Answers commands until "quit" or the end of standard input. Returns the
 // exit status: 0, or 1 when standard input could not be read or standard
 // output not written. reading is the FEN reading until UCI_Chess960 is set.
 int runUciFrontEnd(FenOptions reading);
+
+}  // namespace perft

@@ -56,6 +56,8 @@
 #include "position/position.h"
 #include "position/position.h"
 
+using namespace perft;
+
 namespace {
 
 std::string fault, faultMove, target, style, logPath;

@@ -33,6 +33,8 @@
 #include "position/fen.h"
 #include "split/results.h"
 
+using namespace perft;
+
 namespace {
 
 void require(bool ok, const char *what) {
