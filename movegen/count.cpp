@@ -68,12 +68,6 @@ template <int S>
   return count;
 }
 
-// The leaves two plies below pos, S to move: each legal move made on a child
-// position and its replies counted, with no move list. The moves are visited
-// by piece kind, from the generator's rules, so that the make of a common move
-// has its piece known at compile time; the order does not matter to the sum.
-// In check the node takes the generator's list (evasions are few).
-//
 // GCC's vectorizer would pack the child's fields into wide stores, which the
 // leaf counter's plain loads of the same fields then wait on: without it the
 // count measured 1.03 times as fast.
@@ -81,24 +75,28 @@ template <int S>
 #pragma GCC push_options
 #pragma GCC optimize("no-tree-slp-vectorize")
 #endif
+// The children of one node two plies above the leaves, each counted as it is
+// made: the node, its flags, the sum so far.
 template <int S>
-uint64_t countTwoPliesFor(const Position &pos, MoveList &list) {
-  constexpr int P1 = pawnStep(S), WEST = S == WHITE ? 7 : -9, EAST = S == WHITE ? 9 : -7;
-  int flags = pos.stateFlags;
+struct TwoPlyNode {
+  const Position &pos;
+  int flags;
   uint64_t sum = 0;
+  CodePlanes codes;
+
   // Any move, as the walk makes it: castling, promotions, en passant, evasions.
-  auto reply = [&](Move move) {
+  [[gnu::always_inline]] void reply(Move move) {
     Position child = pos;
     moveBoards(child, move, S);
     child.stateFlags = flagsAfterMove(pos, move, S, flags);
     sum += countFor<S ^ 1>(child);
-  };
+  }
   // Every other move: moveBoards written out for a piece of kind P taking
   // `victim` (a piece code, NO_PIECE for none) on `to`, each field of the
   // child computed from the parent's and stored once; a copy changed in place
   // stalls on reading back its fresh stores.
-  auto plain = [&](auto piece, Square from, Square to, int victim) {
-    constexpr int P = decltype(piece)::value;
+  template <int P>
+  [[gnu::always_inline]] void plain(Square from, Square to, int victim) {
     Position child;
     Bitboard m = squareBit[from] ^ squareBit[to], taken = victim ? squareBit[to] : 0;
     for (int i = 0; i < 8; i++) child.pieceBoards[i] = pos.pieceBoards[i] ^ (i == P ? m : 0) ^ (i == victim ? taken : 0);
@@ -110,27 +108,18 @@ uint64_t countTwoPliesFor(const Position &pos, MoveList &list) {
     child.castling = pos.castling;
     child.stateFlags = flagsAfterMove(pos, encodeMove(from, to, S, P, victim), S, flags);
     sum += countFor<S ^ 1>(child);
-  };
-  Square k = pos.kingSquare[S];
-  Bitboard own = pos.colourBoards[S], enemy = pos.colourBoards[S ^ 1], empty = ~pos.occupied;
-  Bitboard checkers, pinned;
-  checkersAndPins(pos, k, S, checkers, pinned);
-  if (checkers) {
-    generateMoves(pos, S, list);
-    for (Move move : list) reply(move);
-    return sum;
   }
-  CodePlanes codes = codePlanes(pos);
   // A piece of kind P from `from` to each target, its capture code read for
   // the captures only.
-  auto moves = [&](auto piece, Square from, Bitboard targets) {
-    for (Bitboard set = targets & enemy; set;) {
+  template <int P>
+  [[gnu::always_inline]] void moves(Square from, Bitboard targets) {
+    for (Bitboard set = targets & pos.colourBoards[S ^ 1]; set;) {
       Square t = popLowest(set);
-      plain(piece, from, t, codeAt(codes, t));
+      plain<P>(from, t, codeAt(codes, t));
     }
-    for (Bitboard set = targets & empty; set;) plain(piece, from, popLowest(set), NO_PIECE);
-  };
-  auto promotions = [&](Square from, Bitboard captures, Bitboard quiets) {
+    for (Bitboard set = targets & ~pos.occupied; set;) plain<P>(from, popLowest(set), NO_PIECE);
+  }
+  [[gnu::always_inline]] void promotions(Square from, Bitboard captures, Bitboard quiets) {
     for (Bitboard set = captures; set;) {
       Square t = popLowest(set);
       for (int promotion : PROMOTION_ORDER) reply(encodeMove(from, t, S, PAWN, codeAt(codes, t), promotion));
@@ -139,9 +128,68 @@ uint64_t countTwoPliesFor(const Position &pos, MoveList &list) {
       Square t = popLowest(set);
       for (int promotion : PROMOTION_ORDER) reply(encodeMove(from, t, S, PAWN, NO_PIECE, promotion));
     }
-  };
-  using King = std::integral_constant<int, KING>;
-  using Pawn = std::integral_constant<int, PAWN>;
+  }
+  // The pawns' moves: steps and captures by set, then promotions, en passant
+  // and the pinned pawns.
+  [[gnu::always_inline]] void pawnMoves(Square k, Bitboard free, Bitboard pinned) {
+    constexpr int P1 = pawnStep(S), WEST = S == WHITE ? 7 : -9, EAST = S == WHITE ? 9 : -7;
+    Bitboard enemy = pos.colourBoards[S ^ 1], empty = ~pos.occupied;
+    Bitboard pawns = pos.pieceBoards[PAWN] & free;
+    auto [push1, push2, westward, eastward] = pawnSetTargets<S>(pawns & ~EVE_RANK[S], empty, enemy);
+    for (Bitboard set = push1; set;) {
+      Square t = popLowest(set);
+      plain<PAWN>(t - P1, t, NO_PIECE);
+    }
+    for (Bitboard set = push2; set;) {
+      Square t = popLowest(set);
+      plain<PAWN>(t - 2 * P1, t, NO_PIECE);
+    }
+    for (Bitboard set = westward; set;) {
+      Square t = popLowest(set);
+      plain<PAWN>(t - WEST, t, codeAt(codes, t));
+    }
+    for (Bitboard set = eastward; set;) {
+      Square t = popLowest(set);
+      plain<PAWN>(t - EAST, t, codeAt(codes, t));
+    }
+    for (Bitboard set = pawns & EVE_RANK[S]; set;) {
+      Square q = popLowest(set);
+      promotions(q, pawnAttacks[S][q] & enemy, pawnPushTargets(q, S, empty));
+    }
+    if (int ep = flags & EP_MASK)
+      for (Bitboard set = enPassantTakers(pos, ep, S, k, pawns); set;) reply(encodeMove(popLowest(set), ep, S, PAWN, ENPASSANT));
+    forEachPinnedPawn(pos, S, k, pinned, [&](Square q, Bitboard captures, Bitboard quiets) {
+      if (squareBit[q] & EVE_RANK[S]) {
+        promotions(q, captures, quiets);
+      } else {
+        for (Bitboard set = captures; set;) {
+          Square t = popLowest(set);
+          reply(encodeMove(q, t, S, PAWN, codeAt(codes, t)));
+        }
+        moves<PAWN>(q, quiets);
+      }
+    });
+  }
+};
+
+// The leaves two plies below pos, S to move: each legal move made on a child
+// position and its replies counted, with no move list. The moves are visited
+// by piece kind, from the generator's rules, so that the make of a common move
+// has its piece known at compile time; the order does not matter to the sum.
+// In check the node takes the generator's list (evasions are few).
+template <int S>
+uint64_t countTwoPliesFor(const Position &pos, MoveList &list) {
+  TwoPlyNode<S> node{pos, pos.stateFlags, 0, {}};
+  Square k = pos.kingSquare[S];
+  Bitboard own = pos.colourBoards[S];
+  Bitboard checkers, pinned;
+  checkersAndPins(pos, k, S, checkers, pinned);
+  if (checkers) {
+    generateMoves(pos, S, list);
+    for (Move move : list) node.reply(move);
+    return node.sum;
+  }
+  node.codes = codePlanes(pos);
 
   Bitboard kingTargets = kingAttacks[k] & ~own, known = kingTargets, kingSafe;
   if (popCount(kingTargets) >= KING_MAP_THRESHOLD) {
@@ -150,57 +198,22 @@ uint64_t countTwoPliesFor(const Position &pos, MoveList &list) {
   } else {
     kingSafe = safeSquares(pos, kingTargets, S);
   }
-  moves(King{}, k, kingTargets & kingSafe);
+  node.template moves<KING>(k, kingTargets & kingSafe);
   Bitboard free = own & ~pinned;
-  if (flags & castleRightsOf(S))
+  if (node.flags & castleRightsOf(S))
     for (Bitboard set = pos.pieceBoards[ROOK] & free; set;)
-      if (Move castle = castlingThrough(pos, popLowest(set), S, known, kingSafe)) reply(castle);
+      if (Move castle = castlingThrough(pos, popLowest(set), S, known, kingSafe)) node.reply(castle);
 
-  Bitboard pawns = pos.pieceBoards[PAWN] & free;
-  auto [push1, push2, westward, eastward] = pawnSetTargets<S>(pawns & ~EVE_RANK[S], empty, enemy);
-  for (Bitboard set = push1; set;) {
-    Square t = popLowest(set);
-    plain(Pawn{}, t - P1, t, NO_PIECE);
-  }
-  for (Bitboard set = push2; set;) {
-    Square t = popLowest(set);
-    plain(Pawn{}, t - 2 * P1, t, NO_PIECE);
-  }
-  for (Bitboard set = westward; set;) {
-    Square t = popLowest(set);
-    plain(Pawn{}, t - WEST, t, codeAt(codes, t));
-  }
-  for (Bitboard set = eastward; set;) {
-    Square t = popLowest(set);
-    plain(Pawn{}, t - EAST, t, codeAt(codes, t));
-  }
-  for (Bitboard set = pawns & EVE_RANK[S]; set;) {
-    Square q = popLowest(set);
-    promotions(q, pawnAttacks[S][q] & enemy, pawnPushTargets(q, S, empty));
-  }
-  if (int ep = flags & EP_MASK)
-    for (Bitboard set = enPassantTakers(pos, ep, S, k, pawns); set;) reply(encodeMove(popLowest(set), ep, S, PAWN, ENPASSANT));
-  forEachPinnedPawn(pos, S, k, pinned, [&](Square q, Bitboard captures, Bitboard quiets) {
-    if (squareBit[q] & EVE_RANK[S]) {
-      promotions(q, captures, quiets);
-    } else {
-      for (Bitboard set = captures; set;) {
-        Square t = popLowest(set);
-        reply(encodeMove(q, t, S, PAWN, codeAt(codes, t)));
-      }
-      moves(Pawn{}, q, quiets);
-    }
-  });
-
+  node.pawnMoves(k, free, pinned);
   forEachPiece(pos, free, pinned, k, [&](Square q, int piece, Bitboard targets, bool) {
     switch (piece) {
-      case KNIGHT: return moves(std::integral_constant<int, KNIGHT>{}, q, targets);
-      case BISHOP: return moves(std::integral_constant<int, BISHOP>{}, q, targets);
-      case ROOK: return moves(std::integral_constant<int, ROOK>{}, q, targets);
-      default: return moves(std::integral_constant<int, QUEEN>{}, q, targets);
+      case KNIGHT: return node.template moves<KNIGHT>(q, targets);
+      case BISHOP: return node.template moves<BISHOP>(q, targets);
+      case ROOK: return node.template moves<ROOK>(q, targets);
+      default: return node.template moves<QUEEN>(q, targets);
     }
   });
-  return sum;
+  return node.sum;
 }
 
 #if defined(__GNUC__) && !defined(__clang__)
