@@ -191,13 +191,8 @@ uint64_t countTwoPliesFor(const Position &pos, MoveList &list) {
   }
   node.codes = codePlanes(pos);
 
-  Bitboard kingTargets = kingAttacks[k] & ~own, known = kingTargets, kingSafe;
-  if (popCount(kingTargets) >= KING_MAP_THRESHOLD) {
-    kingSafe = ~attackedSquares<S>(pos, pos.occupied);
-    known = ~0ULL;
-  } else {
-    kingSafe = safeSquares(pos, kingTargets, S);
-  }
+  Bitboard kingTargets = kingAttacks[k] & ~own, known, kingSafe;
+  kingSafety<S>(pos, kingTargets, known, kingSafe);
   node.template moves<KING>(k, kingTargets & kingSafe);
   Bitboard free = own & ~pinned;
   if (node.flags & castleRightsOf(S))

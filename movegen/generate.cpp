@@ -72,15 +72,8 @@ void generateFor(const Position &pos, Square k, Bitboard pinned, MoveList &list)
   Bitboard own = pos.colourBoards[S], enemy = pos.colourBoards[S ^ 1], empty = ~pos.occupied;
   Bitboard free = own & ~pinned;
   CodePlanes codes = codePlanes(pos);
-  // Many targets (an endgame king's) are cheaper to look up in the map of
-  // the enemy's attacks than to test one by one.
-  Bitboard kingTargets = kingAttacks[k] & ~own, known = kingTargets, kingSafe;
-  if (popCount(kingTargets) >= KING_MAP_THRESHOLD) {
-    kingSafe = ~attackedSquares<S>(pos, pos.occupied);
-    known = ~0ULL;
-  } else {
-    kingSafe = safeSquares(pos, kingTargets, S);
-  }
+  Bitboard kingTargets = kingAttacks[k] & ~own, known, kingSafe;
+  kingSafety<S>(pos, kingTargets, known, kingSafe);
   appendMoves(codes, k, S, KING, kingTargets & kingSafe & enemy, kingTargets & kingSafe & empty, list);
 
   // The pawns by square: those on the eve of promotion are the highest for

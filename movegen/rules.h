@@ -123,6 +123,21 @@ inline Bitboard safeKingTargets(const Position &pos, Bitboard kingTargets, Bitbo
 // threshold of its own).
 inline constexpr int KING_MAP_THRESHOLD = 2;
 
+// The safe squares of the king of S, not in check, as a set over `known`:
+// the map of the enemy's attacks, whole (known every square), for many
+// targets; the targets tested one by one (known just those) for few. The
+// castlings read both.
+template <int S>
+inline void kingSafety(const Position &pos, Bitboard kingTargets, Bitboard &known, Bitboard &kingSafe) {
+  if (popCount(kingTargets) >= KING_MAP_THRESHOLD) {
+    kingSafe = ~attackedSquares<S>(pos, pos.occupied);
+    known = ~0ULL;
+  } else {
+    kingSafe = safeSquares(pos, kingTargets, S);
+    known = kingTargets;
+  }
+}
+
 // The single step to an empty square and, from the start rank through it, the
 // double step, for a pawn taken on its own; the counter and the generator
 // shift the others as one set.
