@@ -99,7 +99,7 @@ struct Answers {
 bool askReference(Engine &reference, const std::string &fen, const std::vector<std::string> &moves, int d,
                   const Position &pos, Answers &a, Finding &f) {
   EngineDivide base;
-  if (!reference.divide(fen, moves, d, base, f.failure)) {
+  if (!reference.divide(fen, moves, pos, d, base, f.failure)) {
     f.result = Finding::ENGINE_FAILED;
     f.referenceFailed = true;
     f.lastLines = reference.lastLines();
@@ -144,7 +144,7 @@ bool askEngine(Engine &engine, const std::string &fen, const std::vector<std::st
     }
 
   f.queries++;
-  bool answered = engine.divide(fen, moves, d, a.theirs, f.failure);
+  bool answered = engine.divide(fen, moves, pos, d, a.theirs, f.failure);
   if (counting.joinable()) {
     if (!answered) stop.stop();
     ProgressLine progress(2, false);

@@ -145,12 +145,11 @@ void engineFailed(const std::string &failure, const std::vector<std::string> &la
   engine.reset();
 }
 
-// Started for the first position asked about, in that position's game.
-std::unique_ptr<Engine> startEngine(const Position &pos) {
+std::unique_ptr<Engine> startEngine() {
   // Each answer is waited for as perft-compare waits by default.
   WaitRules rules;
   return engineCommand->perftree ? perftreeEngine(engineCommand->command, rules)
-                                 : uciEngine(engineCommand->command, rules, {}, pos.castling->chess960);
+                                 : uciEngine(engineCommand->command, rules);
 }
 
 // The engine's count of every depth of the entry, as the C lines of perft's
@@ -163,12 +162,15 @@ void askEngine(const Entry &e, const FenReading &read) {
   // of the file reaches it as it was typed.
   char fen[FEN_TEXT_SIZE];
   writeFen(pos, fen, sizeof fen);
-  if (!engine) engine = startEngine(pos);
+  if (!engine) engine = startEngine();
+  // A file may mix standard and Chess960 positions: each is asked, and its
+  // descent made, in its own game.
+  engine->playChess960(pos.castling->chess960);
   int firstBad = 0;
   for (int d : e.depths) {
     EngineDivide answer;
     std::string failure;
-    if (!engine->divide(fen, {}, d, answer, failure)) {
+    if (!engine->divide(fen, {}, pos, d, answer, failure)) {
       engineFailed(failure, engine->lastLines());
       break;
     }

@@ -897,10 +897,10 @@ struct Script {
 };
 
 TEST(CompareEngine, AnswersThatWouldFillTheMemoryAreRefusedAtOnce) {
-  // Of the start position: 2 kings with their castlings (10 each), 2 queens
-  // and 16 pawns (27 each, a pawn as the queen it may become), 4 rooks (14), 4
-  // bishops (13) and 4 knights (8).
-  const std::string many = "listed more than 646 moves in its answer to go perft 3, more than the position can have";
+  // White's pieces of the start position: the king with its castlings (10),
+  // the queen (27), 8 pawns (12 each: three squares of promotion, four
+  // pieces), 2 rooks (14), 2 bishops (13) and 2 knights (8).
+  const std::string many = "listed more than 203 moves in its answer to go perft 3, more than the position can have";
   struct Case {
     std::vector<std::string> args;
     std::string message;  // after "perft-compare: "
@@ -912,9 +912,13 @@ TEST(CompareEngine, AnswersThatWouldFillTheMemoryAreRefusedAtOnce) {
        "the engine could not be used: the engine listed e2e4 a second time in its answer at depth 3"},
       {{"--uci", fake("--uci --fault many"), "3"}, "the engine could not be used: the engine " + many},
       {{"--perftree", fake("--fault many"), "3"},
-       "the engine could not be used: the engine listed more than 646 moves in its answer at depth 3"},
+       "the engine could not be used: the engine listed more than 203 moves in its answer at depth 3"},
       {{"--uci", fake("--uci"), "3", "--reference", fake("--uci --fault many")},
        "the reference engine could not be used: the reference " + many},
+      // The side to move's pieces only: black's king.
+      {{"--uci", fake("--uci --fault many"), "3", "4k3/8/8/8/8/8/8/RNBQKBNR b KQ - 0 1"},
+       "the engine could not be used: the engine listed more than 10 moves in its answer to go perft 3, more than "
+       "the position can have"},
   };
   for (const Case &c : cases) {
     SCOPED_TRACE(c.args[1]);

@@ -28,7 +28,8 @@
 // as king takes rook ("e1h1") in standard chess too.
 // --log FILE: each line read on standard input is added to FILE, so that a
 // test sees what the engine was sent and in which order.
-// setoption name UCI_Chess960 value true reads the positions as Chess960.
+// setoption name UCI_Chess960 value true reads the positions as Chess960;
+// without it, castling is written as the king's step in Chess960 positions too.
 // --fault count --at FEN --move M: in the position FEN, M is counted one
 // leaf more than its subtree, which the answer about that subtree denies.
 // --die-at FEN, --exit-at FEN: a question about the position FEN is not
@@ -71,6 +72,7 @@ FenOptions reading;  // UCI_Chess960
 uint64_t endKey;
 int endFlags = -1, endSide;
 bool exitAtEnd;
+bool uciMode;
 
 bool hasStyle(const char *s) { return style.find(s) != std::string::npos; }
 
@@ -95,6 +97,12 @@ std::vector<Line> divideHere(int depth) {
     if (hasStyle("rookcastle") && isCastling(list[i])) {
       Square rook = castlingRightTo(*pos.castling, moveTo(list[i])).rook;
       text = text.substr(0, 2) + char('a' + (rook & 7)) + char('1' + (rook >> 3));
+    } else if (uciMode && !reading.chess960 && isCastling(list[i])) {
+      // Not told UCI_Chess960, a UCI engine writes every castling as the
+      // king's step, as stockfish does: in Chess960 "b1c1" may then be two
+      // moves.
+      Square to = moveTo(list[i]);
+      text = text.substr(0, 2) + char('a' + (to & 7)) + char('1' + (to >> 3));
     }
     if (here && fault == "missing" && text == faultMove) continue;
     uint64_t n = 1;
@@ -284,6 +292,7 @@ int main(int argc, char **argv) {
     pos = readFen(target.c_str()).position;
     targetKey = pos.hashKey, targetFlags = pos.stateFlags, targetSide = pos.sideToMove;
   }
+  uciMode = uci;
   if (uci) return uciLoop();
   if (rest.size() < 2) return 3;
   setPosition(rest[1], rest.size() > 2 ? rest[2] : "");
