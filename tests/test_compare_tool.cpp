@@ -967,6 +967,34 @@ TEST(CompareEngine, ReportNamesTheSideAndTheEvent) {
   EXPECT_EQ(run.out.find("the engine's total"), std::string::npos) << run.out;
 }
 
+// An answer whose moves are in another notation, or that has a total and no
+// move lines, cannot be compared move by move: the side that gave it could not
+// be used (its correct counts were taken for every legal move missing).
+TEST(CompareEngine, AnswerWithoutComparableMovesIsNotTakenAsMissingMoves) {
+  const std::string dashed = R"(wrote the move "[a-h][1-8]-[a-h][1-8]", which is not UCI text \(e2e4, e1g1, e7e8q\), )"
+                             "the notation its moves are compared in";
+  const std::string noMoves = "printed a total, 8902, but no move lines, and the search compares the count of each move";
+  struct Case {
+    std::vector<std::string> args;
+    std::string message;  // the first line, a regular expression
+  } cases[] = {
+      {{"--uci", fake("--uci --style dashed"), "3"}, "the engine could not be used: the engine " + dashed},
+      {{"--perftree", fake("--style dashed"), "3"}, "the engine could not be used: the engine " + dashed},
+      {{"--uci", fake("--uci --style nomoves"), "3"}, "the engine could not be used: the engine " + noMoves},
+      {{"--perftree", fake("--style nomoves"), "3"}, "the engine could not be used: the engine " + noMoves},
+      {{"--uci", fake("--uci"), "3", "--reference", fake("--uci --style nomoves")},
+       "the reference engine could not be used: the reference " + noMoves},
+  };
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.args[1]);
+    ProgramRun run = compare(c.args);
+    EXPECT_EQ(run.status, 2) << run.out << run.err;
+    EXPECT_EQ(run.out, "");
+    EXPECT_TRUE(std::regex_match(run.err.substr(0, run.err.find('\n')), std::regex("perft-compare: " + c.message)))
+        << run.err;
+  }
+}
+
 // A slow engine that works is waited for however long it takes; one that does
 // nothing is found by --idle; --timeout, off unless given, bounds any wait.
 TEST(CompareEngine, EngineIsWaitedForWhileItWorks) {

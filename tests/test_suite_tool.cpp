@@ -536,6 +536,36 @@ TEST(Suite, StockfishPassesAFileOfMixedGames) {
   EXPECT_NE(run.out.find("\n3 positions, 6 counts checked, 0 mismatches\n"), std::string::npos) << run.out;
 }
 
+// The suite checks an engine's totals: moves in another notation are no fault
+// of the counts; a wrong total's descent cannot compare them, and says so
+// rather than taking every legal move as missing.
+TEST(Suite, EngineMovesInAnotherNotationFailOnlyTheDescent) {
+  struct Case {
+    const char *style, *d2;
+    int status;
+    std::string failure;  // the line after the position's, or ""
+  } cases[] = {
+      {"dashed", "400", 0, ""},
+      {"nomoves", "400", 0, ""},
+      {"nomoves", "401", 1,
+       "      the engine could not be used: the engine printed a total, 400, but no move lines, and the search "
+       "compares the count of each move"},
+  };
+  for (const Case &c : cases) {
+    SCOPED_TRACE(std::string(c.style) + " " + c.d2);
+    TempFile file(std::string(START_FEN) + " ;D1 20 ;D2 " + c.d2 + "\n");
+    ProgramRun run = suite({file.path, "--uci", fake(std::string("--uci --style ") + c.style)});
+    EXPECT_EQ(run.status, c.status) << run.out << run.err;
+    if (c.failure.empty()) {
+      EXPECT_TRUE(startsWith(run.out, "ok    line 1")) << run.out;
+    } else {
+      std::vector<std::string> failure = failureOf(run.out, 1);
+      ASSERT_FALSE(failure.empty()) << run.out;
+      EXPECT_EQ(failure[0], c.failure) << run.out;
+    }
+  }
+}
+
 // With --threads each position is counted in the part of the table that its
 // count can reach, and only that part is cleared: a table of 1 GiB is never
 // touched whole (it was, every page, before each position after the first).

@@ -26,6 +26,8 @@
 // "e2e4 20" and "Total nodes: N" instead of stockfish's "e2e4: 20" and "Nodes
 // searched: N", an extra "Nodes searched: 999" after each UCI answer, castling
 // as king takes rook ("e1h1") in standard chess too.
+// --style dashed,nomoves: moves written "e2-e4", or no move lines (the total
+// alone).
 // --log FILE: each line read on standard input is added to FILE, so that a
 // test sees what the engine was sent and in which order.
 // setoption name UCI_Chess960 value true reads the positions as Chess960;
@@ -191,6 +193,8 @@ void answer(int depth, bool uci) {
   for (Line &l : lines) {
     total += l.count;
     if (hasStyle("upper") && l.move.size() == 5) l.move[4] = char(l.move[4] - 32);
+    if (hasStyle("nomoves")) continue;
+    if (hasStyle("dashed")) l.move = l.move.substr(0, 2) + "-" + l.move.substr(2);
     say(l.move + (hasStyle("plain") ? " " : ": ") + std::to_string(l.count));
     if (hasStyle("info") && &l == &lines[lines.size() / 2]) say("info depth 1 nodes 12 nps 1000");
   }
