@@ -80,6 +80,14 @@ bool finish(EngineDivide &out) {
   return true;
 }
 
+// A UCI answer ends with its total line: an engine that stopped after its
+// move lines may print its total in a form that is not read.
+std::string noTotal(const EngineDivide &out) {
+  if (out.moves.empty()) return "";
+  return "; it had listed " + std::to_string(out.moves.size()) +
+         " moves and no total line (\"Nodes searched: N\", \"Total nodes: N\", \"Total: N\" or \"Total N\")";
+}
+
 std::string seconds(uint64_t ms) {
   char text[32];
   std::snprintf(text, sizeof text, "%g s", ms / 1000.0);
@@ -218,10 +226,10 @@ class UciEngine : public Engine {
           return failure = ended(child, who, " before its answer to " + question + " was complete"), false;
         case Waited::TIMEOUT:
           child.stop(true);
-          return failure = timedOut(who, "finish its answer to " + question, rules), false;
+          return failure = timedOut(who, "finish its answer to " + question, rules) + noTotal(out), false;
         case Waited::HUNG:
           child.stop(true);
-          return failure = hung(who, "its answer to " + question, rules), false;
+          return failure = hung(who, "its answer to " + question, rules) + noTotal(out), false;
       }
     }
   }

@@ -1019,6 +1019,11 @@ TEST(CompareEngine, EngineIsWaitedForWhileItWorks) {
       // Lines are a sign of life, and --timeout bounds the whole answer.
       {{"--uci", fake("--uci --fault trickle"), "3", "--idle", "0.5", "--timeout", "2"}, 2,
        "the engine did not finish its answer to go perft 3 within 2 s (--timeout)"},
+      // Its total in a form that is not read: the answer seems unfinished.
+      {{"--uci", fake("--uci --style oddtotal"), "3", "--idle", "0.5"}, 2,
+       "the engine used no processor time for 0.5 s while its answer to go perft 3 was awaited, and is taken as hung "
+       "(--idle); it had listed 20 moves and no total line (\"Nodes searched: N\", \"Total nodes: N\", \"Total: N\" "
+       "or \"Total N\")\n"},
   };
   for (const Case &c : cases) {
     SCOPED_TRACE(c.args[1] + " " + c.args.back());

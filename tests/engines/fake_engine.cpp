@@ -26,8 +26,8 @@
 // "e2e4 20" and "Total nodes: N" instead of stockfish's "e2e4: 20" and "Nodes
 // searched: N", an extra "Nodes searched: 999" after each UCI answer, castling
 // as king takes rook ("e1h1") in standard chess too.
-// --style dashed,nomoves: moves written "e2-e4", or no move lines (the total
-// alone).
+// --style dashed,nomoves,oddtotal: moves written "e2-e4", no move lines (the
+// total alone), the UCI total as "Leaf nodes = N".
 // --log FILE: each line read on standard input is added to FILE, so that a
 // test sees what the engine was sent and in which order.
 // setoption name UCI_Chess960 value true reads the positions as Chess960;
@@ -205,6 +205,7 @@ void answer(int depth, bool uci) {
     std::exit(0);
   }
   if (!uci) say(std::to_string(total));
+  else if (hasStyle("oddtotal")) say("Leaf nodes = " + std::to_string(total));
   else say((hasStyle("plain") ? "Total nodes: " : "Nodes searched: ") + std::to_string(total));
   if (uci) say("");
   if (uci && hasStyle("stray")) say("Nodes searched: 999");
