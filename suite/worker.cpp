@@ -167,6 +167,7 @@ void askEngine(const Entry &e, const FenReading &read) {
   // descent made, in its own game.
   engine->playChess960(pos.castling->chess960);
   int firstBad = 0;
+  uint64_t firstAnswer = 0;
   for (int d : e.depths) {
     EngineDivide answer;
     std::string failure;
@@ -175,7 +176,7 @@ void askEngine(const Entry &e, const FenReading &read) {
       break;
     }
     std::printf("C %d %llu %llu 0\n", d, (unsigned long long)e.expected[d], (unsigned long long)answer.total);
-    if (answer.total != e.expected[d] && !firstBad) firstBad = d;
+    if (answer.total != e.expected[d] && !firstBad) firstBad = d, firstAnswer = answer.total;
   }
   std::printf("T %llu\n", (unsigned long long)(tickCount() - start));
   if (firstBad && engine) {
@@ -183,6 +184,16 @@ void askEngine(const Entry &e, const FenReading &read) {
     // The positions of the report keep the file's move counters.
     Finding f = findFault(*engine, pos, read.form, {}, firstBad, counter);
     f.stray = engine->strayLines();
+    // The descent's first answer is perft's count: either the file differs
+    // from both, or the engine answered the same question otherwise before.
+    if (f.result == Finding::EQUAL) {
+      std::string counted = std::to_string(f.path[0].ours);
+      f.note = firstAnswer == f.path[0].ours
+                   ? "perft counts " + counted + " too: the file's count, " + std::to_string(e.expected[firstBad]) +
+                         ", is the one that differs"
+                   : "asked again, the engine counted " + counted + ", as perft does, after " +
+                         std::to_string(firstAnswer) + ": its answers to one question differ";
+    }
     if (f.result == Finding::ENGINE_FAILED) {
       engineFailed(f.failure, f.lastLines);
     } else {

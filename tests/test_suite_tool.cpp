@@ -566,6 +566,33 @@ TEST(Suite, EngineMovesInAnotherNotationFailOnlyTheDescent) {
   }
 }
 
+// A wrong total whose descent finds the engine's count equal to perft's says
+// why the position failed: the file's count differs from both, or the engine
+// answered the same question otherwise the first time.
+TEST(Suite, EngineEqualToPerftBelowAFailureSaysWhoDiffers) {
+  auto equal = [](const std::string &leaves, const std::string &depth) {
+    return "      equal: " + leaves + " leaves at depth " + depth + " from " + START_FEN + " (1 question to the engine)";
+  };
+  struct Case {
+    std::string engine, d2;
+    std::vector<std::string> failure;
+  } cases[] = {
+      {fake("--uci"), "401",
+       {"      D2: expected 401, counted 400", equal("400", "2"),
+        "      perft counts 400 too: the file's count, 401, is the one that differs"}},
+      {fake("--uci --fault firsttotal"), "400",
+       {"      D1: expected 20, counted 21", equal("20", "1"),
+        "      asked again, the engine counted 20, as perft does, after 21: its answers to one question differ"}},
+  };
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.engine);
+    TempFile file(std::string(START_FEN) + " ;D1 20 ;D2 " + c.d2 + "\n");
+    ProgramRun run = suite({file.path, "--uci", c.engine});
+    EXPECT_EQ(run.status, 1) << run.out << run.err;
+    EXPECT_EQ(failureOf(run.out, 1), c.failure) << run.out;
+  }
+}
+
 // With --threads each position is counted in the part of the table that its
 // count can reach, and only that part is cleared: a table of 1 GiB is never
 // touched whole (it was, every page, before each position after the first).

@@ -32,6 +32,8 @@
 // test sees what the engine was sent and in which order.
 // setoption name UCI_Chess960 value true reads the positions as Chess960;
 // without it, castling is written as the king's step in Chess960 positions too.
+// --fault firsttotal: the first answer's total is one too many, as an engine
+// whose answers change from one question to the next.
 // --fault count --at FEN --move M: in the position FEN, M is counted one
 // leaf more than its subtree, which the answer about that subtree denies.
 // --die-at FEN, --exit-at FEN: a question about the position FEN is not
@@ -179,7 +181,9 @@ void answer(int depth, bool uci) {
     std::fflush(stdout);
     return;
   }
-  bool here = fault == "total" && atTarget();
+  static bool answered;
+  bool here = (fault == "total" && atTarget()) || (fault == "firsttotal" && !answered);
+  answered = true;
   std::vector<Line> lines = divideHere(depth);
   if (hasStyle("shuffle")) std::reverse(lines.begin(), lines.end());
   if (hasStyle("info")) say("info string counting to depth " + std::to_string(depth));
