@@ -1,6 +1,7 @@
 // The descent: one question to the engine per level.
 #include "compare/search.h"
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <exception>
@@ -117,6 +118,18 @@ std::string uncomparable(const EngineDivide &answer, const Position &pos, const 
   return "";
 }
 
+// Lines that are not UCI text and whose counts the printed total leaves out
+// ("Depth: 3", "perft 3") are no moves of the answer.
+void dropHeadings(EngineDivide &answer) {
+  uint64_t moves = 0;
+  for (const EngineMove &m : answer.moves)
+    if (isUciText(m.text) && __builtin_add_overflow(moves, m.count, &moves)) return;
+  if (!answer.hasTotal || moves != answer.total) return;
+  answer.moves.erase(std::remove_if(answer.moves.begin(), answer.moves.end(),
+                                    [](const EngineMove &m) { return !isUciText(m.text); }),
+                     answer.moves.end());
+}
+
 // Asks the reference for its divide of depth d and takes it as ours; false,
 // with f saying why, when it failed.
 bool askReference(Engine &reference, const std::string &fen, const std::vector<std::string> &moves, int d,
@@ -128,6 +141,7 @@ bool askReference(Engine &reference, const std::string &fen, const std::vector<s
     f.lastLines = reference.lastLines();
     return false;
   }
+  dropHeadings(base);
   if (f.failure = uncomparable(base, pos, "the reference"); !f.failure.empty()) {
     f.result = Finding::ENGINE_FAILED;
     f.referenceFailed = true;
@@ -185,6 +199,7 @@ bool askEngine(Engine &engine, const std::string &fen, const std::vector<std::st
     counting.join();
   }
   if (thrown) std::rethrow_exception(thrown);
+  if (answered) dropHeadings(a.theirs);
   if (answered && !(f.failure = uncomparable(a.theirs, pos, "the engine")).empty()) answered = false;
   if (!answered) {
     f.result = Finding::ENGINE_FAILED;

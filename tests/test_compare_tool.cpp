@@ -165,6 +165,24 @@ TEST(Compare, FaultFreeEngineAgreesOnTheReferencePositions) {
     }
 }
 
+// A line of the form of a move line that is not UCI text ("Depth: 3"), whose
+// count the engine's total leaves out, is no extra move: the answer agrees,
+// and a fault beside it is found alone.
+TEST(Compare, HeadingLinesOutsideTheTotalAreNoMoves) {
+  for (const char *protocol : {"--uci", "--perftree"}) {
+    SCOPED_TRACE(protocol);
+    std::string uci = protocol == std::string("--uci") ? "--uci " : "";
+    ProgramRun run = compare({protocol, fake(uci + "--style heading"), "3"});
+    EXPECT_EQ(run.status, 0) << run.out << run.err;
+    EXPECT_EQ(run.out, "equal: 8902 leaves at depth 3 from " + std::string(START_FEN) + " (1 question to the engine)\n");
+    ProgramRun faulty =
+        compare({protocol, fake(uci + "--style heading --fault missing --move g1f3 --at '" + START_FEN + "'"), "3"});
+    EXPECT_EQ(faulty.status, 1) << faulty.out << faulty.err;
+    EXPECT_EQ(section(faulty.out, "legal moves the engine lacks (1):").size(), 1u) << faulty.out;
+    EXPECT_EQ(faulty.out.find("moves of the engine that perft does not list"), std::string::npos) << faulty.out;
+  }
+}
+
 // A Chess960 game given in X-FEN or Shredder-FEN: the engine is asked for
 // UCI_Chess960, reads and writes castling as king takes rook, and a castling
 // it lacks is found at its position (written in the notation of the input,

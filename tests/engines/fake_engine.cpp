@@ -26,8 +26,9 @@
 // "e2e4 20" and "Total nodes: N" instead of stockfish's "e2e4: 20" and "Nodes
 // searched: N", an extra "Nodes searched: 999" after each UCI answer, castling
 // as king takes rook ("e1h1") in standard chess too.
-// --style dashed,nomoves,oddtotal: moves written "e2-e4", no move lines (the
-// total alone), the UCI total as "Leaf nodes = N".
+// --style dashed,nomoves,oddtotal,heading: moves written "e2-e4", no move
+// lines (the total alone), the UCI total as "Leaf nodes = N", a line
+// "Depth: N" before the moves.
 // --log FILE: each line read on standard input is added to FILE, so that a
 // test sees what the engine was sent and in which order.
 // setoption name UCI_Chess960 value true reads the positions as Chess960;
@@ -187,6 +188,7 @@ void answer(int depth, bool uci) {
   std::vector<Line> lines = divideHere(depth);
   if (hasStyle("shuffle")) std::reverse(lines.begin(), lines.end());
   if (hasStyle("info")) say("info string counting to depth " + std::to_string(depth));
+  if (hasStyle("heading")) say("Depth: " + std::to_string(depth));
   uint64_t total = here;
   if (fault == "huge") {
     say("");
