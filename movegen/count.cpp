@@ -15,14 +15,15 @@ namespace perft {
 
 namespace {
 
-// Not inlined: the two-ply counter below calls it from many places.
+// Not inlined: the two-ply counter below calls it from many places, with the
+// watch on the king that it found from the node's.
 template <int S>
-[[gnu::noinline]] int countFor(const Position &pos) {
+[[gnu::noinline]] int countFor(const Position &pos, KingWatch watch) {
   constexpr Bitboard LAST = LAST_RANK[S];
   Square k = pos.kingSquare[S];
   Bitboard pinned;
   int evasions;
-  if (countIfInCheck<S>(pos, k, pinned, evasions)) return evasions;
+  if (countIfInCheck<S>(pos, k, watch, pinned, evasions)) return evasions;
 
   Bitboard own = pos.colourBoards[S], enemy = pos.colourBoards[S ^ 1], empty = ~pos.occupied;
   Bitboard attacked;
@@ -83,13 +84,26 @@ struct TwoPlyNode {
   int flags;
   uint64_t sum = 0;
   CodePlanes codes;
+  // The watch on the enemy king, which no move of S moves, and the squares
+  // from which each kind of piece of S joins it.
+  Square enemyKing;
+  KingWatch watch;
+  Bitboard knightChecks, pawnChecks, straightLines, diagonalLines;
+
+  TwoPlyNode(const Position &node) : pos(node), flags(node.stateFlags), enemyKing(node.kingSquare[S ^ 1]) {
+    watch = kingWatch(node, enemyKing, S ^ 1);
+    knightChecks = knightAttacks[enemyKing];
+    pawnChecks = pawnAttacks[S ^ 1][enemyKing];
+    straightLines = rankLine(enemyKing) | fileLine(enemyKing);
+    diagonalLines = diagMask[enemyKing] | antiDiagMask[enemyKing];
+  }
 
   // Any move, as the walk makes it: castling, promotions, en passant, evasions.
   [[gnu::always_inline]] void reply(Move move) {
     Position child = pos;
     moveBoards(child, move, S);
     child.stateFlags = flagsAfterMove(pos, move, S, flags);
-    sum += countFor<S ^ 1>(child);
+    sum += countFor<S ^ 1>(child, kingWatch(child, enemyKing, S ^ 1));
   }
   // Every other move: moveBoards written out for a piece of kind P taking
   // `victim` (a piece code, NO_PIECE for none) on `to`, each field of the
@@ -107,7 +121,12 @@ struct TwoPlyNode {
     child.kingSquare[S ^ 1] = pos.kingSquare[S ^ 1];
     child.castling = pos.castling;
     child.stateFlags = flagsAfterMove(pos, encodeMove(from, to, S, P, victim), S, flags);
-    sum += countFor<S ^ 1>(child);
+    Bitboard arrives = squareBit[to], leaves = ~squareBit[from];
+    KingWatch next{(watch.leapers & leaves) | (P == KNIGHT ? knightChecks & arrives : 0) |
+                       (P == PAWN ? pawnChecks & arrives : 0),
+                   (watch.snipers & leaves) | ((P == ROOK || P == QUEEN) ? straightLines & arrives : 0) |
+                       ((P == BISHOP || P == QUEEN) ? diagonalLines & arrives : 0)};
+    sum += countFor<S ^ 1>(child, next);
   }
   // A piece of kind P from `from` to each target, its capture code read for
   // the captures only.
@@ -179,7 +198,7 @@ struct TwoPlyNode {
 // In check the node takes the generator's list (evasions are few).
 template <int S>
 uint64_t countTwoPliesFor(const Position &pos, MoveList &list) {
-  TwoPlyNode<S> node{pos, pos.stateFlags, 0, {}};
+  TwoPlyNode<S> node(pos);
   Square k = pos.kingSquare[S];
   Bitboard own = pos.colourBoards[S];
   Bitboard checkers, pinned;
@@ -221,7 +240,8 @@ uint64_t countTwoPlies(const Position &pos, int side, MoveList &scratch) {
 }
 
 int countMoves(const Position &pos, int side) {
-  return side == WHITE ? countFor<WHITE>(pos) : countFor<BLACK>(pos);
+  Square k = pos.kingSquare[side];
+  return side == WHITE ? countFor<WHITE>(pos, kingWatch(pos, k, WHITE)) : countFor<BLACK>(pos, kingWatch(pos, k, BLACK));
 }
 
 }  // namespace perft
