@@ -6,6 +6,16 @@
 
 namespace perft {
 
+namespace {
+
+// The UTF-8 byte order mark that some editors write at the start of a text
+// file is no part of its first line.
+void dropByteOrderMark(std::string &firstLine) {
+  if (firstLine.compare(0, 3, "\xEF\xBB\xBF") == 0) firstLine.erase(0, 3);
+}
+
+}  // namespace
+
 bool forEachLine(FILE *in, const std::function<void(int, const std::string &)> &take, std::string &why) {
   std::string line;
   int number = 0;
@@ -13,6 +23,7 @@ bool forEachLine(FILE *in, const std::function<void(int, const std::string &)> &
   for (int c; (c = getc_unlocked(in)) != EOF;) {
     line += (char)c;
     if (c == '\n') {
+      if (!number) dropByteOrderMark(line);
       take(++number, line);
       line.clear();
     } else if (line.size() >= MAX_LINE_BYTES) {
@@ -24,17 +35,19 @@ bool forEachLine(FILE *in, const std::function<void(int, const std::string &)> &
     why = std::strerror(errno ? errno : EIO);
     return false;
   }
+  if (!number) dropByteOrderMark(line);
   if (!line.empty()) take(++number, line);
   return true;
 }
 
 bool forEachCommand(FILE *in, const std::function<bool(const std::string &, bool)> &take, std::string &why) {
   std::string line;
-  bool skipping = false;
+  bool skipping = false, first = true;
   errno = 0;
   for (int c; (c = getc_unlocked(in)) != EOF;) {
     if (!skipping) line += (char)c;
     if (c == '\n') {
+      if (first) dropByteOrderMark(line), first = false;
       if (!take(line, skipping)) return true;
       line.clear();
       skipping = false;
@@ -47,6 +60,7 @@ bool forEachCommand(FILE *in, const std::function<bool(const std::string &, bool
     why = std::strerror(errno ? errno : EIO);
     return false;
   }
+  if (first) dropByteOrderMark(line);
   if (!line.empty()) take(line, skipping);
   return true;
 }

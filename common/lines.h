@@ -14,7 +14,8 @@ namespace perft {
 inline constexpr size_t MAX_LINE_BYTES = 65536;
 
 // Calls take(number, text) for each line of in, numbered from 1, its line end
-// included and NUL bytes kept. Returns true at the end of the file; false at a
+// included and NUL bytes kept (a UTF-8 byte order mark at the start of the
+// file left out). Returns true at the end of the file; false at a
 // read error or at a line longer than MAX_LINE_BYTES, with why set ("line 4 is
 // longer than 65536 bytes", or the system's text of the error), and the lines
 // after it are not read.
@@ -26,7 +27,8 @@ bool forEachLine(FILE *in, const std::function<void(int, const std::string &)> &
 inline constexpr size_t MAX_COMMAND_BYTES = (size_t)4 << 20;
 
 // For a stream of commands, read as they come (the UCI front end): calls
-// take(text, false) for each line, its line end included, until take returns
+// take(text, false) for each line, its line end included (a byte order mark
+// at the start left out), until take returns
 // false or the input ends. A line longer than MAX_COMMAND_BYTES is skipped to
 // its end and given as take(its first 256 bytes, true), so that one bad line
 // does not end the stream. Returns false at a read error, with why set to the

@@ -17,32 +17,17 @@ namespace {
 
 bool readCount(const std::string &text, uint64_t &count) { return readUnsigned(text.c_str(), &count); }
 
-// The most move lines an answer about a position reached from fen may hold:
-// the most moves its pieces can have (a pawn's as those of the queen it may
-// become, a king's with both castlings), so that an engine that prints move
-// lines without end is stopped at once. Read from the text alone: parsing a
-// FEN sets the castling rules that the count beside the engine reads.
-size_t mostMoves(const std::string &fen) {
-  size_t most = 0;
-  for (char c : fen.substr(0, fen.find(' '))) switch (c | 0x20) {
-      case 'k':
-        most += 10;
-        break;
-      case 'q':
-      case 'p':
-        most += 27;
-        break;
-      case 'r':
-        most += 14;
-        break;
-      case 'b':
-        most += 13;
-        break;
-      case 'n':
-        most += 8;
-        break;
-    }
-  return std::min<size_t>(std::max<size_t>(most, 1), MAX_MOVES);
+// The most move lines an answer about pos may hold: the most moves the side
+// to move's pieces can have (a king's with both castlings, a pawn's three
+// squares of promotion with four pieces each), so that an engine that prints
+// move lines without end is stopped at once.
+size_t mostMoves(const Position &pos) {
+  // By piece code: pawn, knight, king, -, bishop, rook, queen.
+  static constexpr size_t most[8] = {0, 12, 8, 10, 0, 13, 14, 27};
+  size_t sum = 0;
+  for (int piece = PAWN; piece <= QUEEN; piece++)
+    sum += most[piece] * popCount(pos.pieceBoards[piece] & pos.colourBoards[pos.sideToMove]);
+  return std::min<size_t>(std::max<size_t>(sum, 1), MAX_MOVES);
 }
 
 // One answer as its lines are read: refused as soon as it lists a move a
@@ -93,6 +78,14 @@ bool finish(EngineDivide &out) {
   for (const EngineMove &m : out.moves)
     if (__builtin_add_overflow(out.total, m.count, &out.total)) return false;
   return true;
+}
+
+// A UCI answer ends with its total line: an engine that stopped after its
+// move lines may print its total in a form that is not read.
+std::string noTotal(const EngineDivide &out) {
+  if (out.moves.empty()) return "";
+  return "; it had listed " + std::to_string(out.moves.size()) +
+         " moves and no total line (\"Nodes searched: N\", \"Total nodes: N\", \"Total: N\" or \"Total N\")";
 }
 
 std::string seconds(uint64_t ms) {
@@ -192,9 +185,10 @@ class UciEngine : public Engine {
     }
   }
 
-  bool divide(const std::string &fen, const std::vector<std::string> &moves, int depth, EngineDivide &out,
-              std::string &failure) override {
+  bool divide(const std::string &fen, const std::vector<std::string> &moves, const Position &reached, int depth,
+              EngineDivide &out, std::string &failure) override {
     if (!started && !handshake(failure)) return false;
+    if (!tellGame()) return failure = ended(child, who, " before it was asked"), false;
     std::string position = "position fen " + fen;
     if (!moves.empty()) position += " moves";
     for (const std::string &m : moves) position += " " + m;
@@ -203,7 +197,7 @@ class UciEngine : public Engine {
     std::string question = "go perft " + std::to_string(depth);
     if (!child.send(question)) return failure = ended(child, who, " before it was asked"), false;
     out = EngineDivide();
-    Answer answer{out, mostMoves(fen), {}, ""};
+    Answer answer{out, mostMoves(reached), {}, ""};
     std::string line;
     Wait wait(child, rules, program, "answer to " + question);
     for (;;) {
@@ -232,18 +226,28 @@ class UciEngine : public Engine {
           return failure = ended(child, who, " before its answer to " + question + " was complete"), false;
         case Waited::TIMEOUT:
           child.stop(true);
-          return failure = timedOut(who, "finish its answer to " + question, rules), false;
+          return failure = timedOut(who, "finish its answer to " + question, rules) + noTotal(out), false;
         case Waited::HUNG:
           child.stop(true);
-          return failure = hung(who, "its answer to " + question, rules), false;
+          return failure = hung(who, "its answer to " + question, rules) + noTotal(out), false;
       }
     }
   }
 
   std::vector<std::string> lastLines() const override { return {child.lastLines().begin(), child.lastLines().end()}; }
   const StrayLines &strayLines() const override { return stray; }
+  void playChess960(bool on) override { chess960 = on; }
 
  private:
+  // UCI_Chess960 when the game differs from the one the engine was last
+  // told (an engine starts in standard chess); the engine is idle here,
+  // between answers, where UCI allows it.
+  bool tellGame() {
+    if (chess960 == told) return true;
+    told = chess960;
+    return child.send(std::string("setoption name UCI_Chess960 value ") + (chess960 ? "true" : "false"));
+  }
+
   // "isready" until "readyok": what the engine printed before, other than
   // info lines and empty lines (the one after stockfish's total), belongs to
   // no question and is kept out of the next answer.
@@ -282,8 +286,7 @@ class UciEngine : public Engine {
       std::string expected = step == std::string("uci") ? "uciok" : "readyok";
       if (expected == "readyok") {
         // A Chess960 game is asked for before the engine reads its first position.
-        if (chess960 && !child.send("setoption name UCI_Chess960 value true"))
-          return failure = ended(child, who, " before its options were sent"), false;
+        if (!tellGame()) return failure = ended(child, who, " before its options were sent"), false;
         for (const auto &[name, value] : options)
           if (!child.send("setoption name " + name + (value.empty() ? "" : " value " + value)))
             return failure = ended(child, who, " before its options were sent"), false;
@@ -313,7 +316,7 @@ class UciEngine : public Engine {
   std::vector<std::string> command;
   WaitRules rules;
   UciOptions options;
-  bool chess960;
+  bool chess960, told = false;
   std::string who, program;
   Child child;
   bool started = false;
@@ -325,8 +328,8 @@ class PerftreeEngine : public Engine {
   PerftreeEngine(const std::vector<std::string> &c, const WaitRules &r)
       : command(c), rules(r), who(r.reference ? "the reference" : "the engine"), program(programName(c)) {}
 
-  bool divide(const std::string &fen, const std::vector<std::string> &moves, int depth, EngineDivide &out,
-              std::string &failure) override {
+  bool divide(const std::string &fen, const std::vector<std::string> &moves, const Position &reached, int depth,
+              EngineDivide &out, std::string &failure) override {
     std::vector<std::string> words = command;
     words.push_back(std::to_string(depth));
     words.push_back(fen);
@@ -336,7 +339,7 @@ class PerftreeEngine : public Engine {
     Child child;
     if (!child.start(words, false, failure)) return false;
     out = EngineDivide();
-    Answer answer{out, mostMoves(fen), {}, ""};
+    Answer answer{out, mostMoves(reached), {}, ""};
     std::string line;
     Waited r;
     bool large = false;

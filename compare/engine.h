@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "compare/process.h"
+#include "position/position.h"
 
 namespace perft {
 
@@ -40,12 +41,13 @@ struct StrayLines {
 class Engine {
  public:
   virtual ~Engine() = default;
-  // The engine's divide of the position reached from fen by moves, depth plies
-  // deep. Returns false, with failure saying why (start, death, timeout,
-  // hung, nothing readable, an answer that lists a move twice or more moves
-  // than the position can have), when the engine could not be used.
-  virtual bool divide(const std::string &fen, const std::vector<std::string> &moves, int depth, EngineDivide &out,
-                      std::string &failure) = 0;
+  // The engine's divide of the position reached from fen by moves (reached),
+  // depth plies deep. Returns false, with failure saying why (start, death,
+  // timeout, hung, nothing readable, an answer that lists a move twice or more
+  // moves than the pieces of reached can have), when the engine could not be
+  // used.
+  virtual bool divide(const std::string &fen, const std::vector<std::string> &moves, const Position &reached,
+                      int depth, EngineDivide &out, std::string &failure) = 0;
   // The engine's last lines of output, oldest first.
   virtual std::vector<std::string> lastLines() const = 0;
   // What it printed between its answers (a UCI engine only, which is asked
@@ -54,6 +56,11 @@ class Engine {
     static const StrayLines none;
     return none;
   }
+  // The game of the questions from now on. A UCI engine is sent UCI_Chess960
+  // before its next position when the game changes, since it writes castling
+  // (and reads the moves sent) as that game's; a perftree script is given a
+  // FEN whose castling field says it.
+  virtual void playChess960(bool) {}
 };
 
 inline constexpr uint64_t DEFAULT_IDLE_MS = 10000;
@@ -72,7 +79,8 @@ struct WaitRules {
 
 // The options (name, value) are sent as "setoption" after "uciok", in their
 // order; an empty value sends the name alone, as for a button. For a Chess960
-// game UCI_Chess960 is set before them.
+// game (the first one asked about, until playChess960) UCI_Chess960 is set
+// before them.
 using UciOptions = std::vector<std::pair<std::string, std::string>>;
 std::unique_ptr<Engine> uciEngine(const std::vector<std::string> &command, const WaitRules &rules,
                                   const UciOptions &options = {}, bool chess960 = false);

@@ -87,6 +87,7 @@ void printText(const Position &pos, const CompareOptions &o, const Finding &f) {
                 (unsigned long long)f.path[0].ours, o.depth, printable(o.fen).c_str(), start.c_str(), f.queries,
                 o.hasReference ? "each engine" : "the engine");
     if (o.hasReference) printSides(o);
+    if (!f.note.empty()) std::printf("%s\n", f.note.c_str());
     return;
   }
   std::printf("different: at depth %d from %s%s\n", o.depth, printable(o.fen).c_str(), start.c_str());
@@ -177,6 +178,7 @@ void printJson(const Position &pos, const CompareOptions &o, const Finding &f) {
     for (const std::string &m : f.down) json.value(m);
     json.endArray().key("depth").value(f.depth).endObject();
   }
+  if (f.result == Finding::EQUAL && !f.note.empty()) json.newline(2).key("note").value(f.note);
   if (f.result == Finding::DIFFERENT) {
     json.newline(2).key("position").beginObject().key("fen").value(f.fen).key("moves").beginArray();
     for (const std::string &m : f.down) json.value(m);

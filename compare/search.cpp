@@ -1,6 +1,7 @@
 // The descent: one question to the engine per level.
 #include "compare/search.h"
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <exception>
@@ -10,6 +11,7 @@
 #include <thread>
 
 #include "common/progress.h"
+#include "common/toolargs.h"
 #include "common/ucimove.h"
 #include "compare/describe.h"
 #include "movegen/generate.h"
@@ -94,12 +96,53 @@ struct Answers {
   EngineDivide theirs;
 };
 
+// Why the answer's moves cannot be compared with the legal ones of pos, or
+// "": move lines in another notation than UCI text where a legal move is not
+// listed in it (a line that is not UCI text beside every legal move is an
+// extra move), or a total with no move lines at all; every legal move would
+// be taken as missing.
+std::string uncomparable(const EngineDivide &answer, const Position &pos, const std::string &who) {
+  const EngineMove *foreign = nullptr;
+  size_t legal = 0;
+  for (const EngineMove &m : answer.moves)
+    if (!isUciText(m.text)) foreign = foreign ? foreign : &m;
+    else legal += findUciMove(pos, pos.sideToMove, m.text) != 0;
+  MoveList list;
+  generateMoves(pos, pos.sideToMove, list);
+  if (foreign && legal < (size_t)list.size())
+    return who + " wrote the move \"" + clip(foreign->text) +
+           "\", which is not UCI text (e2e4, e1g1, e7e8q), the notation its moves are compared in";
+  if (answer.moves.empty() && answer.total)
+    return who + " printed a total, " + std::to_string(answer.total) +
+           ", but no move lines, and the search compares the count of each move";
+  return "";
+}
+
+// Lines that are not UCI text and whose counts the printed total leaves out
+// ("Depth: 3", "perft 3") are no moves of the answer.
+void dropHeadings(EngineDivide &answer) {
+  uint64_t moves = 0;
+  for (const EngineMove &m : answer.moves)
+    if (isUciText(m.text) && __builtin_add_overflow(moves, m.count, &moves)) return;
+  if (!answer.hasTotal || moves != answer.total) return;
+  answer.moves.erase(std::remove_if(answer.moves.begin(), answer.moves.end(),
+                                    [](const EngineMove &m) { return !isUciText(m.text); }),
+                     answer.moves.end());
+}
+
 // Asks the reference for its divide of depth d and takes it as ours; false,
 // with f saying why, when it failed.
 bool askReference(Engine &reference, const std::string &fen, const std::vector<std::string> &moves, int d,
                   const Position &pos, Answers &a, Finding &f) {
   EngineDivide base;
-  if (!reference.divide(fen, moves, d, base, f.failure)) {
+  if (!reference.divide(fen, moves, pos, d, base, f.failure)) {
+    f.result = Finding::ENGINE_FAILED;
+    f.referenceFailed = true;
+    f.lastLines = reference.lastLines();
+    return false;
+  }
+  dropHeadings(base);
+  if (f.failure = uncomparable(base, pos, "the reference"); !f.failure.empty()) {
     f.result = Finding::ENGINE_FAILED;
     f.referenceFailed = true;
     f.lastLines = reference.lastLines();
@@ -144,7 +187,7 @@ bool askEngine(Engine &engine, const std::string &fen, const std::vector<std::st
     }
 
   f.queries++;
-  bool answered = engine.divide(fen, moves, d, a.theirs, f.failure);
+  bool answered = engine.divide(fen, moves, pos, d, a.theirs, f.failure);
   if (counting.joinable()) {
     if (!answered) stop.stop();
     ProgressLine progress(2, false);
@@ -156,6 +199,8 @@ bool askEngine(Engine &engine, const std::string &fen, const std::vector<std::st
     counting.join();
   }
   if (thrown) std::rethrow_exception(thrown);
+  if (answered) dropHeadings(a.theirs);
+  if (answered && !(f.failure = uncomparable(a.theirs, pos, "the engine")).empty()) answered = false;
   if (!answered) {
     f.result = Finding::ENGINE_FAILED;
     f.lastLines = engine.lastLines();

@@ -49,7 +49,8 @@ struct Finding {
   std::vector<std::string> down;
   int depth = 0;
   std::vector<MoveDifference> missing, extra, differing;  // at that position
-  std::string note;      // a difference that is neither a missing nor an extra move
+  std::string note;      // a difference that is neither a missing nor an extra move; for
+                         // EQUAL, what the caller knows of an earlier answer
   // Where an answer contradicts one of the same side one level up; with
   // selfContradiction, the last position's counts agree and these are the
   // difference.

@@ -52,6 +52,12 @@ bool ResultFile::open(const std::string &path, std::string &why) {
     why = path + " is a folder, not a file name";
     return false;
   }
+  // The file aside is renamed onto FILE: a device, a pipe or a socket there
+  // (/dev/null, /dev/stdout) would be replaced by a plain file.
+  if (stat(path.c_str(), &st) == 0 && !S_ISREG(st.st_mode)) {
+    why = path + " is not a regular file, and the results are renamed onto their file";
+    return false;
+  }
   std::string pattern = (slash == std::string::npos ? "" : folder) + "." + name + ".XXXXXX";
   std::vector<char> text(pattern.begin(), pattern.end());
   text.push_back('\0');

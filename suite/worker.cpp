@@ -145,12 +145,11 @@ void engineFailed(const std::string &failure, const std::vector<std::string> &la
   engine.reset();
 }
 
-// Started for the first position asked about, in that position's game.
-std::unique_ptr<Engine> startEngine(const Position &pos) {
+std::unique_ptr<Engine> startEngine() {
   // Each answer is waited for as perft-compare waits by default.
   WaitRules rules;
   return engineCommand->perftree ? perftreeEngine(engineCommand->command, rules)
-                                 : uciEngine(engineCommand->command, rules, {}, pos.castling->chess960);
+                                 : uciEngine(engineCommand->command, rules);
 }
 
 // The engine's count of every depth of the entry, as the C lines of perft's
@@ -163,17 +162,21 @@ void askEngine(const Entry &e, const FenReading &read) {
   // of the file reaches it as it was typed.
   char fen[FEN_TEXT_SIZE];
   writeFen(pos, fen, sizeof fen);
-  if (!engine) engine = startEngine(pos);
+  if (!engine) engine = startEngine();
+  // A file may mix standard and Chess960 positions: each is asked, and its
+  // descent made, in its own game.
+  engine->playChess960(pos.castling->chess960);
   int firstBad = 0;
+  uint64_t firstAnswer = 0;
   for (int d : e.depths) {
     EngineDivide answer;
     std::string failure;
-    if (!engine->divide(fen, {}, d, answer, failure)) {
+    if (!engine->divide(fen, {}, pos, d, answer, failure)) {
       engineFailed(failure, engine->lastLines());
       break;
     }
     std::printf("C %d %llu %llu 0\n", d, (unsigned long long)e.expected[d], (unsigned long long)answer.total);
-    if (answer.total != e.expected[d] && !firstBad) firstBad = d;
+    if (answer.total != e.expected[d] && !firstBad) firstBad = d, firstAnswer = answer.total;
   }
   std::printf("T %llu\n", (unsigned long long)(tickCount() - start));
   if (firstBad && engine) {
@@ -181,6 +184,16 @@ void askEngine(const Entry &e, const FenReading &read) {
     // The positions of the report keep the file's move counters.
     Finding f = findFault(*engine, pos, read.form, {}, firstBad, counter);
     f.stray = engine->strayLines();
+    // The descent's first answer is perft's count: either the file differs
+    // from both, or the engine answered the same question otherwise before.
+    if (f.result == Finding::EQUAL) {
+      std::string counted = std::to_string(f.path[0].ours);
+      f.note = firstAnswer == f.path[0].ours
+                   ? "perft counts " + counted + " too: the file's count, " + std::to_string(e.expected[firstBad]) +
+                         ", is the one that differs"
+                   : "asked again, the engine counted " + counted + ", as perft does, after " +
+                         std::to_string(firstAnswer) + ": its answers to one question differ";
+    }
     if (f.result == Finding::ENGINE_FAILED) {
       engineFailed(f.failure, f.lastLines);
     } else {

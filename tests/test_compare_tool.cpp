@@ -165,6 +165,24 @@ TEST(Compare, FaultFreeEngineAgreesOnTheReferencePositions) {
     }
 }
 
+// A line of the form of a move line that is not UCI text ("Depth: 3"), whose
+// count the engine's total leaves out, is no extra move: the answer agrees,
+// and a fault beside it is found alone.
+TEST(Compare, HeadingLinesOutsideTheTotalAreNoMoves) {
+  for (const char *protocol : {"--uci", "--perftree"}) {
+    SCOPED_TRACE(protocol);
+    std::string uci = protocol == std::string("--uci") ? "--uci " : "";
+    ProgramRun run = compare({protocol, fake(uci + "--style heading"), "3"});
+    EXPECT_EQ(run.status, 0) << run.out << run.err;
+    EXPECT_EQ(run.out, "equal: 8902 leaves at depth 3 from " + std::string(START_FEN) + " (1 question to the engine)\n");
+    ProgramRun faulty =
+        compare({protocol, fake(uci + "--style heading --fault missing --move g1f3 --at '" + START_FEN + "'"), "3"});
+    EXPECT_EQ(faulty.status, 1) << faulty.out << faulty.err;
+    EXPECT_EQ(section(faulty.out, "legal moves the engine lacks (1):").size(), 1u) << faulty.out;
+    EXPECT_EQ(faulty.out.find("moves of the engine that perft does not list"), std::string::npos) << faulty.out;
+  }
+}
+
 // A Chess960 game given in X-FEN or Shredder-FEN: the engine is asked for
 // UCI_Chess960, reads and writes castling as king takes rook, and a castling
 // it lacks is found at its position (written in the notation of the input,
@@ -897,10 +915,10 @@ struct Script {
 };
 
 TEST(CompareEngine, AnswersThatWouldFillTheMemoryAreRefusedAtOnce) {
-  // Of the start position: 2 kings with their castlings (10 each), 2 queens
-  // and 16 pawns (27 each, a pawn as the queen it may become), 4 rooks (14), 4
-  // bishops (13) and 4 knights (8).
-  const std::string many = "listed more than 646 moves in its answer to go perft 3, more than the position can have";
+  // White's pieces of the start position: the king with its castlings (10),
+  // the queen (27), 8 pawns (12 each: three squares of promotion, four
+  // pieces), 2 rooks (14), 2 bishops (13) and 2 knights (8).
+  const std::string many = "listed more than 203 moves in its answer to go perft 3, more than the position can have";
   struct Case {
     std::vector<std::string> args;
     std::string message;  // after "perft-compare: "
@@ -912,9 +930,13 @@ TEST(CompareEngine, AnswersThatWouldFillTheMemoryAreRefusedAtOnce) {
        "the engine could not be used: the engine listed e2e4 a second time in its answer at depth 3"},
       {{"--uci", fake("--uci --fault many"), "3"}, "the engine could not be used: the engine " + many},
       {{"--perftree", fake("--fault many"), "3"},
-       "the engine could not be used: the engine listed more than 646 moves in its answer at depth 3"},
+       "the engine could not be used: the engine listed more than 203 moves in its answer at depth 3"},
       {{"--uci", fake("--uci"), "3", "--reference", fake("--uci --fault many")},
        "the reference engine could not be used: the reference " + many},
+      // The side to move's pieces only: black's king.
+      {{"--uci", fake("--uci --fault many"), "3", "4k3/8/8/8/8/8/8/RNBQKBNR b KQ - 0 1"},
+       "the engine could not be used: the engine listed more than 10 moves in its answer to go perft 3, more than "
+       "the position can have"},
   };
   for (const Case &c : cases) {
     SCOPED_TRACE(c.args[1]);
@@ -963,6 +985,34 @@ TEST(CompareEngine, ReportNamesTheSideAndTheEvent) {
   EXPECT_EQ(run.out.find("the engine's total"), std::string::npos) << run.out;
 }
 
+// An answer whose moves are in another notation, or that has a total and no
+// move lines, cannot be compared move by move: the side that gave it could not
+// be used (its correct counts were taken for every legal move missing).
+TEST(CompareEngine, AnswerWithoutComparableMovesIsNotTakenAsMissingMoves) {
+  const std::string dashed = R"(wrote the move "[a-h][1-8]-[a-h][1-8]", which is not UCI text \(e2e4, e1g1, e7e8q\), )"
+                             "the notation its moves are compared in";
+  const std::string noMoves = "printed a total, 8902, but no move lines, and the search compares the count of each move";
+  struct Case {
+    std::vector<std::string> args;
+    std::string message;  // the first line, a regular expression
+  } cases[] = {
+      {{"--uci", fake("--uci --style dashed"), "3"}, "the engine could not be used: the engine " + dashed},
+      {{"--perftree", fake("--style dashed"), "3"}, "the engine could not be used: the engine " + dashed},
+      {{"--uci", fake("--uci --style nomoves"), "3"}, "the engine could not be used: the engine " + noMoves},
+      {{"--perftree", fake("--style nomoves"), "3"}, "the engine could not be used: the engine " + noMoves},
+      {{"--uci", fake("--uci"), "3", "--reference", fake("--uci --style nomoves")},
+       "the reference engine could not be used: the reference " + noMoves},
+  };
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.args[1]);
+    ProgramRun run = compare(c.args);
+    EXPECT_EQ(run.status, 2) << run.out << run.err;
+    EXPECT_EQ(run.out, "");
+    EXPECT_TRUE(std::regex_match(run.err.substr(0, run.err.find('\n')), std::regex("perft-compare: " + c.message)))
+        << run.err;
+  }
+}
+
 // A slow engine that works is waited for however long it takes; one that does
 // nothing is found by --idle; --timeout, off unless given, bounds any wait.
 TEST(CompareEngine, EngineIsWaitedForWhileItWorks) {
@@ -987,6 +1037,11 @@ TEST(CompareEngine, EngineIsWaitedForWhileItWorks) {
       // Lines are a sign of life, and --timeout bounds the whole answer.
       {{"--uci", fake("--uci --fault trickle"), "3", "--idle", "0.5", "--timeout", "2"}, 2,
        "the engine did not finish its answer to go perft 3 within 2 s (--timeout)"},
+      // Its total in a form that is not read: the answer seems unfinished.
+      {{"--uci", fake("--uci --style oddtotal"), "3", "--idle", "0.5"}, 2,
+       "the engine used no processor time for 0.5 s while its answer to go perft 3 was awaited, and is taken as hung "
+       "(--idle); it had listed 20 moves and no total line (\"Nodes searched: N\", \"Total nodes: N\", \"Total: N\" "
+       "or \"Total N\")\n"},
   };
   for (const Case &c : cases) {
     SCOPED_TRACE(c.args[1] + " " + c.args.back());

@@ -104,6 +104,14 @@ TEST(Robust, LostOrDamagedInputIsRefused) {
   TempFile sumTwice("1/2 1 7 depth 2\n2/2 3 5 depth 2\n1/2 1 7 depth 2\n");
   TempFile sumDepths("1/2 1 7 depth 2\n2/2 3 5 depth 3\n");
   TempFile sumWrongKind("1/1 1 Nodes: 5072192 ms: 40 knps: 106451\n");
+  // As an editor of another system saves them: a byte order mark first and
+  // \r\n line ends.
+  const std::string mark = "\xEF\xBB\xBF";
+  TempFile markedComment(mark + "# from the literature\r\n\r\n" + START + " ;D1 20 ;D2 400\r\n");
+  TempFile markedEpd(mark + START + " ;D1 20 ;D2 400\r\n");
+  TempFile markedSum(mark + "1/2 1 7 depth 2\r\n2/2 3 5 depth 2\r\n");
+  TempFile markedJobs(mark + "1/1\t1\t2\t" + START + "\r\n");
+  TempFile markedCommands(mark + "uci\r\nquit\r\n");
   struct Case {
     std::string command;
     int status;
@@ -122,6 +130,11 @@ TEST(Robust, LostOrDamagedInputIsRefused) {
       {"perft-suite " + badBytes.path + " --json", 0, "\"result\": \"ok\"", ""},
       {"perft-suite " + badBytes.path + " --json --jobs 0", 2, "\"result\": \"unusable input\"", "--jobs \"0\""},
       {"perft-suite --json --frobnicate", 2, "\"errors\": [\"unknown option", "unknown option"},
+      {"perft-suite " + markedComment.path, 0, "1 position, 2 counts checked, 0 mismatches", ""},
+      {"perft-suite " + markedEpd.path + " 2>&1", 0, " s  " + START + "\n\n1 position", ""},
+      {"perft-split --sum " + markedSum.path, 0, "22\n", ""},
+      {"perft --job-file " + markedJobs.path + " 1", 0, "1/1 1 400 depth 2\n", ""},
+      {"perft --uci < " + markedCommands.path, 0, "\nuciok\n", ""},
   };
   for (const Case &c : cases) {
     ProgramRun run = runShell(c.command);

@@ -797,6 +797,15 @@ TEST(Split, OutputFileAppearsOnlyWhenEveryLineIsCounted) {
   ProgramRun folderTarget = runPerft({"--job", "1/1", "1", "3", START_FEN, "--output", folder.path});
   EXPECT_EQ(folderTarget.status, 1);
   EXPECT_NE(folderTarget.err.find("is a folder, not a file name"), std::string::npos) << folderTarget.err;
+  // A pipe (as /dev/null or /dev/stdout would be a device) is not replaced.
+  std::string pipe = folder.path + "/pipe";
+  ASSERT_EQ(mkfifo(pipe.c_str(), 0644), 0);
+  ProgramRun pipeTarget = runPerft({"--job", "1/1", "1", "3", START_FEN, "--output", pipe});
+  EXPECT_EQ(pipeTarget.status, 1);
+  EXPECT_EQ(pipeTarget.err, "perft --job: " + pipe + " is not a regular file, and the results are renamed onto their file\n");
+  ASSERT_EQ(stat(pipe.c_str(), &st), 0);
+  EXPECT_TRUE(S_ISFIFO(st.st_mode));
+  unlink(pipe.c_str());
 
   // Twenty jobs of seven plies: seconds of counting, stopped by SIGTERM once
   // the file aside exists.

@@ -502,6 +502,97 @@ TEST(Suite, StockfishAgreesWithTheShippedSuites) {
   }
 }
 
+// A file of standard chess, then Chess960, then standard chess again, in
+// that order of cost, so that one engine is asked about them in file order.
+// The Chess960 position's queen-side castling, as the king's step, is "b1c1",
+// the king's other move there; stockfish with UCI_Chess960 counts it 24, 479.
+const std::string MIXED_GAMES = std::string(START_FEN) + " ;D1 20 ;D2 400 ;D3 8902\n"
+                                "rk5r/8/8/8/8/8/8/RK5R w HAha - 0 1 ;D1 24 ;D2 479\n"
+                                "r3k2r/p1ppqpb1/bn2pnp1/3PN3/1p2P3/2N2Q1p/PPPBBPPP/R3K2R w KQkq - 0 1 ;D1 48\n";
+
+// Each position of a file that mixes the games is asked in its own game: the
+// engine is told UCI_Chess960 whenever the game changes (it was told once,
+// from the first position, and a correct engine listed "b1c1" twice).
+TEST(Suite, MixedGamesAreEachAskedInTheirOwnGame) {
+  TempFile file(MIXED_GAMES), log("");
+  ProgramRun run = suite({file.path, "--uci", fake("--uci --log " + log.path), "--jobs", "1"});
+  EXPECT_EQ(run.status, 0) << run.out << run.err;
+  EXPECT_NE(run.out.find("\n3 positions, 6 counts checked, 0 mismatches\n"), std::string::npos) << run.out;
+  std::string sent;
+  for (const std::string &l : lines(readFile(log.path)))
+    if (startsWith(l, "setoption") || startsWith(l, "position")) sent += l + "\n";
+  const std::string start = "position fen " + std::string(START_FEN) + "\n";
+  const std::string chess960 = "position fen rk5r/8/8/8/8/8/8/RK5R w HAha - 0 1\n";
+  EXPECT_EQ(sent, start + start + start + "setoption name UCI_Chess960 value true\n" + chess960 + chess960 +
+                      "setoption name UCI_Chess960 value false\n"
+                      "position fen r3k2r/p1ppqpb1/bn2pnp1/3PN3/1p2P3/2N2Q1p/PPPBBPPP/R3K2R w KQkq - 0 1\n");
+}
+
+TEST(Suite, StockfishPassesAFileOfMixedGames) {
+  if (access("/usr/games/stockfish", X_OK) != 0) GTEST_SKIP() << "stockfish is not installed";
+  TempFile file(MIXED_GAMES);
+  ProgramRun run = suite({file.path, "--uci", "/usr/games/stockfish", "--jobs", "1"});
+  EXPECT_EQ(run.status, 0) << run.out << run.err;
+  EXPECT_NE(run.out.find("\n3 positions, 6 counts checked, 0 mismatches\n"), std::string::npos) << run.out;
+}
+
+// The suite checks an engine's totals: moves in another notation are no fault
+// of the counts; a wrong total's descent cannot compare them, and says so
+// rather than taking every legal move as missing.
+TEST(Suite, EngineMovesInAnotherNotationFailOnlyTheDescent) {
+  struct Case {
+    const char *style, *d2;
+    int status;
+    std::string failure;  // the line after the position's, or ""
+  } cases[] = {
+      {"dashed", "400", 0, ""},
+      {"nomoves", "400", 0, ""},
+      {"nomoves", "401", 1,
+       "      the engine could not be used: the engine printed a total, 400, but no move lines, and the search "
+       "compares the count of each move"},
+  };
+  for (const Case &c : cases) {
+    SCOPED_TRACE(std::string(c.style) + " " + c.d2);
+    TempFile file(std::string(START_FEN) + " ;D1 20 ;D2 " + c.d2 + "\n");
+    ProgramRun run = suite({file.path, "--uci", fake(std::string("--uci --style ") + c.style)});
+    EXPECT_EQ(run.status, c.status) << run.out << run.err;
+    if (c.failure.empty()) {
+      EXPECT_TRUE(startsWith(run.out, "ok    line 1")) << run.out;
+    } else {
+      std::vector<std::string> failure = failureOf(run.out, 1);
+      ASSERT_FALSE(failure.empty()) << run.out;
+      EXPECT_EQ(failure[0], c.failure) << run.out;
+    }
+  }
+}
+
+// A wrong total whose descent finds the engine's count equal to perft's says
+// why the position failed: the file's count differs from both, or the engine
+// answered the same question otherwise the first time.
+TEST(Suite, EngineEqualToPerftBelowAFailureSaysWhoDiffers) {
+  auto equal = [](const std::string &leaves, const std::string &depth) {
+    return "      equal: " + leaves + " leaves at depth " + depth + " from " + START_FEN + " (1 question to the engine)";
+  };
+  struct Case {
+    std::string engine, d2;
+    std::vector<std::string> failure;
+  } cases[] = {
+      {fake("--uci"), "401",
+       {"      D2: expected 401, counted 400", equal("400", "2"),
+        "      perft counts 400 too: the file's count, 401, is the one that differs"}},
+      {fake("--uci --fault firsttotal"), "400",
+       {"      D1: expected 20, counted 21", equal("20", "1"),
+        "      asked again, the engine counted 20, as perft does, after 21: its answers to one question differ"}},
+  };
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.engine);
+    TempFile file(std::string(START_FEN) + " ;D1 20 ;D2 " + c.d2 + "\n");
+    ProgramRun run = suite({file.path, "--uci", c.engine});
+    EXPECT_EQ(run.status, 1) << run.out << run.err;
+    EXPECT_EQ(failureOf(run.out, 1), c.failure) << run.out;
+  }
+}
+
 // With --threads each position is counted in the part of the table that its
 // count can reach, and only that part is cleared: a table of 1 GiB is never
 // touched whole (it was, every page, before each position after the first).

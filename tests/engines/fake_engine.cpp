@@ -26,9 +26,15 @@
 // "e2e4 20" and "Total nodes: N" instead of stockfish's "e2e4: 20" and "Nodes
 // searched: N", an extra "Nodes searched: 999" after each UCI answer, castling
 // as king takes rook ("e1h1") in standard chess too.
+// --style dashed,nomoves,oddtotal,heading: moves written "e2-e4", no move
+// lines (the total alone), the UCI total as "Leaf nodes = N", a line
+// "Depth: N" before the moves.
 // --log FILE: each line read on standard input is added to FILE, so that a
 // test sees what the engine was sent and in which order.
-// setoption name UCI_Chess960 value true reads the positions as Chess960.
+// setoption name UCI_Chess960 value true reads the positions as Chess960;
+// without it, castling is written as the king's step in Chess960 positions too.
+// --fault firsttotal: the first answer's total is one too many, as an engine
+// whose answers change from one question to the next.
 // --fault count --at FEN --move M: in the position FEN, M is counted one
 // leaf more than its subtree, which the answer about that subtree denies.
 // --die-at FEN, --exit-at FEN: a question about the position FEN is not
@@ -71,6 +77,7 @@ FenOptions reading;  // UCI_Chess960
 uint64_t endKey;
 int endFlags = -1, endSide;
 bool exitAtEnd;
+bool uciMode;
 
 bool hasStyle(const char *s) { return style.find(s) != std::string::npos; }
 
@@ -95,6 +102,12 @@ std::vector<Line> divideHere(int depth) {
     if (hasStyle("rookcastle") && isCastling(list[i])) {
       Square rook = castlingRightTo(*pos.castling, moveTo(list[i])).rook;
       text = text.substr(0, 2) + char('a' + (rook & 7)) + char('1' + (rook >> 3));
+    } else if (uciMode && !reading.chess960 && isCastling(list[i])) {
+      // Not told UCI_Chess960, a UCI engine writes every castling as the
+      // king's step, as stockfish does: in Chess960 "b1c1" may then be two
+      // moves.
+      Square to = moveTo(list[i]);
+      text = text.substr(0, 2) + char('a' + (to & 7)) + char('1' + (to >> 3));
     }
     if (here && fault == "missing" && text == faultMove) continue;
     uint64_t n = 1;
@@ -169,10 +182,13 @@ void answer(int depth, bool uci) {
     std::fflush(stdout);
     return;
   }
-  bool here = fault == "total" && atTarget();
+  static bool answered;
+  bool here = (fault == "total" && atTarget()) || (fault == "firsttotal" && !answered);
+  answered = true;
   std::vector<Line> lines = divideHere(depth);
   if (hasStyle("shuffle")) std::reverse(lines.begin(), lines.end());
   if (hasStyle("info")) say("info string counting to depth " + std::to_string(depth));
+  if (hasStyle("heading")) say("Depth: " + std::to_string(depth));
   uint64_t total = here;
   if (fault == "huge") {
     say("");
@@ -183,6 +199,8 @@ void answer(int depth, bool uci) {
   for (Line &l : lines) {
     total += l.count;
     if (hasStyle("upper") && l.move.size() == 5) l.move[4] = char(l.move[4] - 32);
+    if (hasStyle("nomoves")) continue;
+    if (hasStyle("dashed")) l.move = l.move.substr(0, 2) + "-" + l.move.substr(2);
     say(l.move + (hasStyle("plain") ? " " : ": ") + std::to_string(l.count));
     if (hasStyle("info") && &l == &lines[lines.size() / 2]) say("info depth 1 nodes 12 nps 1000");
   }
@@ -193,6 +211,7 @@ void answer(int depth, bool uci) {
     std::exit(0);
   }
   if (!uci) say(std::to_string(total));
+  else if (hasStyle("oddtotal")) say("Leaf nodes = " + std::to_string(total));
   else say((hasStyle("plain") ? "Total nodes: " : "Nodes searched: ") + std::to_string(total));
   if (uci) say("");
   if (uci && hasStyle("stray")) say("Nodes searched: 999");
@@ -284,6 +303,7 @@ int main(int argc, char **argv) {
     pos = readFen(target.c_str()).position;
     targetKey = pos.hashKey, targetFlags = pos.stateFlags, targetSide = pos.sideToMove;
   }
+  uciMode = uci;
   if (uci) return uciLoop();
   if (rest.size() < 2) return 3;
   setPosition(rest[1], rest.size() > 2 ? rest[2] : "");
