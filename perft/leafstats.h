@@ -60,6 +60,9 @@ void classify(Position &pos, Move move, int side, Stats &out) {
   pos.stateFlags = flagsAfterMove(pos, move, side, flags);
   Bitboard checkers, pinned;
   checkersAndPins(pos, pos.kingSquare[side ^ 1], side ^ 1, checkers, pinned);
+  // A piece that took the king, outside the rules, stands on its square and
+  // does not attack it.
+  checkers &= ~squareBit[pos.kingSquare[side ^ 1]];
   if (checkers) {
     bool direct = checkers & squareBit[moved];
     int others = popCount(checkers & ~squareBit[moved]);
@@ -87,6 +90,7 @@ class LeafClassifier {
     Bitboard pinned;
     bool inCheck = evadeIfInCheck(pos, S, k, pinned, evasions);
     findCheckSquares(pos, S, cs);
+    if (enemyStandsInCheck()) return addEachMove();
     if (inCheck) return addEvasions();
     Bitboard own = pos.colourBoards[S], free = own & ~pinned;
     Bitboard attacked;
@@ -137,6 +141,22 @@ class LeafClassifier {
     bool reply = countMoves(pos, S ^ 1) != 0;
     pos.stateFlags = flags;
     return reply;
+  }
+
+  // The enemy king attacked already, in a position outside the rules: every
+  // move leaves checkers of its own besides those the sets would find, so
+  // each is made and classified whole.
+  bool enemyStandsInCheck() const {
+    Bitboard own = pos.colourBoards[S];
+    Bitboard diagonal = pos.pieceBoards[BISHOP] | pos.pieceBoards[QUEEN];
+    Bitboard orthogonal = pos.pieceBoards[ROOK] | pos.pieceBoards[QUEEN];
+    return own & ((cs.to[PAWN] & pos.pieceBoards[PAWN]) | (cs.to[KNIGHT] & pos.pieceBoards[KNIGHT]) |
+                  (cs.to[BISHOP] & diagonal) | (cs.to[ROOK] & orthogonal));
+  }
+
+  [[gnu::noinline]] void addEachMove() {
+    generateMoves(pos, S, evasions);
+    for (Move m : evasions) add(m);
   }
 
   void addEvasions() {

@@ -16,8 +16,8 @@ namespace ownstats {
 // One cache line: two small entries or one large one. Most subtrees have
 // fewer than 2^16 leaves (every leaf parent's), and a small entry keeps one in
 // half the line: word 0 holds the probe key's bits 16-63 over the nodes, words
-// 1-3 the twelve other columns in 16 bits each. A key's small entry is the half
-// its bit 63 names, a bit above any bucket index. A large entry, of a subtree
+// 1-3 the twelve other columns in 16 bits each; a key's small entry may stand
+// in either half. A large entry, of a subtree
 // of fewer than 2^32 leaves, fills the line: word 0 the key's bits 16-63 over
 // zero, then the thirteen columns in 32 bits each. An empty half is zero.
 struct alignas(64) Bucket {
@@ -68,36 +68,49 @@ inline void storeLarge(uint64_t *w, uint64_t key, const Stats &s) {
 }
 
 // The single-thread table, its entries checked against the whole key (the
-// bucket index and bits 16-63). A count replaces the one its slot held when
-// probed only when it is larger: a small entry its half, a large one the whole
-// bucket, so that a small count never replaces a large one. Subtrees too big
-// for a large entry, and empty ones, are not kept, and neither is a large one
-// whose key has no bit above 15 set, which would read as empty.
+// bucket index and bits 16-63). A bucket's two small entries are the ways of
+// one set: a key is looked for in both, and a small count not found replaces
+// the smaller of the two (an empty half first), so that the entries of nodes
+// far from the leaves stay while the leaf parents' come and go. A large count
+// replaces the bucket when it is larger than what the bucket held, and a small
+// count never replaces a large one. Subtrees too big for a large entry, and
+// empty ones, are not kept, and neither is a large one whose key has no bit
+// above 15 set, which would read as empty.
 struct OwnStatsTable : PlainTable {
   static constexpr bool DROPS_UNUSABLE_EP = true;
   using Slot = uint64_t *;
-  using Stored = uint32_t;
+  // Read at the probe for the replacement: the nodes of what a count would
+  // replace, and for a small count the half (word offset 0 or 4) it goes to.
+  struct Stored {
+    uint32_t nodes;
+    uint32_t half;
+  };
   static Slot slot(uint64_t key) { return table[key & tableMask].w; }
-  static uint64_t *half(Slot b, uint64_t key) { return b + 4 * (key >> 63); }
   static bool find(Slot b, uint64_t key, uint64_t, Stats &s, Stored &stored) {
     if (isLarge(b)) {
-      stored = (uint32_t)b[1];
+      stored = {(uint32_t)b[1], 0};
       if ((b[0] ^ key) & KEY_BITS) return false;
       loadLarge(b, s);
       return true;
     }
-    const uint64_t *h = half(b, key);
-    stored = h[0] & SMALL_NODES;
-    if (!stored || ((h[0] ^ key) & KEY_BITS)) return false;
-    loadSmall(h, s);
-    return true;
+    uint64_t first = b[0], second = b[4];
+    if (first && !((first ^ key) & KEY_BITS)) {
+      loadSmall(b, s);
+      return true;
+    }
+    if (second && !((second ^ key) & KEY_BITS)) {
+      loadSmall(b + 4, s);
+      return true;
+    }
+    uint32_t a = first & SMALL_NODES, c = second & SMALL_NODES;
+    stored = c < a ? Stored{c, 4} : Stored{a, 0};
+    return false;
   }
   static void keep(Slot b, uint64_t key, uint64_t, Stored stored, const Stats &st) {
-    if (st.nodes <= stored || st.nodes > UINT32_MAX) return;
     if (st.nodes > SMALL_NODES) {
-      if (key & KEY_BITS) storeLarge(b, key, st);
-    } else if (!isLarge(b)) {
-      storeSmall(half(b, key), key, st);
+      if (st.nodes > stored.nodes && st.nodes <= UINT32_MAX && (key & KEY_BITS)) storeLarge(b, key, st);
+    } else if (st.nodes && !isLarge(b)) {
+      storeSmall(b + stored.half, key, st);
     }
   }
 };

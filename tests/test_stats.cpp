@@ -50,7 +50,8 @@ std::string describe(const Stats &s) {
 // asking the generator, with none of the count's shortcuts:
 // the checkers are the attackers of the king of the side to move, the moved
 // piece stands on the move's target (the rook's for castling), and a mate is a
-// check with an empty move list.
+// check with an empty move list. Outside the rules more than two pieces that
+// did not move may check; they count as a double discovered check.
 void referenceLeaf(int side, Move last, Stats &out) {
   out.nodes++;
   int captured = moveCaptured(last);
@@ -68,7 +69,7 @@ void referenceLeaf(int side, Move last, Stats &out) {
   if (!checkers) return;
   bool direct = (checkers & squareBit[moved]) != 0;
   int others = popCount(checkers) - direct;
-  int kind = direct ? (others ? DIRECT_DISCOVERED : DIRECT) : (others == 2 ? DOUBLE_DISCOVERED : SINGLE_DISCOVERED);
+  int kind = direct ? (others ? DIRECT_DISCOVERED : DIRECT) : (others >= 2 ? DOUBLE_DISCOVERED : SINGLE_DISCOVERED);
   MoveList replies;
   generateMoves(pos, side, replies);
   (!replies.empty() ? out.checks : out.mates)[kind]++;
@@ -204,6 +205,27 @@ const HandCase HAND_CASES[] = {
     {"promotions uncover a check",
      "8/R3P2k/8/8/8/8/8/K7 w - - 0 1",
      {16, 0, 0, 0, 4, 0, 4, 0, 0, 4, 0, 0, 0, 0, 0}},
+    // Outside the rules: Ke8 stands in check from Re1 before White moves.
+    // Re2-Re7 check from the moved rook; the five king moves leave the rook's
+    // check, which is one piece that did not move; Ra1-Rd1 and Rf1 leave the
+    // file, and Rxe8 takes the king. 17 moves: Kg1 5, Re1 12.
+    {"the side not to move stands in check",
+     "4k3/8/8/8/8/8/8/4R1K1 w - - 0 1",
+     {17, 1, 0, 0, 0, 6, 5, 0, 0, 11, 0, 0, 0, 0, 0}},
+};
+
+// Positions outside the rules in which the side not to move already stands
+// in check, so that its checkers stay for moves that the sets would count as
+// no check: en passant, castling, a pinned pawn, a promotion, both kings in
+// check, three checkers standing.
+const char *const STANDING_CHECKS[] = {
+    "4k3/8/8/1B1pP3/8/8/8/4K3 w - d6 0 1",
+    "4k3/8/8/1B6/8/8/8/R3K2R w KQ - 0 1",
+    "k7/8/1N6/8/4r3/8/4P3/4K3 w - - 0 1",
+    "4k3/1P6/8/8/8/8/8/4R1K1 w - - 0 1",
+    "4k3/8/8/8/8/8/6r1/4R1K1 w - - 0 1",
+    "4k3/8/3N4/1B6/8/8/8/4R1K1 w - - 0 1",
+    "4r1k1/8/8/8/8/8/8/4K3 b - - 0 1",
 };
 
 // The statistics by threads over the shared table: one group in per-depth
@@ -296,6 +318,15 @@ TEST(Stats, HandBuiltPositionsOfTheRareKinds) {
     EXPECT_EQ(expected.totalMates(), c.values[14]) << c.what;
     EXPECT_EQ(describe(statsOf(1)), describe(expected)) << c.what;
     EXPECT_EQ(describe(referenceOf(1)), describe(expected)) << c.what << " (reference)";
+  }
+}
+
+TEST(Stats, StandingCheckAgreesWithTheReference) {
+  allocateStatsTable(1 << 20);
+  for (const char *fen : STANDING_CHECKS) {
+    setFen(fen);
+    for (int depth = 1; depth <= 2; depth++)
+      EXPECT_EQ(describe(statsOf(depth)), describe(referenceOf(depth))) << fen << " depth " << depth;
   }
 }
 
