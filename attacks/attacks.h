@@ -55,19 +55,36 @@ inline void lineCheckersAndPins(Bitboard occupied, Square k, Bitboard snipers, B
   }
 }
 
-// The checkers of the king of `side` on k and the pieces of `side` pinned
-// against it. The sliders come from the empty board's lines through k, and
-// only those are looked at: one table read each instead of a line lookup per
-// line. The tests hold the plain queries for each (allAttackers,
-// pinnedPieces) it must equal.
-inline void checkersAndPins(const Position &pos, Square k, int side, Bitboard &checkers, Bitboard &pinned) {
-  Bitboard own = pos.colourBoards[side], enemy = pos.colourBoards[side ^ 1];
+// The enemy pieces that may check the king of `side` on k: the knights and
+// pawns that attack it, and the sliders on the empty board's lines through k
+// along which they move. A move of the enemy changes them by its own piece
+// only, so the two-ply counter finds a child's from its node's.
+struct KingWatch {
+  Bitboard leapers, snipers;
+};
+
+inline KingWatch kingWatch(const Position &pos, Square k, int side) {
+  Bitboard enemy = pos.colourBoards[side ^ 1];
   Bitboard orthogonal = enemy & (pos.pieceBoards[ROOK] | pos.pieceBoards[QUEEN]);
   Bitboard diagonal = enemy & (pos.pieceBoards[BISHOP] | pos.pieceBoards[QUEEN]);
-  checkers = (knightAttacks[k] & enemy & pos.pieceBoards[KNIGHT]) | (pawnAttacks[side][k] & enemy & pos.pieceBoards[PAWN]);
+  return {(knightAttacks[k] & enemy & pos.pieceBoards[KNIGHT]) | (pawnAttacks[side][k] & enemy & pos.pieceBoards[PAWN]),
+          ((rankLine(k) | fileLine(k)) & orthogonal) | ((diagMask[k] | antiDiagMask[k]) & diagonal)};
+}
+
+// The checkers of the king of `side` on k and the pieces of `side` pinned
+// against it, from its watch. The sliders come from the empty board's lines
+// through k, and only those are looked at: one table read each instead of a
+// line lookup per line. The tests hold the plain queries for each
+// (allAttackers, pinnedPieces) it must equal.
+inline void checkersAndPins(const Position &pos, Square k, int side, const KingWatch &watch, Bitboard &checkers,
+                            Bitboard &pinned) {
+  checkers = watch.leapers;
   pinned = 0;
-  Bitboard snipers = ((rankLine(k) | fileLine(k)) & orthogonal) | ((diagMask[k] | antiDiagMask[k]) & diagonal);
-  lineCheckersAndPins(pos.occupied, k, snipers, own, checkers, pinned);
+  lineCheckersAndPins(pos.occupied, k, watch.snipers, pos.colourBoards[side], checkers, pinned);
+}
+
+inline void checkersAndPins(const Position &pos, Square k, int side, Bitboard &checkers, Bitboard &pinned) {
+  checkersAndPins(pos, k, side, kingWatch(pos, k, side), checkers, pinned);
 }
 
 // Direction classes, one bit per line kind, all above the mover bits of the

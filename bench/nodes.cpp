@@ -13,10 +13,11 @@ using namespace perft;
 
 namespace {
 
-// Keeps nothing: every node is expanded, the leaf parents' children counted
-// without keys.
+// Keeps nothing and finds no key: every node is expanded, the leaf parents'
+// children counted.
 struct NoTable : PlainTable {
   static constexpr bool PROBES_LEAF_PARENTS = false;
+  static constexpr bool KEYED = false;
   using Slot = const void *;
   using Stored = uint64_t;
   static Slot slot(uint64_t) { return nullptr; }

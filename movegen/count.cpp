@@ -15,14 +15,24 @@ namespace perft {
 
 namespace {
 
-// Not inlined: the two-ply counter below calls it from many places.
+// The moves of the knights on `knights` onto squares outside `own`, pins aside.
+inline int knightMovesOf(Bitboard knights, Bitboard own) {
+  int n = 0;
+  while (knights) n += popCount(knightAttacks[popLowest(knights)] & ~own);
+  return n;
+}
+
+// Not inlined: the two-ply counter below calls it from many places, with the
+// watch on the king and the knights' moves (knightMovesOf, pins aside) that
+// it found from the node's: the side's knights are the node's but for a
+// capture, so only the pinned ones are looked at here.
 template <int S>
-[[gnu::noinline]] int countFor(const Position &pos) {
+[[gnu::noinline]] int countFor(const Position &pos, KingWatch watch, int knightMoves) {
   constexpr Bitboard LAST = LAST_RANK[S];
   Square k = pos.kingSquare[S];
   Bitboard pinned;
   int evasions;
-  if (countIfInCheck<S>(pos, k, pinned, evasions)) return evasions;
+  if (countIfInCheck<S>(pos, k, watch, pinned, evasions)) return evasions;
 
   Bitboard own = pos.colourBoards[S], enemy = pos.colourBoards[S ^ 1], empty = ~pos.occupied;
   Bitboard attacked;
@@ -53,7 +63,8 @@ template <int S>
   // needs not: a queen's straight and diagonal targets never meet, so it is
   // counted with the rooks and again with the bishops, with no loop of its own.
   Bitboard targets = ~own, occupied = pos.occupied;
-  for (Bitboard set = pos.pieceBoards[KNIGHT] & free; set;) count += popCount(knightAttacks[popLowest(set)] & targets);
+  for (Bitboard set = pos.pieceBoards[KNIGHT] & pinned; set;)
+    knightMoves -= popCount(knightAttacks[popLowest(set)] & targets);
   for (Bitboard set = (pos.pieceBoards[ROOK] | pos.pieceBoards[QUEEN]) & free; set;)
     count += popCount(rookAttacks(popLowest(set), occupied) & targets);
   for (Bitboard set = (pos.pieceBoards[BISHOP] | pos.pieceBoards[QUEEN]) & free; set;)
@@ -65,7 +76,7 @@ template <int S>
   // Castlings in any order: the count needs none. Without the map no castling
   // path is empty.
   if (map) count += castlingCount(pos, S, free, ~0ULL, ~attacked);
-  return count;
+  return count + knightMoves;
 }
 
 // GCC's vectorizer would pack the child's fields into wide stores, which the
@@ -83,13 +94,33 @@ struct TwoPlyNode {
   int flags;
   uint64_t sum = 0;
   CodePlanes codes;
+  // The watch on the enemy king, which no move of S moves, and the squares
+  // from which each kind of piece of S joins it; the enemy's knights and their
+  // moves.
+  Square enemyKing;
+  KingWatch watch;
+  Bitboard knightChecks, pawnChecks, straightLines, diagonalLines;
+  Bitboard enemyKnights;
+  int enemyKnightMoves;
+
+  TwoPlyNode(const Position &node) : pos(node), flags(node.stateFlags), enemyKing(node.kingSquare[S ^ 1]) {
+    watch = kingWatch(node, enemyKing, S ^ 1);
+    knightChecks = knightAttacks[enemyKing];
+    pawnChecks = pawnAttacks[S ^ 1][enemyKing];
+    straightLines = rankLine(enemyKing) | fileLine(enemyKing);
+    diagonalLines = diagMask[enemyKing] | antiDiagMask[enemyKing];
+    enemyKnights = node.pieceBoards[KNIGHT] & node.colourBoards[S ^ 1];
+    enemyKnightMoves = knightMovesOf(enemyKnights, node.colourBoards[S ^ 1]);
+  }
 
   // Any move, as the walk makes it: castling, promotions, en passant, evasions.
   [[gnu::always_inline]] void reply(Move move) {
     Position child = pos;
     moveBoards(child, move, S);
     child.stateFlags = flagsAfterMove(pos, move, S, flags);
-    sum += countFor<S ^ 1>(child);
+    Bitboard knights = child.pieceBoards[KNIGHT] & child.colourBoards[S ^ 1];
+    sum += countFor<S ^ 1>(child, kingWatch(child, enemyKing, S ^ 1),
+                           knightMovesOf(knights, child.colourBoards[S ^ 1]));
   }
   // Every other move: moveBoards written out for a piece of kind P taking
   // `victim` (a piece code, NO_PIECE for none) on `to`, each field of the
@@ -107,7 +138,18 @@ struct TwoPlyNode {
     child.kingSquare[S ^ 1] = pos.kingSquare[S ^ 1];
     child.castling = pos.castling;
     child.stateFlags = flagsAfterMove(pos, encodeMove(from, to, S, P, victim), S, flags);
-    sum += countFor<S ^ 1>(child);
+    Bitboard arrives = squareBit[to], leaves = ~squareBit[from];
+    KingWatch next{(watch.leapers & leaves) | (P == KNIGHT ? knightChecks & arrives : 0) |
+                       (P == PAWN ? pawnChecks & arrives : 0),
+                   (watch.snipers & leaves) | ((P == ROOK || P == QUEEN) ? straightLines & arrives : 0) |
+                       ((P == BISHOP || P == QUEEN) ? diagonalLines & arrives : 0)};
+    // A capture frees its square for the knights that reach it, and takes a
+    // knight's moves away with the knight; without a branch, as captures and
+    // other moves alternate.
+    Bitboard reach = knightAttacks[to] & (taken ? enemyKnights : 0);
+    int knightMoves = enemyKnightMoves + popCount(reach & ~taken) -
+                      (victim == KNIGHT ? popCount(knightAttacks[to] & ~pos.colourBoards[S ^ 1]) : 0);
+    sum += countFor<S ^ 1>(child, next, knightMoves);
   }
   // A piece of kind P from `from` to each target, its capture code read for
   // the captures only.
@@ -179,7 +221,7 @@ struct TwoPlyNode {
 // In check the node takes the generator's list (evasions are few).
 template <int S>
 uint64_t countTwoPliesFor(const Position &pos, MoveList &list) {
-  TwoPlyNode<S> node{pos, pos.stateFlags, 0, {}};
+  TwoPlyNode<S> node(pos);
   Square k = pos.kingSquare[S];
   Bitboard own = pos.colourBoards[S];
   Bitboard checkers, pinned;
@@ -221,7 +263,10 @@ uint64_t countTwoPlies(const Position &pos, int side, MoveList &scratch) {
 }
 
 int countMoves(const Position &pos, int side) {
-  return side == WHITE ? countFor<WHITE>(pos) : countFor<BLACK>(pos);
+  Square k = pos.kingSquare[side];
+  int knightMoves = knightMovesOf(pos.pieceBoards[KNIGHT] & pos.colourBoards[side], pos.colourBoards[side]);
+  return side == WHITE ? countFor<WHITE>(pos, kingWatch(pos, k, WHITE), knightMoves)
+                       : countFor<BLACK>(pos, kingWatch(pos, k, BLACK), knightMoves);
 }
 
 }  // namespace perft

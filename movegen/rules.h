@@ -18,12 +18,12 @@ inline int evadeIfInCheck(const Position &pos, int side, Square k, Bitboard &pin
   return checkers ? generateEvasions(pos, checkers, ~pinned, side, k, list) : 0;
 }
 
-// The counter's start, the same with the evasions only counted: true in check,
-// with their number in count.
+// The counter's start, the same with the evasions only counted, from the
+// king's watch: true in check, with their number in count.
 template <int S>
-inline bool countIfInCheck(const Position &pos, Square k, Bitboard &pinned, int &count) {
+inline bool countIfInCheck(const Position &pos, Square k, const KingWatch &watch, Bitboard &pinned, int &count) {
   Bitboard checkers;
-  checkersAndPins(pos, k, S, checkers, pinned);
+  checkersAndPins(pos, k, S, watch, checkers, pinned);
   if (checkers) count = countEvasions<S>(pos, checkers, ~pinned, k);
   return checkers;
 }

@@ -19,6 +19,8 @@
 //                          that the walk may keep subtrees without checking
 //   KEYS_KING_SQUARES      whether the keys hold the king squares as well
 //                          (KingSquaresKeyed, for positions outside the rules)
+//   KEYED                  whether the walk finds keys at all (false: a walk
+//                          with no table, whose children need their flags only)
 //   Slot, Stored           an entry's address, and what the replacement rule
 //                          compares (read at the probe)
 //   slot(key), find(slot, key, verify, value, stored), keep(slot, key, verify, stored, value)
@@ -62,6 +64,7 @@ struct PlainTable {
   static constexpr bool FORGETS_OVERFLOWED_COUNTS = false;
   static constexpr bool KEYS_KING_SQUARES = false;
   static constexpr bool KEEPS_LEAF_PARENTS_APART = false;
+  static constexpr bool KEYED = true;
   static const uint64_t *leafParentSlot(uint64_t) { return nullptr; }
   static bool findLeafParent(uint64_t, uint64_t &) { return false; }
   static void keepLeafParent(uint64_t, uint64_t) {}
@@ -213,6 +216,10 @@ struct Walk {
     int block = keyBlock(depth - 1, side ^ 1), n = level.list->count, nodeFlags = pos.stateFlags;
     uint64_t nodeHash = pos.hashKey;
     const uint64_t *keyBase = &zobrist[block];
+    if constexpr (!Table::KEYED) {
+      for (int i = 0; i < n; i++) flags[i] = flagsAfterMove(pos, list[i], side, nodeFlags);
+      return;
+    }
     for (int i = 0; i < n; i++) {
       // In locals: the stores below may alias the list as far as the
       // compiler knows, which would read each move and field again.
@@ -254,16 +261,17 @@ struct Walk {
     if (n) saveSnapshot(pos, snapshot, side);
     Value sum{};
     for (int i = 0; i < n; i++) {
-      typename Table::Slot slot = Table::slot(keys[i]);
+      uint64_t key = Table::KEYED ? keys[i] : 0;
+      typename Table::Slot slot = Table::slot(key);
       typename Table::Stored stored{};
       Value value;
       uint64_t verify = Table::VERIFIED ? verifies[i] : 0;
-      if (Table::find(slot, keys[i], verify, value, stored)) {
+      if (Table::find(slot, key, verify, value, stored)) {
         Tally::add(s, sum, value);
         continue;
       }
       moveBoards(pos, list.moves[i], side);
-      pos.hashKey = hashes[i];
+      if constexpr (Table::KEYED) pos.hashKey = hashes[i];
       pos.stateFlags = flags[i];
       if constexpr (Table::VERIFIED) s.placement = placements[i];
       value = below(s, side ^ 1, depth - 1, ply + 1);
@@ -272,7 +280,7 @@ struct Walk {
       if constexpr (Table::VERIFIED) s.placement = placement;
       // A leaf parent's count cannot have overflowed; a bigger one that did
       // would be wrong in the table.
-      if (Table::FORGETS_OVERFLOWED_COUNTS || depth == 2 || !s.overflowed) Table::keep(slot, keys[i], verify, stored, value);
+      if (Table::FORGETS_OVERFLOWED_COUNTS || depth == 2 || !s.overflowed) Table::keep(slot, key, verify, stored, value);
       Tally::add(s, sum, value);
     }
     return sum;

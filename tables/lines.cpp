@@ -153,7 +153,11 @@ void buildSliderMagics(SliderMagic *magics, const Bitboard *multipliers, Bitboar
     magics[s] = {mask, multipliers[s], next, 64 - bits};
     Bitboard occ = 0;
     do {
+#if PERFT_PEXT_SLIDERS
+      next[_pext_u64(occ, mask)] = attacks(s, occ);
+#else
       next[(occ * multipliers[s]) >> (64 - bits)] = attacks(s, occ);
+#endif
       occ = (occ - mask) & mask;
     } while (occ);
     next += 1 << bits;
